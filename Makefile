@@ -1,0 +1,43 @@
+# The two commands of the README:
+#   make test  installs what is missing, builds, runs every test
+#   make run   installs what is missing, builds, converts the bundled example
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+OUT     ?= out
+
+# Debian packages the build, the tests and the example run need.
+PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+            libsqlite3-dev nlohmann-json3-dev libcli11-dev \
+            python3 python3-icalendar python3-vobject tzdata
+
+.PHONY: all deps configure build test run clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
+	  $$SUDO apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+run: build
+	@$(BUILD)/bin/pellitrane --help
+	@$(BUILD)/bin/pellitrane --version
+
+clean:
+	rm -rf $(BUILD) $(OUT)

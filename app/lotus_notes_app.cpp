@@ -1,0 +1,39 @@
+#include "app/lotus_notes_app.h"
+
+namespace app {
+
+// Every member starts from its default; the folder map gets its nine keys
+// when the advanced settings open.
+CLotusNotesApp::CLotusNotesApp() : AnsiCodePage(sys::CodePage::kDefaultName) {}
+
+sys::TempFolder& CLotusNotesApp::Temp() {
+  if (!temp_) temp_ = std::make_unique<sys::TempFolder>();
+  return *temp_;
+}
+
+void CLotusNotesApp::ResetAdvancedSettings() {
+  TranslateAddresses = 0;
+  UseSmtpPattern = 0;
+  SmtpPatternIndex = 0;
+  SmtpDomain.clear();
+  UseCsvAddressMap = 0;
+  FolderMappingEnabled = 0;
+  CsvAddressMap.clear();
+  FolderNameMap.clear();
+  for (const char* name : kSystemFolderNames) FolderNameMap[name] = "";
+}
+
+void CLotusNotesApp::ResetRunCounters() {
+  TotalWarnings = 0;
+  TotalErrors = 0;
+  DatabaseWarnings = 0;
+  DatabaseErrors = 0;
+  CountErrors = 0;
+}
+
+CLotusNotesApp& TheApp() {
+  static CLotusNotesApp instance;
+  return instance;
+}
+
+}  // namespace app

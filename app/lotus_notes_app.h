@@ -1,0 +1,101 @@
+// The application object: every conversion setting and the run state that
+// the windows, the command line and the worker threads share. There is one
+// instance for the life of the process, reached through TheApp().
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ole_date_time.h"
+#include "sys/code_page.h"
+#include "sys/event_sink.h"
+#include "sys/temp_folder.h"
+#include "sys/utf16_file.h"
+
+namespace app {
+
+// Caption of every message box and window.
+inline constexpr const char* kProductTitle = "Pellitrane NSF Converter";
+
+// The message a second windowed instance shows before it ends.
+inline constexpr const char* kAnotherInstanceMessage =
+    "Another instance of application is already running";
+
+// The system folders whose output names the user may change.
+inline constexpr const char* kSystemFolderNames[] = {
+    "Inbox", "Drafts", "Sent Items", "Trash", "Junk E-mail",
+    "Tasks", "Contacts", "Calendar", "Journal"};
+
+// The address patterns of the SMTP translation, by SmtpPatternIndex.
+inline constexpr const char* kSmtpPatterns[] = {
+    "Firstname@domainname",          "Lastname@domainname",
+    "Firstname.Lastname@domainname", "Lastname.Firstname@domainname",
+    "FI.Lastname@domainname",        "Lastname.FI@domainname",
+    "Firstname.LI@domainname",       "LI.Firstname@domainname"};
+
+class CLotusNotesApp {
+ public:
+  CLotusNotesApp();
+  CLotusNotesApp(const CLotusNotesApp&) = delete;
+  CLotusNotesApp& operator=(const CLotusNotesApp&) = delete;
+
+  std::vector<DateRange> DateRanges;
+  std::uint8_t PreviewMode = 0;
+  std::atomic<std::uint8_t> ConversionActive{1};
+  sys::Utf16LeFile LogFile;
+  std::uint64_t TotalWarnings = 0;
+  std::uint64_t TotalErrors = 0;
+  std::uint8_t CountErrors = 0;
+  std::uint64_t DatabaseWarnings = 0;
+  std::uint64_t DatabaseErrors = 0;
+  std::string DestinationFolder;
+  std::int32_t ExportAllView = 1;
+  sys::EventSink* ProgressWindow = nullptr;
+  std::uint8_t TranslateAddresses = 0;
+  std::uint8_t UseSmtpPattern = 0;
+  std::int32_t SmtpPatternIndex = 0;
+  std::string SmtpDomain;
+  std::uint8_t UseCsvAddressMap = 0;
+  std::uint8_t FolderMappingEnabled = 0;
+  std::map<std::string, std::string> CsvAddressMap;
+  std::map<std::string, std::string> FolderNameMap;
+  std::int32_t RemoveEncryption = 0;
+  std::int32_t SaveDocLink = 0;
+  std::int32_t SaveInternetHeader = 0;
+  std::atomic<std::int32_t> TaskRunning{0};
+  std::string LogFilePath;
+
+  // Platform state that has no member of its own in the settings above.
+
+  // The ANSI code page of calendar and contact values, NDL files and the
+  // MBOX separator date.
+  sys::CodePage AnsiCodePage;
+  // Where the run log goes; empty means the desktop folder.
+  std::string LogFolder;
+  // Writes one file per mail and task instead of the folder's MBOX file.
+  std::uint8_t MboxMode = 1;
+
+  // The private temporary folder, created on first use and removed when the
+  // application object goes away.
+  sys::TempFolder& Temp();
+
+  // What opening the advanced settings does before it shows: address
+  // translation and folder mapping start over; the three check-box options
+  // and ExportAllView keep their values.
+  void ResetAdvancedSettings();
+
+  // Clears the warning and error counters and CountErrors (start of a job).
+  void ResetRunCounters();
+
+ private:
+  std::unique_ptr<sys::TempFolder> temp_;
+};
+
+// The one application object of the process.
+CLotusNotesApp& TheApp();
+
+}  // namespace app

@@ -1,0 +1,16 @@
+// The commands of the `pellitrane` program. Each adds its subcommand to the
+// parser; its callback stores the process exit status.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace cli {
+
+// Exit statuses shared by every command.
+constexpr int kExitOk = 0;
+constexpr int kExitRunErrors = 1;
+constexpr int kExitUsage = 2;
+
+void AddVersionCommand(CLI::App& app, int& exit_status);
+
+}  // namespace cli

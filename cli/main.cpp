@@ -1,0 +1,27 @@
+// pellitrane: converts Notes mail databases (NSF stores) into MBOX,
+// iCalendar, vCard and group files from the command line.
+#include <CLI/CLI.hpp>
+
+#include "app/lotus_notes_app.h"
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App parser{std::string(app::kProductTitle) +
+                      ": converts Notes mail databases into MBOX, iCalendar, vCard "
+                      "and group files.",
+                  "pellitrane"};
+  parser.set_version_flag("--version", std::string(app::kProductTitle) + " " + PELLITRANE_VERSION);
+  parser.require_subcommand(1);
+  parser.footer("Run `pellitrane COMMAND --help` for the options of one command.");
+
+  int exit_status = cli::kExitOk;
+  cli::AddVersionCommand(parser, exit_status);
+
+  try {
+    parser.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int rc = parser.exit(e);
+    return rc == 0 ? cli::kExitOk : cli::kExitUsage;
+  }
+  return exit_status;
+}

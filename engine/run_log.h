@@ -1,0 +1,50 @@
+// The run log: one UTF-16LE file per start that records every database,
+// folder and document a run handles, with its warnings, errors and totals.
+// Most lines also become rows of the progress window's event list.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "app/lotus_notes_app.h"
+
+namespace engine {
+
+class RunLog {
+ public:
+  explicit RunLog(app::CLotusNotesApp& app) : app_(app) {}
+
+  // Opens Pellitrane_log_D-M-YYYY-H-M-S.txt in the log folder (the desktop
+  // unless LogFolder is set) and writes the start lines. A file of the same
+  // name (a second start in the same second) is appended to. When the file
+  // cannot be opened the run goes on and later writes are skipped.
+  bool OpenRunLog();
+  bool OpenRunLog(const std::tm& local_start);
+
+  // Appends the text; nothing when the log is not open.
+  void Write(std::string_view text);
+  // Write(text) followed by Write("\r\n").
+  void WriteLine(std::string_view text);
+  // Appends a row to the progress window's event list, when there is one.
+  void AddEvent(const std::string& text);
+  // WriteLine and AddEvent of the same text.
+  void WriteLineAndEvent(const std::string& text);
+
+  // The counting rule of every warning and error line: the run's total
+  // always, the database's only while CountErrors is 1.
+  void CountWarning();
+  void CountError();
+
+  // Local time as "%d-%d-%d-%d-%d-%d": day, month, year, hour, minute,
+  // second, without padding.
+  static std::string TimeText(const std::tm& t, const char* date_time_separator = "-");
+
+ private:
+  app::CLotusNotesApp& app_;
+};
+
+// The local time now.
+std::tm LocalTimeNow();
+
+}  // namespace engine

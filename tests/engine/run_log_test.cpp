@@ -1,0 +1,101 @@
+#include "engine/run_log.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "sys/utf16.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+
+std::tm StartTime() {
+  std::tm t{};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 2;
+  t.tm_mday = 7;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 3;
+  return t;
+}
+
+class RecordingSink : public sys::EventSink {
+ public:
+  void AddEvent(const std::string& text) override { rows.push_back(text); }
+  std::vector<std::string> rows;
+};
+
+const std::string kHeader =
+    "\r\n" + std::string(80, '*') + "\r\nStart Processing Time:\t7-3-2024-9-5-3\r\n";
+
+TEST(RunLog, NameByteOrderMarkAndHeaderLines) {
+  testing_support::ScratchDir dir;
+  app::CLotusNotesApp a;
+  a.LogFolder = dir.Path();
+  engine::RunLog log(a);
+  ASSERT_TRUE(log.OpenRunLog(StartTime()));
+  EXPECT_EQ(a.LogFilePath, dir.Path() + "Pellitrane_log_7-3-2024-9-5-3.txt");
+  a.LogFile.Close();
+  EXPECT_EQ(ReadFileBytes(a.LogFilePath), "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader));
+}
+
+TEST(RunLog, SecondStartInTheSameSecondAppends) {
+  testing_support::ScratchDir dir;
+  for (int start = 0; start < 2; ++start) {
+    app::CLotusNotesApp a;
+    a.LogFolder = dir.Path();
+    engine::RunLog log(a);
+    ASSERT_TRUE(log.OpenRunLog(StartTime()));
+    log.WriteLine("run " + std::to_string(start));
+  }
+  std::string expected = "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader + "run 0\r\n" + kHeader +
+                                                          "run 1\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "Pellitrane_log_7-3-2024-9-5-3.txt"), expected);
+}
+
+TEST(RunLog, UnwritableFolderSkipsWritesWithoutFailingTheRun) {
+  testing_support::ScratchDir dir;
+  ::chmod(dir.Path().c_str(), 0500);
+  app::CLotusNotesApp a;
+  a.LogFolder = dir / "missing";
+  engine::RunLog log(a);
+  EXPECT_FALSE(log.OpenRunLog(StartTime()));
+  log.WriteLine("nothing");
+  log.CountError();
+  EXPECT_EQ(a.TotalErrors, 1u);
+  ::chmod(dir.Path().c_str(), 0700);
+}
+
+TEST(RunLog, CountingRuleFollowsCountErrors) {
+  struct Case {
+    std::uint8_t count_errors;
+    std::uint64_t database_warnings, database_errors;
+  } cases[] = {{0, 0, 0}, {1, 1, 2}};
+  for (const auto& c : cases) {
+    app::CLotusNotesApp a;
+    a.CountErrors = c.count_errors;
+    engine::RunLog log(a);
+    log.CountWarning();
+    log.CountError();
+    log.CountError();
+    EXPECT_EQ(a.TotalWarnings, 1u);
+    EXPECT_EQ(a.TotalErrors, 2u);
+    EXPECT_EQ(a.DatabaseWarnings, c.database_warnings);
+    EXPECT_EQ(a.DatabaseErrors, c.database_errors);
+  }
+}
+
+TEST(RunLog, EventsReachTheProgressWindowOnlyWhenThereIsOne) {
+  app::CLotusNotesApp a;
+  engine::RunLog log(a);
+  log.AddEvent("lost");
+  RecordingSink sink;
+  a.ProgressWindow = &sink;
+  log.WriteLineAndEvent("Processing Folders\r\n");
+  EXPECT_EQ(sink.rows, std::vector<std::string>{"Processing Folders\r\n"});
+}
+
+}  // namespace
