@@ -1,11 +1,71 @@
-// Small helpers for writing to the terminal.
+// The command line's stand-ins for the windows: a progress line redrawn on
+// the terminal, events printed as lines, and message boxes printed.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "sys/event_sink.h"
+#include "sys/message_target.h"
+#include "sys/prompter.h"
 
 namespace cli {
 
 // True when standard output is a terminal (progress lines are redrawn).
 bool StdoutIsTerminal();
+
+class TerminalProgress : public sys::MessageTarget, public sys::EventSink, public sys::Prompter {
+ public:
+  // `quiet` keeps only the summary: no progress line and no event lines.
+  TerminalProgress(std::ostream& out, bool redraw, bool quiet);
+
+  void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+  void AddEvent(const std::string& text) override;
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   sys::PromptIcon icon) override;
+  // The command line never waits for an answer: Yes.
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+
+  // Clears the progress line so that later output starts on a clean line.
+  void Finish();
+
+ private:
+  void Redraw();
+  void ClearLine();
+
+  std::ostream& out_;
+  bool redraw_;
+  bool quiet_;
+  std::mutex mutex_;
+  bool line_shown_ = false;
+  std::uintptr_t folder_pos_ = 0, folder_range_ = 0;
+  std::uintptr_t item_pos_ = 0, item_range_ = 0;
+};
+
+// Turns Ctrl-C (and SIGTERM) into a Stop request while it lives: the
+// current document finishes and the run writes its closing lines. A second
+// Ctrl-C ends the process at once. Create it before any other thread, so
+// that every thread inherits the blocked signals and only its own watcher
+// thread takes them.
+class StopOnInterrupt {
+ public:
+  StopOnInterrupt(std::atomic<std::uint8_t>& conversion_active,
+                  std::atomic<std::int32_t>& task_running);
+  ~StopOnInterrupt();
+  StopOnInterrupt(const StopOnInterrupt&) = delete;
+  StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+ private:
+  void Watch();
+
+  std::atomic<std::uint8_t>& conversion_active_;
+  std::atomic<std::int32_t>& task_running_;
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};
 
 }  // namespace cli

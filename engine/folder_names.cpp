@@ -1,0 +1,73 @@
+#include "engine/folder_names.h"
+
+namespace engine {
+namespace {
+
+struct SystemFolder {
+  const char* notes_name;
+  const char* name;
+};
+
+constexpr SystemFolder kSystemFolders[] = {
+    {"($Sent)", "Sent Items"}, {"($Inbox)", "Inbox"},      {"($Drafts)", "Drafts"},
+    {"($ToDo)", "Tasks"},      {"($Meetings)", "Calendar"}, {"($JunkMail)", "Junk E-mail"},
+    {"($Trash)", "Trash"},
+};
+
+constexpr const char* kKeptViews[] = {
+    "($Sent)", "($Drafts)",     "My Contacts", "Groups",   "($ToDo)",
+    "By Category", "($ByCategory)", "($Meetings)", "($All)", "($People)",
+};
+
+constexpr const char* kPreviewOnlyViews[] = {"($Alarms)", "($ByCategory)",
+                                             "($Inbox-Categorized1)"};
+
+struct IconRule {
+  const char* contained;
+  int icon;
+  bool top_level_only;
+};
+
+// The first rule whose text the name contains wins.
+constexpr IconRule kIconRules[] = {
+    {"Junk E-mail", 14, false},  {"Inbox", 3, false},          {"Outbox", 6, false},
+    {"RSS Feeds", 17, false},    {"Sent Items", 7, false},     {"Drafts", 2, false},
+    {"Deleted Items", 16, false}, {"Large Mail", 15, false},   {"Unread Mail", 15, false},
+    {"Categorized Mail", 15, false}, {"Search Folders", 15, false}, {"Search", 15, false},
+    {"Calendar", 1, false},      {"Tasks", 8, false},          {"Journal", 4, false},
+    {"Notes", 5, false},         {"Contacts", 11, false},      {"$Alarms", 1, true},
+    {"$ByCategory", 15, true},   {"$Inbox-Categorized1", 15, true},
+};
+
+constexpr int kDefaultIcon = 10;
+
+}  // namespace
+
+std::string CatalogueName(const std::string& notes_name) {
+  for (const SystemFolder& folder : kSystemFolders)
+    if (notes_name == folder.notes_name) return folder.name;
+  return notes_name;
+}
+
+bool IsKeptView(std::string_view notes_name, int view_type) {
+  if (view_type != 0) return false;
+  for (const char* name : kKeptViews)
+    if (notes_name == name) return true;
+  return false;
+}
+
+bool IsPreviewOnlyView(std::string_view notes_name) {
+  for (const char* name : kPreviewOnlyViews)
+    if (notes_name == name) return true;
+  return false;
+}
+
+int FolderIcon(std::string_view name, bool top_level) {
+  for (const IconRule& rule : kIconRules) {
+    if (rule.top_level_only && !top_level) continue;
+    if (name.find(rule.contained) != std::string_view::npos) return rule.icon;
+  }
+  return kDefaultIcon;
+}
+
+}  // namespace engine
