@@ -1,0 +1,47 @@
+// The choices of `pellitrane convert`, as the export options and advanced
+// settings dialogs would make them, and their checks.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/lotus_notes_app.h"
+
+namespace cli {
+
+struct ConvertOptions {
+  std::string output;
+  std::vector<std::string> nsf_files;
+  std::string period;                    // list text or short name; "" = All Time
+  std::vector<std::string> ranges;       // "START..END", ISO dates
+  bool exclude_all_folder = false;
+  bool remove_encryption = false;
+  bool save_doclink = false;
+  bool save_internet_header = false;
+  std::string smtp_pattern;              // 0-7 or the pattern text
+  std::string smtp_domain;
+  std::string address_csv;
+  std::vector<std::string> map_folders;  // "NAME=NEW"
+  std::string log_dir;
+  std::string codepage;
+  bool eml = false;
+  bool quiet = false;
+};
+
+// The index of a predefined period given by its list text ("Last 3 month
+// Items") or short name ("last-3-months"), case-insensitive; -1 when unknown.
+int PeriodIndex(const std::string& text);
+
+// The short names of the ten periods, in list order.
+extern const char* const kPeriodShortNames[10];
+
+// Applies the options to the settings the way the two dialogs do: the
+// advanced settings start over, then each choice is checked with the
+// dialogs' rules and written. Returns "" on success, else the message to
+// show (the dialog's own text where it has one). `now` fixes "today" for
+// the predefined periods.
+std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesApp& settings,
+                                const std::tm& now);
+
+}  // namespace cli

@@ -1,0 +1,101 @@
+#include "cli/convert_options.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::tm Now() {
+  std::tm t{};
+  t.tm_year = 115;
+  t.tm_mon = 2;
+  t.tm_mday = 11;
+  t.tm_hour = 10;
+  t.tm_min = 30;
+  t.tm_wday = 3;
+  return t;
+}
+
+class ConvertOptionsTest : public ::testing::Test {
+ protected:
+  cli::ConvertOptions Options() {
+    cli::ConvertOptions o;
+    o.output = dir.Path();
+    o.nsf_files = {"a.nsf"};
+    return o;
+  }
+  testing_support::ScratchDir dir;
+  app::CLotusNotesApp settings;
+};
+
+TEST_F(ConvertOptionsTest, RefusesWhatTheDialogsRefuse) {
+  testing_support::WriteFileBytes(dir / "bad.csv", "no comma here\n");
+  const struct {
+    const char* what;
+    void (*change)(cli::ConvertOptions&, const std::string&);
+    std::string message_start;
+  } cases[] = {
+      {"missing destination", [](cli::ConvertOptions& o, const std::string& d) { o.output = d + "nope"; },
+       "Please select valid folder path to save the pst file(s)."},
+      {"end before start", [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-03-09..2011-03-08"}; },
+       "End date should be greater than Start date"},
+      {"not a date", [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-02-30..2011-03-08"}; },
+       "Not a date range"},
+      {"bad domain", [](cli::ConvertOptions& o, const std::string&) { o.smtp_domain = "mail.example.com"; },
+       "Please enter valid domain name"},
+      {"missing csv", [](cli::ConvertOptions& o, const std::string& d) { o.address_csv = d + "none.csv"; },
+       "Csv file cannot be opened"},
+      {"bad csv", [](cli::ConvertOptions& o, const std::string& d) { o.address_csv = d + "bad.csv"; },
+       "This is not a valid CSV File"},
+      {"bad folder name", [](cli::ConvertOptions& o, const std::string&) { o.map_folders = {"Inbox=a/b"}; },
+       "please enter valid folder name"},
+      {"unknown folder", [](cli::ConvertOptions& o, const std::string&) { o.map_folders = {"Archive=x"}; },
+       "Cannot map \"Archive\""},
+      {"unknown period", [](cli::ConvertOptions& o, const std::string&) { o.period = "last-decade"; },
+       "Unknown period"},
+      {"unknown code page", [](cli::ConvertOptions& o, const std::string&) { o.codepage = "klingon-1"; },
+       "Unknown code page"},
+  };
+  for (const auto& c : cases) {
+    cli::ConvertOptions o = Options();
+    c.change(o, dir.Path());
+    std::string message = cli::ApplyConvertOptions(o, settings, Now());
+    EXPECT_EQ(message.substr(0, c.message_start.size()), c.message_start) << c.what << ": " << message;
+  }
+}
+
+TEST_F(ConvertOptionsTest, WritesTheSettingsLikeTheDialogs) {
+  cli::ConvertOptions o = Options();
+  o.period = "Last 3 month Items";
+  o.exclude_all_folder = true;
+  o.save_doclink = true;
+  o.smtp_pattern = "2";
+  o.smtp_domain = "example.com";
+  o.map_folders = {"Inbox=Received"};
+  o.eml = true;
+  settings.CsvAddressMap["x"] = "y";  // left from an earlier run: cleared
+  ASSERT_EQ(cli::ApplyConvertOptions(o, settings, Now()), "");
+  EXPECT_EQ(settings.DestinationFolder, dir.Path());
+  ASSERT_EQ(settings.DateRanges.size(), 1u);
+  EXPECT_EQ(settings.ExportAllView, 0);
+  EXPECT_EQ(settings.SaveDocLink, 1);
+  EXPECT_EQ(settings.RemoveEncryption, 0);
+  EXPECT_EQ(settings.TranslateAddresses, 1);
+  EXPECT_EQ(settings.UseSmtpPattern, 1);
+  EXPECT_EQ(settings.SmtpPatternIndex, 2);
+  EXPECT_EQ(settings.SmtpDomain, "example.com");
+  EXPECT_TRUE(settings.CsvAddressMap.empty());
+  EXPECT_EQ(settings.FolderMappingEnabled, 1);
+  EXPECT_EQ(settings.FolderNameMap.at("Inbox"), "Received");
+  EXPECT_EQ(settings.MboxMode, 0);
+}
+
+TEST(PeriodIndex, TakesListTextOrShortName) {
+  EXPECT_EQ(cli::PeriodIndex("All Time"), 0);
+  EXPECT_EQ(cli::PeriodIndex("last-3-months"), 4);
+  EXPECT_EQ(cli::PeriodIndex("LAST 3 YEAR ITEMS"), 9);
+  EXPECT_EQ(cli::PeriodIndex("soon"), -1);
+}
+
+}  // namespace
