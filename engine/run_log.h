@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/log_writer.h"
 #include "app/lotus_notes_app.h"
 
 namespace engine {
 
-class RunLog {
+class RunLog : public app::LogWriter {
  public:
   explicit RunLog(app::CLotusNotesApp& app) : app_(app) {}
 
@@ -23,18 +24,18 @@ class RunLog {
   bool OpenRunLog(const std::tm& local_start);
 
   // Appends the text; nothing when the log is not open.
-  void Write(std::string_view text);
+  void Write(std::string_view text) override;
   // Write(text) followed by Write("\r\n").
   void WriteLine(std::string_view text);
   // Appends a row to the progress window's event list, when there is one.
-  void AddEvent(const std::string& text);
+  void AddEvent(const std::string& text) override;
   // WriteLine and AddEvent of the same text.
   void WriteLineAndEvent(const std::string& text);
 
   // The counting rule of every warning and error line: the run's total
   // always, the database's only while CountErrors is 1.
-  void CountWarning();
-  void CountError();
+  void CountWarning() override;
+  void CountError() override;
 
   // Local time as "%d-%d-%d-%d-%d-%d": day, month, year, hour, minute,
   // second, without padding.
