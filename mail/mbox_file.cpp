@@ -1,0 +1,132 @@
+#include "mail/mbox_file.h"
+
+#include <unistd.h>
+
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace mail {
+namespace {
+
+constexpr std::string_view kSeparatorStart = "From - ";
+constexpr std::string_view kQuotedLineStart = "From ";
+constexpr std::string_view kCrLf = "\r\n";
+
+// Hands the bytes of one entry to `put`, piece by piece: the separator line,
+// then the message in runs between the lines that need one more ">".
+template <class Put>
+void PutMboxEntry(std::string_view message, std::string_view date_text, Put&& put) {
+  put(kSeparatorStart);
+  put(date_text);
+  put(kCrLf);
+  size_t run_start = 0;
+  size_t line = 0;
+  while (line < message.size()) {
+    size_t text = message.find_first_not_of('>', line);
+    if (text != std::string_view::npos &&
+        message.compare(text, kQuotedLineStart.size(), kQuotedLineStart) == 0) {
+      put(message.substr(run_start, line - run_start));
+      put(">");
+      run_start = line;
+    }
+    size_t end = message.find('\n', line);
+    if (end == std::string_view::npos) break;
+    line = end + 1;
+  }
+  put(message.substr(run_start));
+  if (!message.empty() && message.back() != '\n') put(kCrLf);
+}
+
+}  // namespace
+
+std::string MboxDateText(const std::tm& local_time, const sys::CodePage& ansi) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << std::put_time(&local_time, "%A, %B %d, %Y");
+  return ansi.FromUtf8(text.str());
+}
+
+std::string MboxDateText(const sys::CodePage& ansi) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return MboxDateText(local, ansi);
+}
+
+void AppendToMbox(std::string& mbox, std::string_view message, std::string_view date_text) {
+  mbox.reserve(mbox.size() + kSeparatorStart.size() + date_text.size() + message.size() + 8);
+  PutMboxEntry(message, date_text, [&mbox](std::string_view piece) { mbox += piece; });
+}
+
+bool AppendToMbox(std::ostream& mbox, std::string_view message, std::string_view date_text) {
+  PutMboxEntry(message, date_text, [&mbox](std::string_view piece) {
+    mbox.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
+  mbox.flush();
+  return mbox.good();
+}
+
+MboxFile::~MboxFile() {
+  if (file_) std::fclose(file_);
+}
+
+bool MboxFile::Open(const std::string& path, bool append) {
+  if (file_) Close();
+  std::FILE* file = std::fopen(path.c_str(), append ? "ab+" : "wb+");
+  if (!file) return false;
+  // Unbuffered: every write reaches the file or fails at once, so a failed
+  // entry never leaves bytes behind in a buffer to be written later.
+  if (std::setvbuf(file, nullptr, _IONBF, 0) != 0 || std::fseek(file, 0, SEEK_END) != 0) {
+    std::fclose(file);
+    return false;
+  }
+  file_ = file;
+  path_ = path;
+  end_ = ftello(file_);
+  if (end_ < 0) end_ = 0;
+  return true;
+}
+
+bool MboxFile::Append(std::string_view message, std::string_view date_text) {
+  if (!file_) return false;
+  bool written = true;
+  PutMboxEntry(message, date_text, [this, &written](std::string_view piece) {
+    if (written && !piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size())
+      written = false;
+  });
+  if (written && std::fflush(file_) == 0) {
+    long long end = ftello(file_);
+    if (end >= 0) {
+      end_ = end;
+      return true;
+    }
+  }
+  // Cut off what reached the file of this entry, so the next entry does not
+  // continue a broken one.
+  std::clearerr(file_);
+  if (ftruncate(fileno(file_), end_) == 0) fseeko(file_, end_, SEEK_SET);
+  std::clearerr(file_);
+  return false;
+}
+
+bool MboxFile::Append(std::string_view message, const app::CLotusNotesApp& settings) {
+  return Append(message, MboxDateText(settings.AnsiCodePage));
+}
+
+bool MboxFile::Close() {
+  if (!file_) return false;
+  bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return ok;
+}
+
+bool AppendToMboxFile(const std::string& path, std::string_view message,
+                      std::string_view date_text) {
+  MboxFile file;
+  if (!file.Open(path, true)) return false;
+  bool appended = file.Append(message, date_text);
+  return file.Close() && appended;
+}
+
+}  // namespace mail

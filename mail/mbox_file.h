@@ -1,0 +1,77 @@
+// MBOX files: each message goes behind a "From - " separator line that
+// carries the day it was written. A message line that begins with "From "
+// after any number of ">" gets one more ">" (mboxrd quoting), so a reader
+// never splits a message at a line of its body.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "app/lotus_notes_app.h"
+#include "sys/code_page.h"
+
+namespace mail {
+
+// The separator's date: `local_time` as "%A, %B %d, %Y" with English names
+// whatever the process locale (Saturday, March 07, 2009), in the ANSI code
+// page `ansi`.
+std::string MboxDateText(const std::tm& local_time, const sys::CodePage& ansi);
+
+// MboxDateText of the current local time.
+std::string MboxDateText(const sys::CodePage& ansi);
+
+// Appends one MBOX entry to the bytes in `mbox`: "From - ", `date_text`,
+// CR LF, then the message with its "From " lines quoted. A message that
+// does not end with a line break gets CR LF, so the next separator starts a
+// line of its own.
+void AppendToMbox(std::string& mbox, std::string_view message, std::string_view date_text);
+
+// The same entry written to `mbox` and flushed. False when the bytes did
+// not reach the stream (or it had failed before).
+bool AppendToMbox(std::ostream& mbox, std::string_view message, std::string_view date_text);
+
+// An MBOX file open for writing, owned for the time a folder is exported.
+// Every append is checked; an append that fails (disk full, write error)
+// is cut off again, so the file holds only whole entries.
+class MboxFile {
+ public:
+  MboxFile() = default;
+  ~MboxFile();
+  MboxFile(const MboxFile&) = delete;
+  MboxFile& operator=(const MboxFile&) = delete;
+
+  // Creates the file empty (truncating an existing one), or with `append`
+  // opens it to add to its end (creating it when missing). False when it
+  // cannot be opened.
+  bool Open(const std::string& path, bool append = false);
+
+  bool IsOpen() const { return file_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  // Appends one entry (see AppendToMbox). False when the file is not open
+  // or the bytes did not reach the disk; the file then ends after the last
+  // entry that did.
+  bool Append(std::string_view message, std::string_view date_text);
+
+  // Appends one entry dated now, in the settings' ANSI code page.
+  bool Append(std::string_view message, const app::CLotusNotesApp& settings = app::TheApp());
+
+  // Closes the file; false when it was not open or the close failed.
+  bool Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  // Where the file ends after the last whole entry.
+  long long end_ = 0;
+};
+
+// The file-path form: appends one entry to the MBOX file at `path`,
+// creating the file when it is missing. False when it fails.
+bool AppendToMboxFile(const std::string& path, std::string_view message,
+                      std::string_view date_text);
+
+}  // namespace mail

@@ -1,0 +1,174 @@
+#include "mail/mbox_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kDate = "Saturday, March 07, 2009";
+
+// Splits MBOX bytes back into messages the way an mboxrd reader does: a
+// line starting with "From " begins the next entry, and one ">" comes off
+// every ">...>From " line of a message.
+std::vector<std::string> ReadBackMboxrd(const std::string& mbox) {
+  std::vector<std::string> messages;
+  size_t pos = 0;
+  while (pos < mbox.size()) {
+    size_t end = mbox.find('\n', pos);
+    size_t next = end == std::string::npos ? mbox.size() : end + 1;
+    std::string line = mbox.substr(pos, next - pos);
+    pos = next;
+    if (line.rfind("From ", 0) == 0) {
+      messages.emplace_back();
+      continue;
+    }
+    if (messages.empty()) ADD_FAILURE() << "bytes before the first separator";
+    size_t text = line.find_first_not_of('>');
+    if (text != std::string::npos && text > 0 && line.compare(text, 5, "From ") == 0) line.erase(0, 1);
+    if (!messages.empty()) messages.back() += line;
+  }
+  return messages;
+}
+
+TEST(MboxDateText, EnglishNamesAndTwoDigitDay) {
+  std::tm t{};
+  t.tm_year = 2009 - 1900;
+  t.tm_mon = 2;
+  t.tm_mday = 7;
+  t.tm_wday = 6;
+  sys::CodePage ansi;
+  EXPECT_EQ(mail::MboxDateText(t, ansi), kDate);
+  t.tm_mon = 11;
+  t.tm_mday = 31;
+  t.tm_wday = 4;
+  EXPECT_EQ(mail::MboxDateText(t, ansi), "Thursday, December 31, 2009");
+  EXPECT_FALSE(mail::MboxDateText(ansi).empty());
+}
+
+TEST(AppendToMbox, TwoMailsFollowEachOther) {
+  const std::string first = "Subject: one\r\n\r\nbody\r\n--b--\r\n";
+  const std::string second = "Subject: two\r\n\r\nmore\r\n";
+  std::string mbox;
+  mail::AppendToMbox(mbox, first, kDate);
+  mail::AppendToMbox(mbox, second, kDate);
+  EXPECT_EQ(mbox, "From - " + kDate + "\r\n" + first + "From - " + kDate + "\r\n" + second);
+}
+
+TEST(AppendToMbox, QuotesFromLinesMboxrdStyle) {
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"body line", "A: b\r\n\r\nFrom here on\r\n", "A: b\r\n\r\n>From here on\r\n"},
+      {"already quoted once", "\r\n>From x\r\n", "\r\n>>From x\r\n"},
+      {"quoted twice", "\r\n>>From y\r\n", "\r\n>>>From y\r\n"},
+      {"first line", "From the top\r\n", ">From the top\r\n"},
+      {"several", "From a\r\nx\r\nFrom b\r\n", ">From a\r\nx\r\n>From b\r\n"},
+      {"LF lines", "x\nFrom a\n", "x\n>From a\n"},
+      {"not a From line", "Fromage\r\n From\r\nFROM x\r\n>From\r\n", "Fromage\r\n From\r\nFROM x\r\n>From\r\n"},
+      {"last line without break", "x\r\nFrom end", "x\r\n>From end\r\n"},
+      {"empty message", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string mbox;
+    mail::AppendToMbox(mbox, c.message, kDate);
+    EXPECT_EQ(mbox, "From - " + kDate + "\r\n" + c.stored) << c.what;
+  }
+}
+
+TEST(AppendToMbox, MessagesReadBackUnchanged) {
+  const std::vector<std::string> messages = {
+      "Subject: a\r\n\r\nFrom here\r\n>From there\r\n>>>From far\r\n",
+      "Subject: b\r\n\r\nFrom\r\n",
+      "Subject: c\r\n\r\nplain\r\n",
+  };
+  std::string mbox;
+  for (const auto& m : messages) mail::AppendToMbox(mbox, m, kDate);
+  EXPECT_EQ(ReadBackMboxrd(mbox), messages);
+}
+
+TEST(AppendToMbox, StreamFormReportsFailure) {
+  std::ostringstream out;
+  EXPECT_TRUE(mail::AppendToMbox(out, "x\r\nFrom y\r\n", kDate));
+  std::string expected;
+  mail::AppendToMbox(expected, "x\r\nFrom y\r\n", kDate);
+  EXPECT_EQ(out.str(), expected);
+
+  std::ofstream closed;  // never opened: nothing can reach it
+  EXPECT_FALSE(mail::AppendToMbox(closed, "x\r\n", kDate));
+}
+
+TEST(MboxFile, WritesTheSameBytesAsMemory) {
+  testing_support::ScratchDir dir;
+  const std::string path = dir / "MboxFile.mbx";
+  testing_support::WriteFileBytes(path, "old content");
+
+  mail::MboxFile file;
+  EXPECT_FALSE(file.Append("x\r\n", kDate));  // not open yet
+  ASSERT_TRUE(file.Open(path));               // truncates
+  EXPECT_TRUE(file.Append("one\r\nFrom x\r\n", kDate));
+  EXPECT_TRUE(file.Append("two\r\n", kDate));
+  EXPECT_TRUE(file.Close());
+  EXPECT_FALSE(file.Append("x\r\n", kDate));
+
+  std::string expected;
+  mail::AppendToMbox(expected, "one\r\nFrom x\r\n", kDate);
+  mail::AppendToMbox(expected, "two\r\n", kDate);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), expected);
+
+  // The path form adds to the end.
+  EXPECT_TRUE(mail::AppendToMboxFile(path, "three\r\n", kDate));
+  mail::AppendToMbox(expected, "three\r\n", kDate);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), expected);
+
+  EXPECT_FALSE(file.Open(dir / "no-such-folder/MboxFile.mbx"));
+  EXPECT_FALSE(mail::AppendToMboxFile(dir / "no-such-folder/MboxFile.mbx", "x\r\n", kDate));
+}
+
+TEST(MboxFile, FullDiskIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  mail::MboxFile file;
+  ASSERT_TRUE(file.Open("/dev/full"));
+  EXPECT_FALSE(file.Append("Subject: lost\r\n\r\nbody\r\n", kDate));
+  EXPECT_FALSE(mail::AppendToMboxFile("/dev/full", "x\r\n", kDate));
+}
+
+// Writes a first entry, then one the file size limit cuts half way, then a
+// small one; true when each append reports what happened to it.
+bool AppendUnderSizeLimit(const std::string& path, const std::string& first,
+                          const std::string& last) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{200, 200};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  mail::MboxFile file;
+  return file.Open(path) && file.Append(first, kDate) &&
+         !file.Append("Subject: too big\r\n\r\n" + std::string(400, 'x') + "\r\n", kDate) &&
+         file.Append(last, kDate) && file.Close();
+}
+
+// The failed entry must be cut off again, so the file holds the first and
+// the last entry only. The limit applies to a child process.
+TEST(MboxFileDeathTest, FailedEntryIsCutOff) {
+  testing_support::ScratchDir dir;
+  const std::string path = dir / "MboxFile.mbx";
+  const std::string first = "Subject: kept\r\n\r\nbody\r\n";
+  const std::string last = "Subject: small\r\n\r\n";
+  EXPECT_EXIT(std::exit(AppendUnderSizeLimit(path, first, last) ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+  std::string expected;
+  mail::AppendToMbox(expected, first, kDate);
+  mail::AppendToMbox(expected, last, kDate);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), expected);
+}
+
+}  // namespace
