@@ -12,5 +12,6 @@ constexpr int kExitRunErrors = 1;
 constexpr int kExitUsage = 2;
 
 void AddVersionCommand(CLI::App& app, int& exit_status);
+void AddMkdbCommand(CLI::App& app, int& exit_status);
 
 }  // namespace cli

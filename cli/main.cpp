@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
 
   int exit_status = cli::kExitOk;
   cli::AddVersionCommand(parser, exit_status);
+  cli::AddMkdbCommand(parser, exit_status);
 
   try {
     parser.parse(argc, argv);

@@ -1,0 +1,28 @@
+// Identifiers of databases and notes beside the 32-bit note ID.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A replica ID: two 32-bit halves. Its text form is the first half, ":",
+// the second half, each as 8 upper-case hexadecimal digits
+// ("85257A3B:00512E1F" has First 0x85257A3B and Second 0x00512E1F).
+struct LNReplicaID {
+  uint32_t First = 0;
+  uint32_t Second = 0;
+
+  std::string GetText() const;
+  friend bool operator==(const LNReplicaID&, const LNReplicaID&) = default;
+};
+
+// A universal ID (UNID): a file part and a note part of 8 bytes each, each
+// held as two 32-bit halves. Its text form is 32 hexadecimal digits: File[0],
+// File[1], Note[0], Note[1], each as 8 digits.
+struct LNUniversalID {
+  uint32_t File[2] = {0, 0};
+  uint32_t Note[2] = {0, 0};
+
+  std::string GetText() const;
+  bool IsNull() const { return !File[0] && !File[1] && !Note[0] && !Note[1]; }
+  friend bool operator==(const LNUniversalID&, const LNUniversalID&) = default;
+};

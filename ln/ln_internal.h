@@ -1,0 +1,75 @@
+// The data behind the LN handles. Private to ln/.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ln/ln_database.h"
+#include "ln/ln_item.h"
+#include "ln/ln_note.h"
+#include "ln/ln_rich_text.h"
+#include "ln/nsf_store.h"
+
+struct LNItemData {
+  std::shared_ptr<ln::NsfStore> Store;
+  ln::ItemRow Row;
+
+  // The value bytes after the type word; read from the store once.
+  const std::string& Value() const;
+  // The rich-text elements (empty unless the item is rich text); decoded once.
+  const std::vector<LNRTElement>& Elements() const;
+
+ private:
+  mutable std::once_flag load_once_;
+  mutable std::string loaded_;
+  mutable std::once_flag elements_once_;
+  mutable std::vector<LNRTElement> elements_;
+};
+
+struct LNAttachmentData {
+  std::shared_ptr<ln::NsfStore> Store;
+  ln::AttachmentRow Row;
+};
+
+struct LNNoteData : std::enable_shared_from_this<LNNoteData> {
+  std::shared_ptr<ln::NsfStore> Store;
+  ln::NoteRow Row;
+  std::atomic<int> OpenCount{0};
+  std::atomic<bool> Decrypted{false};
+
+  // The items in item order; read from the store at the first item access.
+  const std::vector<std::shared_ptr<const LNItemData>>& Items() const;
+  // The item as a reader sees it: null when absent, emptied when sealed.
+  std::shared_ptr<const LNItemData> Find(const LNString& name) const;
+  std::shared_ptr<const LNItemData> Visible(const std::shared_ptr<const LNItemData>& item) const;
+
+ private:
+  mutable std::once_flag items_once_;
+  mutable std::vector<std::shared_ptr<const LNItemData>> items_;
+};
+
+struct LNDatabaseData : std::enable_shared_from_this<LNDatabaseData> {
+  std::string Path;
+  std::string Server;
+  std::shared_ptr<ln::NsfStore> Store;  // null while closed
+};
+
+struct LNViewData {
+  std::shared_ptr<LNDatabaseData> Database;
+  std::shared_ptr<ln::NsfStore> Store;
+  ln::ViewRow Row;
+};
+
+namespace ln {
+
+// 0 when the calling thread may open databases, views and notes: a session
+// is initialised and this thread initialised it or called InitThread.
+LNSTATUS ThreadReadyStatus();
+
+// ASCII case-insensitive comparison of item names.
+bool SameItemName(const std::string& a, const std::string& b);
+
+}  // namespace ln

@@ -1,0 +1,383 @@
+#include "ln/nsf_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ln/nsf_format.h"
+
+namespace ln {
+
+class NsfStore::Statement {
+ public:
+  Statement(sqlite3* db, const char* sql, int* rc) {
+    *rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+namespace {
+
+enum StatementId {
+  kInfo,
+  kNote,
+  kItems,
+  kBlob,
+  kAttachments,
+  kViews,
+  kEntry,
+  kFormByName,
+  kFormFields,
+  kStatementCount
+};
+
+const char* const kSql[kStatementCount] = {
+    "SELECT title, replica_first, replica_second FROM database_info WHERE id = 1",
+    "SELECT note_class, unid, form, created, modified, flags, attachment_count "
+    "FROM notes WHERE note_id = ?1",
+    "SELECT name, type, flags, sealed, value_size, value, blob_id "
+    "FROM items WHERE note_id = ?1 ORDER BY seq",
+    "SELECT bytes FROM blobs WHERE blob_id = ?1",
+    "SELECT name, size, fault, blob_id FROM attachments WHERE note_id = ?1 ORDER BY seq",
+    "SELECT v.note_id, v.name, v.is_folder, v.view_type, v.entry_count, v.fault_open, "
+    "v.fault_entry, n.unid FROM views v JOIN notes n ON n.note_id = v.note_id "
+    "ORDER BY v.position",
+    "SELECT note_id, unread FROM view_entries WHERE view_id = ?1 AND position = ?2",
+    "SELECT note_id FROM forms WHERE name = ?1",
+    "SELECT name, field_type FROM form_fields WHERE form_id = ?1 ORDER BY position",
+};
+
+// Resets a statement when a query is done with it, however it ends.
+class Query {
+ public:
+  explicit Query(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Query() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  sqlite3_stmt* operator*() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+std::string ColumnText(sqlite3_stmt* s, int i) {
+  const unsigned char* p = sqlite3_column_text(s, i);
+  return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(s, i))
+           : std::string();
+}
+
+std::string ColumnBlob(sqlite3_stmt* s, int i) {
+  const void* p = sqlite3_column_blob(s, i);
+  return p ? std::string(static_cast<const char*>(p), sqlite3_column_bytes(s, i)) : std::string();
+}
+
+LNDatetime ColumnTime(sqlite3_stmt* s, int i) {
+  std::string raw = ColumnBlob(s, i);
+  return LNDatetime::FromRawValue(raw.data(), raw.size());
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// Closes a file descriptor when the checks are done.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// What the first bytes of a file say about it.
+LNSTATUS CheckHeader(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return LNERR_FILE_NOT_FOUND;
+    if (errno == EACCES) return LNERR_FILE_NO_ACCESS;
+    return LNERR_FILE_READ;
+  }
+  if (S_ISDIR(st.st_mode)) return LNERR_FILE_IS_DIRECTORY;
+  // A pipe or device would block or never end: refuse before opening it.
+  if (!S_ISREG(st.st_mode)) return LNERR_NOT_A_FILE;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno == EACCES || errno == EPERM ? LNERR_FILE_NO_ACCESS : LNERR_FILE_READ;
+  if (st.st_size == 0) return LNERR_FILE_EMPTY;
+
+  unsigned char header[100];
+  ssize_t got = ::pread(fd.get(), header, sizeof header, 0);
+  if (got < 0) return LNERR_FILE_READ;
+  if (got >= 2 && header[0] == 0x1A && header[1] == 0x00) return LNERR_DOMINO_DATABASE;
+  if (got < static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header, "SQLite format 3\0", 16) != 0)
+    return LNERR_NOT_A_DATABASE;
+  if (BigEndian32(header + 68) != format::kApplicationId) return LNERR_FOREIGN_SQLITE;
+  if (BigEndian32(header + 60) != format::kSchemaVersion) return LNERR_UNKNOWN_VERSION;
+
+  // The header's page count is trustworthy when its "valid-for" number
+  // equals the change counter; a shorter file lost its tail.
+  uint32_t page_size = (static_cast<uint32_t>(header[16]) << 8) | header[17];
+  if (page_size == 1) page_size = 65536;
+  if (page_size < 512 || (page_size & (page_size - 1)) != 0) return LNERR_DAMAGED_DATABASE;
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size % page_size != 0) return LNERR_DAMAGED_DATABASE;
+  if (BigEndian32(header + 92) == BigEndian32(header + 24)) {
+    uint64_t pages = BigEndian32(header + 28);
+    if (pages * page_size > size) return LNERR_DAMAGED_DATABASE;
+  }
+  return LNNOERROR;
+}
+
+}  // namespace
+
+std::string StoreUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 15]);
+    }
+  }
+  // "file:" followed by a path that starts with "//" would name an authority.
+  if (path.rfind("//", 0) == 0) uri.insert(5, "//");
+  uri += "?mode=ro&immutable=1";
+  return uri;
+}
+
+LNSTATUS NsfStore::Open(const std::string& path, std::shared_ptr<NsfStore>* store) {
+  store->reset();
+  if (LNSTATUS status = CheckHeader(path)) return status;
+
+  std::shared_ptr<NsfStore> opened(new NsfStore());
+  int rc = sqlite3_open_v2(StoreUri(path).c_str(), &opened->db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE;
+  sqlite3_extended_result_codes(opened->db_, 1);
+  if (LNSTATUS status = opened->Prepare()) return status;
+
+  Query q(opened->statements_[kInfo]->get());
+  rc = sqlite3_step(*q);
+  if (rc != SQLITE_ROW) return LNERR_DAMAGED_DATABASE;
+  opened->info_.Title = ColumnText(*q, 0);
+  opened->info_.Replica.First = static_cast<uint32_t>(sqlite3_column_int64(*q, 1));
+  opened->info_.Replica.Second = static_cast<uint32_t>(sqlite3_column_int64(*q, 2));
+  *store = std::move(opened);
+  return LNNOERROR;
+}
+
+LNSTATUS NsfStore::Prepare() {
+  for (int i = 0; i < kStatementCount; ++i) {
+    int rc = SQLITE_OK;
+    auto stmt = std::make_unique<Statement>(db_, kSql[i], &rc);
+    // A store whose tables cannot be read (a missing table, a damaged
+    // schema page) is damaged.
+    if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_IOERR ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE;
+    statements_.push_back(std::move(stmt));
+  }
+  return LNNOERROR;
+}
+
+NsfStore::~NsfStore() {
+  statements_.clear();
+  if (db_) sqlite3_close(db_);
+}
+
+void NsfStore::Fail(int rc) const {
+  throw LNError((rc & 0xFF) == SQLITE_IOERR ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE);
+}
+
+bool NsfStore::ReadNote(NOTEID note_id, NoteRow* row) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kNote]->get());
+  sqlite3_bind_int64(*q, 1, note_id);
+  int rc = sqlite3_step(*q);
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) Fail(rc);
+  row->NoteId = note_id;
+  row->NoteClass = sqlite3_column_int(*q, 0);
+  row->Unid = format::DecodeUniversalID(ColumnBlob(*q, 1));
+  row->Form = ColumnText(*q, 2);
+  row->Created = ColumnTime(*q, 3);
+  row->Modified = ColumnTime(*q, 4);
+  row->Flags = static_cast<uint32_t>(sqlite3_column_int64(*q, 5));
+  row->AttachmentCount = sqlite3_column_int(*q, 6);
+  return true;
+}
+
+std::vector<ItemRow> NsfStore::ReadItems(NOTEID note_id) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kItems]->get());
+  sqlite3_bind_int64(*q, 1, note_id);
+  std::vector<ItemRow> items;
+  int rc;
+  while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+    ItemRow row;
+    row.Name = ColumnText(*q, 0);
+    row.Type = static_cast<LNITEMTYPE>(sqlite3_column_int(*q, 1));
+    row.Flags = static_cast<LNITEMFLAGS>(sqlite3_column_int64(*q, 2));
+    row.Sealed = sqlite3_column_int(*q, 3) != 0;
+    row.ValueSize = static_cast<uint64_t>(sqlite3_column_int64(*q, 4));
+    row.Inline = sqlite3_column_type(*q, 5) != SQLITE_NULL;
+    if (row.Inline) {
+      row.Value = ColumnBlob(*q, 5);
+      if (row.Value.size() != row.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
+    } else {
+      row.BlobId = sqlite3_column_int64(*q, 6);
+    }
+    items.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) Fail(rc);
+  return items;
+}
+
+std::string NsfStore::ReadBlob(int64_t blob_id) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kBlob]->get());
+  sqlite3_bind_int64(*q, 1, blob_id);
+  int rc = sqlite3_step(*q);
+  if (rc == SQLITE_DONE) throw LNError(LNERR_DAMAGED_DATABASE);
+  if (rc != SQLITE_ROW) Fail(rc);
+  return ColumnBlob(*q, 0);
+}
+
+LNSTATUS NsfStore::CopyBlobToFile(int64_t blob_id, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(db_, "main", "blobs", "bytes", blob_id, 0, &blob);
+  if (rc != SQLITE_OK) {
+    sqlite3_blob_close(blob);
+    Fail(rc);
+  }
+  struct BlobCloser {
+    sqlite3_blob* b;
+    ~BlobCloser() { sqlite3_blob_close(b); }
+  } closer{blob};
+
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return LNERR_FILE_CREATE;
+  const int size = sqlite3_blob_bytes(blob);
+  std::vector<char> chunk(1 << 16);
+  bool ok = true;
+  int read_rc = SQLITE_OK;
+  for (int offset = 0; offset < size && ok;) {
+    int n = std::min<int>(static_cast<int>(chunk.size()), size - offset);
+    read_rc = sqlite3_blob_read(blob, chunk.data(), n, offset);
+    if (read_rc != SQLITE_OK) break;
+    ok = std::fwrite(chunk.data(), 1, n, out) == static_cast<size_t>(n);
+    offset += n;
+  }
+  if (std::fclose(out) != 0) ok = false;
+  if (read_rc != SQLITE_OK || !ok) {
+    std::remove(path.c_str());
+    if (read_rc != SQLITE_OK) Fail(read_rc);
+    return LNERR_FILE_CREATE;
+  }
+  return LNNOERROR;
+}
+
+std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kAttachments]->get());
+  sqlite3_bind_int64(*q, 1, note_id);
+  std::vector<AttachmentRow> rows;
+  int rc;
+  while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+    AttachmentRow row;
+    row.Name = ColumnText(*q, 0);
+    row.Size = static_cast<uint64_t>(sqlite3_column_int64(*q, 1));
+    row.FaultDetach = sqlite3_column_int(*q, 2) != 0;
+    row.BlobId = sqlite3_column_int64(*q, 3);
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) Fail(rc);
+  return rows;
+}
+
+const std::vector<ViewRow>& NsfStore::Views() {
+  std::call_once(views_once_, [this] {
+    std::lock_guard lock(mutex_);
+    Query q(statements_[kViews]->get());
+    std::vector<ViewRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+      ViewRow row;
+      row.NoteId = static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
+      row.Name = ColumnText(*q, 1);
+      row.Folder = sqlite3_column_int(*q, 2) != 0;
+      row.Type = sqlite3_column_int(*q, 3);
+      row.EntryCount = sqlite3_column_int(*q, 4);
+      row.FaultOpen = sqlite3_column_int(*q, 5) != 0;
+      row.FaultEntry = sqlite3_column_type(*q, 6) == SQLITE_NULL ? -1 : sqlite3_column_int64(*q, 6);
+      row.Unid = format::DecodeUniversalID(ColumnBlob(*q, 7));
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) Fail(rc);
+    views_ = std::move(rows);
+  });
+  return views_;
+}
+
+bool NsfStore::ReadViewEntry(NOTEID view_id, int32_t position, NOTEID* note_id, bool* unread) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kEntry]->get());
+  sqlite3_bind_int64(*q, 1, view_id);
+  sqlite3_bind_int(*q, 2, position);
+  int rc = sqlite3_step(*q);
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) Fail(rc);
+  *note_id = sqlite3_column_type(*q, 0) == SQLITE_NULL
+                 ? 0
+                 : static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
+  *unread = sqlite3_column_int(*q, 1) != 0;
+  return true;
+}
+
+bool NsfStore::FindForm(const std::string& name, NOTEID* form_id) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kFormByName]->get());
+  sqlite3_bind_text(*q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(*q);
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) Fail(rc);
+  *form_id = static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
+  return true;
+}
+
+std::vector<FormFieldRow> NsfStore::ReadFormFields(NOTEID form_id) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kFormFields]->get());
+  sqlite3_bind_int64(*q, 1, form_id);
+  std::vector<FormFieldRow> rows;
+  int rc;
+  while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+    FormFieldRow row;
+    row.Name = ColumnText(*q, 0);
+    row.Type = sqlite3_column_int(*q, 1);
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) Fail(rc);
+  return rows;
+}
+
+}  // namespace ln

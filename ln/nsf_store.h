@@ -1,0 +1,134 @@
+// Read access to one NSF store: a SQLite file opened read-only, with one
+// prepared statement per query (parameters always bound, never spliced into
+// SQL). The LN classes reach the file only through this class.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ln/ln_datetime.h"
+#include "ln/ln_ids.h"
+#include "ln/ln_item.h"
+#include "ln/ln_status.h"
+
+namespace ln {
+
+// Note classes (notes.note_class).
+constexpr int kNoteClassDocument = 1;
+constexpr int kNoteClassView = 2;
+constexpr int kNoteClassForm = 3;
+
+// Note flags (notes.flags).
+constexpr uint32_t kNoteSigned = 1;
+constexpr uint32_t kNoteEncrypted = 2;
+constexpr uint32_t kNoteCannotDecrypt = 4;
+constexpr uint32_t kNoteHasLinks = 8;
+constexpr uint32_t kNoteFaultOpen = 16;
+constexpr uint32_t kNoteFaultRead = 32;
+
+struct DatabaseInfo {
+  std::string Title;
+  LNReplicaID Replica;
+};
+
+struct NoteRow {
+  NOTEID NoteId = 0;
+  int NoteClass = 0;
+  LNUniversalID Unid;
+  std::string Form;
+  LNDatetime Created;
+  LNDatetime Modified;
+  uint32_t Flags = 0;
+  int32_t AttachmentCount = 0;
+};
+
+struct ItemRow {
+  std::string Name;
+  LNITEMTYPE Type = 0;
+  LNITEMFLAGS Flags = 0;
+  bool Sealed = false;
+  uint64_t ValueSize = 0;
+  bool Inline = true;
+  std::string Value;     // when Inline
+  int64_t BlobId = 0;    // when not
+};
+
+struct AttachmentRow {
+  std::string Name;
+  uint64_t Size = 0;
+  bool FaultDetach = false;
+  int64_t BlobId = 0;
+};
+
+struct ViewRow {
+  NOTEID NoteId = 0;
+  std::string Name;
+  bool Folder = false;
+  int32_t Type = 0;
+  int32_t EntryCount = 0;
+  bool FaultOpen = false;
+  int64_t FaultEntry = -1;  // the entry that cannot be taken, -1 for none
+  LNUniversalID Unid;
+};
+
+struct FormFieldRow {
+  std::string Name;
+  int32_t Type = 0;
+};
+
+class NsfStore {
+ public:
+  // Opens the store at `path`. Returns 0 and sets `store`, or the status
+  // that says what the file is. Reads only the file's first 100 bytes and
+  // the database row, whatever the store's size.
+  static LNSTATUS Open(const std::string& path, std::shared_ptr<NsfStore>* store);
+
+  ~NsfStore();
+  NsfStore(const NsfStore&) = delete;
+  NsfStore& operator=(const NsfStore&) = delete;
+
+  const DatabaseInfo& Info() const { return info_; }
+
+  // The reads below raise LNError(LNERR_DAMAGED_DATABASE) or
+  // LNError(LNERR_FILE_READ) when the file turns out damaged.
+
+  // False when there is no note of that ID.
+  bool ReadNote(NOTEID note_id, NoteRow* row);
+  std::vector<ItemRow> ReadItems(NOTEID note_id);
+  std::string ReadBlob(int64_t blob_id);
+  // Streams a blob into a new file at `path`; LNERR_FILE_CREATE when the
+  // file cannot be written (the partial file is removed).
+  LNSTATUS CopyBlobToFile(int64_t blob_id, const std::string& path);
+  std::vector<AttachmentRow> ReadAttachments(NOTEID note_id);
+  // Every view and folder, in database order; read once, then kept.
+  const std::vector<ViewRow>& Views();
+  // False when the view has no entry at `position`.
+  bool ReadViewEntry(NOTEID view_id, int32_t position, NOTEID* note_id, bool* unread);
+  bool FindForm(const std::string& name, NOTEID* form_id);
+  std::vector<FormFieldRow> ReadFormFields(NOTEID form_id);
+
+ private:
+  class Statement;
+  NsfStore() = default;
+  LNSTATUS Prepare();
+  [[noreturn]] void Fail(int rc) const;
+
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+  DatabaseInfo info_;
+  std::vector<std::unique_ptr<Statement>> statements_;
+  std::once_flag views_once_;
+  std::vector<ViewRow> views_;
+};
+
+// The percent-encoded "file:" URI SQLite opens `path` by, read-only and
+// immutable (a store never changes while it is read: mkdb replaces a store
+// by renaming a new file over it).
+std::string StoreUri(const std::string& path);
+
+}  // namespace ln
