@@ -1,0 +1,50 @@
+// The folder catalogue: which views and folders of a database are exported
+// and under which names.
+#include "engine/folder_names.h"
+#include "engine/nsf_exporter.h"
+#include "engine/progress_bar.h"
+
+namespace engine {
+
+std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue() {
+  std::vector<FolderEntry> catalogue;
+  // Only the preview shows the catalogue's progress.
+  sys::MessageTarget* target = app_.PreviewMode == 1 ? ProgressTarget : nullptr;
+  ProgressBar bar(sys::WM_PREVIEW_SETRANGE, sys::WM_PREVIEW_SETPOS);
+  try {
+    LNViewFolderArray views;
+    Database.GetViewFolders(&views, true);
+    const LNINT count = views.GetCount();
+    bar.SetRange(target, count);
+    bar.SetPos(target, 0);
+    for (LNINT i = 0; i < count && app_.TaskRunning != 0; ++i) {
+      if (i % 10 == 0) bar.SetPos(target, i);
+      LNViewFolder view = views[i];
+      // The name, type and folder flag are known without opening; a view
+      // that cannot be opened is still catalogued, so that its export says
+      // so in the log instead of the catalogue ending there.
+      bool open = view.Open(0) == LNNOERROR;
+      const std::string notes_name = LNStringTranslate(view.GetName(), 1024);
+      if (!view.IsFolder() && !IsKeptView(notes_name, view.GetType())) {
+        view.Close();
+        continue;
+      }
+      if ((notes_name == "($All)" && app_.ExportAllView == 0) ||
+          (app_.PreviewMode == 0 && IsPreviewOnlyView(notes_name))) {
+        view.Close();
+        continue;
+      }
+      FolderEntry entry;
+      entry.NoteId = view.GetNoteID();
+      entry.Name = CatalogueName(notes_name);
+      entry.HasEntries = open && view.GetEntryCount() != 0;
+      catalogue.push_back(std::move(entry));
+      view.Close();
+    }
+  } catch (const LNError&) {
+    // A Notes error ends the catalogue with what was gathered so far.
+  }
+  return catalogue;
+}
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+#include "engine/nsf_exporter.h"
+
+namespace engine {
+
+NsfExporter::NsfExporter(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter)
+    : app_(app), log_(app), converter_(std::move(converter)) {}
+
+NsfExporter::~NsfExporter() {
+  Session.Term();
+  CloseDatabase();
+  PreviewItems.clear();
+  Catalogue.clear();
+}
+
+void NsfExporter::RestartSession() {
+  Session.Term();
+  Session.Initialize();
+}
+
+int NsfExporter::OpenDatabase(const std::string& path, const std::string& server,
+                              LNSTATUS* status) {
+  CloseDatabase();
+  LNSTATUS rc = Session.GetDatabase(LNString(path), &Database, LNString(server));
+  if (rc == LNNOERROR) rc = Database.Open(0);
+  if (status) *status = rc;
+  return rc == LNNOERROR ? 1 : 0;
+}
+
+void NsfExporter::CloseDatabase() {
+  if (Database.IsOpen()) Database.Close();
+}
+
+}  // namespace engine

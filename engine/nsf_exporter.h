@@ -1,0 +1,106 @@
+// The exporter: the one object through which a job touches Notes. It owns
+// the Notes session, the open database, the folder catalogue and the
+// readers and writers with their current records, and carries the
+// catalogue, folder export and folder listing operations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/lotus_notes_app.h"
+#include "engine/document_kinds.h"
+#include "engine/run_log.h"
+#include "ln/ln.h"
+#include "sys/message_target.h"
+
+namespace engine {
+
+// One catalogued view or folder.
+struct FolderEntry {
+  std::string Name;  // output name: a system folder's display name, else the Notes name
+  NOTEID NoteId = 0;
+  std::uint8_t HasEntries = 0;
+};
+
+// One row of a folder listing.
+struct PreviewItem {
+  std::string To;
+  std::string From;
+  std::string Subject;
+  std::uint8_t HasAttachment = 0;
+  std::string DateText;
+  std::uint8_t Importance = 1;
+  NOTEID NoteId = 0;
+  std::string FormName;
+  std::uint8_t IsRead = 1;
+};
+
+// What a folder export counted.
+struct FolderCounts {
+  std::uint64_t Found = 0;
+  std::uint64_t Written = 0;
+};
+
+class NsfExporter {
+ public:
+  // `converter` reads and writes the documents of the known kinds.
+  NsfExporter(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter);
+  // Ends the session, closes the database, empties the rows and the
+  // catalogue, then lets the records go.
+  ~NsfExporter();
+  NsfExporter(const NsfExporter&) = delete;
+  NsfExporter& operator=(const NsfExporter&) = delete;
+
+  LNNotesSession Session;
+  LNDatabase Database;
+  sys::MessageTarget* ProgressTarget = nullptr;
+  std::vector<FolderEntry> Catalogue;
+  std::vector<PreviewItem> PreviewItems;
+
+  app::CLotusNotesApp& App() { return app_; }
+  RunLog& Log() { return log_; }
+
+  // Start of a job: ends the session and initialises it again.
+  void RestartSession();
+
+  // Opens the database at `path` on `server` ("" for a local file); 1 on
+  // success, 0 when it cannot be opened. Raises LNError for a Notes error.
+  // `status` (optional) receives the reason.
+  int OpenDatabase(const std::string& path, const std::string& server,
+                   LNSTATUS* status = nullptr);
+  void CloseDatabase();
+
+  // The views and folders of the open database that are exported, in
+  // database order.
+  std::vector<FolderEntry> BuildFolderCatalogue();
+
+  // Converts one view or folder into files in `folder_path` (ending in
+  // "/"); 0 when the user stopped the run during it, 1 otherwise.
+  // `counts` (optional) receives what was found and written.
+  int ExportFolder(const std::string& folder_path, NOTEID note_id, std::uint8_t mbox_mode,
+                   FolderCounts* counts = nullptr);
+
+  // The rows of one folder, for the preview list.
+  std::vector<PreviewItem> ListFolderItems(NOTEID note_id);
+
+ private:
+  app::CLotusNotesApp& app_;
+  RunLog log_;
+  std::unique_ptr<DocumentConverter> converter_;
+};
+
+// Keeps a worker thread's Notes session for the life of the object.
+class NotesThread {
+ public:
+  explicit NotesThread(LNNotesSession& session) : session_(session) { session_.InitThread(); }
+  ~NotesThread() { session_.TermThread(); }
+  NotesThread(const NotesThread&) = delete;
+  NotesThread& operator=(const NotesThread&) = delete;
+
+ private:
+  LNNotesSession& session_;
+};
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+// The output tree: one folder per database below the destination, and one
+// directory per exported Notes folder below that, nested as the Notes
+// folders are.
+#pragma once
+
+#include <set>
+#include <string>
+
+namespace engine {
+
+// The database's output folder: destination + the file name of `nsf_path`
+// (its whole text when a server holds it), without "/" and "\", + "/".
+// A name that is empty, "." or ".." becomes "_".
+std::string DatabaseOutputFolder(const std::string& destination, const std::string& nsf_path,
+                                 const std::string& server_name);
+
+// Creates the directories of the folders of one database. Each component
+// of a Notes folder name ("Projects\2024") becomes one directory, cleaned
+// so that it stays inside its parent; a folder whose directory another
+// folder of the same database used already gets " (2)", " (3)" ... so that
+// no folder's files replace another's.
+class FolderDirectories {
+ public:
+  explicit FolderDirectories(std::string database_folder)
+      : database_folder_(std::move(database_folder)) {}
+
+  // Creates the directory for the folder `name` and returns its path
+  // (ending in "/") in `path`. False when a directory could not be
+  // created; `path` then names the one that was wanted.
+  bool Create(const std::string& name, std::string& path);
+
+ private:
+  std::string database_folder_;
+  std::set<std::string> used_;
+};
+
+// Creates `path` (a directory) when it is missing; true when it exists now.
+bool MakeDirectory(const std::string& path);
+
+}  // namespace engine

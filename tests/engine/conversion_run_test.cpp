@@ -1,0 +1,206 @@
+#include "engine/conversion_run.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "sys/utf16.h"
+#include "tests/engine/fake_converter.h"
+#include "tests/support/log_text.h"
+#include "tests/support/recorders.h"
+#include "tests/support/store_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ConvertedDocument;
+using testing_support::FakeConverter;
+using testing_support::ScratchDir;
+
+const char* kMailDatabase = R"json({
+  "title": "Mail of Ann Lee",
+  "documents": [
+    {"key": "m1", "form": "Memo", "items": {"Subject": "A"}},
+    {"key": "m2", "form": "Reply", "items": {"Subject": "B"}},
+    {"key": "t1", "form": "Task", "items": {"Subject": "T"}},
+    {"key": "c1", "form": "Appointment", "items": {"Subject": "Meet"}},
+    {"key": "p1", "form": "Person", "items": {"FirstName": "Ann"}},
+    {"key": "g1", "form": "Group", "items": {"ListName": "Team"}},
+    {"key": "x1", "form": "Strange"},
+    {"key": "bad", "form": "Memo", "fault": "open"}
+  ],
+  "views": [
+    {"name": "($Inbox)", "folder": true,
+     "entries": ["m1", {"document": "m2", "unread": true}, "x1", "bad", null]},
+    {"name": "($Sent)", "entries": ["m2"]},
+    {"name": "($Inbox)", "folder": false, "entries": ["m1"]},
+    {"name": "Projects\\2024", "folder": true, "entries": ["t1"]},
+    {"name": "Projects", "folder": true},
+    {"name": "($All)", "entries": ["m1", "m2"]},
+    {"name": "($Alarms)", "folder": true, "entries": ["c1"]},
+    {"name": "($Meetings)", "entries": ["c1"]},
+    {"name": "My Contacts", "entries": ["p1", "g1"]},
+    {"name": "Other View", "entries": ["m1"]},
+    {"name": "a/b", "folder": true, "entries": ["m1"]},
+    {"name": "a:b", "folder": true, "entries": ["m2"]},
+    {"name": "..", "folder": true, "entries": ["m1"]}
+  ]
+})json";
+
+// Every file below `root`, as paths relative to it.
+std::set<std::string> FilesBelow(const std::string& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
+  return files;
+}
+
+class ConversionRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.LogFolder = dir.Path();
+    fs::create_directory(dir / "out");
+  }
+
+  // Converts the given stores, as "Export" in the main window does.
+  void Convert(const std::vector<std::string>& stores) {
+    engine::NsfExporter exporter(app, std::make_unique<FakeConverter>(converted));
+    exporter.ProgressTarget = &target;
+    app.ProgressWindow = &events;
+    engine::MainWindowData main_window;
+    for (const auto& store : stores)
+      main_window.RunFileList.push_back({store, "", 1, dir / "out/"});
+    engine::ConversionRun run(exporter, main_window, prompter);
+    run.StartJob();
+    run.Wait();
+  }
+
+  ScratchDir dir;
+  app::CLotusNotesApp app;
+  std::vector<ConvertedDocument> converted;
+  testing_support::RecordingTarget target;
+  testing_support::RecordingSink events;
+  testing_support::ScriptedPrompter prompter;
+};
+
+TEST_F(ConversionRunTest, ExportsEveryCataloguedFolderIntoItsOwnDirectory) {
+  std::string store = testing_support::MakeStore(dir, "ann.nsf", kMailDatabase);
+  Convert({store});
+
+  std::set<std::string> expected = {
+      "ann.nsf/Inbox/MboxFile.mbx",          "ann.nsf/Sent Items/MboxFile.mbx",
+      "ann.nsf/Projects/2024/MboxFile.mbx",  "ann.nsf/Projects/MboxFile.mbx",
+      "ann.nsf/($All)/MboxFile.mbx",         "ann.nsf/Calendar/MboxFile.mbx",
+      "ann.nsf/Calendar/doc23100.ics",        "ann.nsf/My Contacts/MboxFile.mbx",
+      "ann.nsf/My Contacts/doc23140.vcf",     "ann.nsf/My Contacts/doc23181.txt",
+      "ann.nsf/a b/MboxFile.mbx",            "ann.nsf/a b (2)/MboxFile.mbx",
+      "ann.nsf/_/MboxFile.mbx",
+  };
+  EXPECT_EQ(FilesBelow(dir / "out"), expected);
+
+  // The Inbox: two mails written, the unread flag passed on, the unknown
+  // form an error and the unopenable document a warning.
+  std::vector<ConvertedDocument> inbox;
+  std::copy_if(converted.begin(), converted.end(), std::back_inserter(inbox),
+               [&](const ConvertedDocument& d) { return d.path.find("/Inbox/") != std::string::npos; });
+  ASSERT_EQ(inbox.size(), 2u);
+  EXPECT_EQ(inbox[0].is_read, 1);
+  EXPECT_EQ(inbox[1].is_read, 0);
+  EXPECT_TRUE(inbox[0].into_mbox);
+  EXPECT_EQ(app.TotalErrors, 1u);
+  EXPECT_EQ(app.TotalWarnings, 1u);
+  EXPECT_EQ(app.TaskRunning.load(), 0);
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Conversion from NSF to MBOX file Completed."});
+}
+
+TEST_F(ConversionRunTest, ExcludeAllFolderLeavesOutTheAllView) {
+  std::string store = testing_support::MakeStore(dir, "ann.nsf", kMailDatabase);
+  app.ExportAllView = 0;
+  Convert({store});
+  EXPECT_FALSE(fs::exists(dir / "out/ann.nsf/($All)"));
+  EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Inbox"));
+}
+
+TEST_F(ConversionRunTest, OneFileWhichIsNotAStoreDoesNotStopTheOthers) {
+  std::string store = testing_support::MakeStore(dir, "ann.nsf", kMailDatabase);
+  testing_support::WriteFileBytes(dir / "notes.txt", "just text\n");
+  Convert({dir / "notes.txt", store});
+  EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Inbox/MboxFile.mbx"));
+  EXPECT_EQ(app.TotalErrors, 2u);  // the file that is not a store, the unknown form
+  auto it = std::find(events.rows.begin(), events.rows.end(),
+                      dir / "notes.txt" + "\r\nERROR: Database cannot be Opened\r\n");
+  EXPECT_NE(it, events.rows.end());
+}
+
+TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
+  std::string first = testing_support::MakeStore(dir, "one.nsf", kMailDatabase);
+  std::string second = testing_support::MakeStore(dir, "two.nsf", kMailDatabase);
+  std::string third = testing_support::MakeStore(dir, "three.nsf", kMailDatabase);
+  // Stop while the second database's first folder is being exported.
+  class StoppingConverter : public FakeConverter {
+   public:
+    StoppingConverter(std::vector<ConvertedDocument>& log, app::CLotusNotesApp& app)
+        : FakeConverter(log), log_(log), app_(app) {}
+    void Write(engine::DocumentKind kind, const std::string& path, NOTEID id,
+               mail::MboxFile* mbox) override {
+      FakeConverter::Write(kind, path, id, mbox);
+      if (path.find("/two.nsf/") != std::string::npos) {
+        app_.ConversionActive = 0;
+        app_.TaskRunning = 0;
+      }
+    }
+   private:
+    std::vector<ConvertedDocument>& log_;
+    app::CLotusNotesApp& app_;
+  };
+  engine::NsfExporter exporter(app, std::make_unique<StoppingConverter>(converted, app));
+  app.ProgressWindow = &events;
+  engine::MainWindowData main_window;
+  for (const auto& store : {first, second, third})
+    main_window.RunFileList.push_back({store, "", 1, dir / "out/"});
+  engine::ConversionRun run(exporter, main_window, prompter);
+  run.StartJob();
+  run.Wait();
+
+  EXPECT_TRUE(fs::exists(dir / "out/one.nsf/My Contacts"));
+  // The second database stops after the document it was on.
+  size_t in_second = std::count_if(converted.begin(), converted.end(), [](const auto& d) {
+    return d.path.find("/two.nsf/") != std::string::npos;
+  });
+  EXPECT_EQ(in_second, 1u);
+  EXPECT_FALSE(fs::exists(dir / "out/two.nsf/Sent Items"));
+  // The third is never opened; the run still ends with its totals.
+  EXPECT_EQ(std::count(events.rows.begin(), events.rows.end(), "Open Database: " + third), 0);
+  EXPECT_NE(std::find(events.rows.begin(), events.rows.end(), "All Database's Extracted\r\n"),
+            events.rows.end());
+  EXPECT_EQ(prompter.messages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConversionRunTest, LogOfASmallRunMatchesTheGoldenFile) {
+  std::string store = testing_support::MakeStore(dir, "small.nsf", R"json({
+    "documents": [
+      {"key": "m1", "form": "Memo", "items": {"Subject": "Hello"}},
+      {"key": "x1", "form": "Strange"},
+      {"key": "bad", "form": "Memo", "fault": "open"}
+    ],
+    "views": [
+      {"name": "($Inbox)", "folder": true, "entries": ["m1", "x1", "bad"]},
+      {"name": "($Drafts)", "entries": []}
+    ]
+  })json");
+  engine::RunLog log(app);
+  ASSERT_TRUE(log.OpenRunLog());
+  Convert({store, dir / "missing.nsf"});
+  app.LogFile.Close();
+  std::string expected = testing_support::ReadFileBytes(
+      std::string(PELLITRANE_SOURCE_DIR) + "/tests/engine/fixtures/small_run.log.txt");
+  EXPECT_EQ(testing_support::MaskedLogText(app.LogFilePath, dir.Path()), expected);
+}
+
+}  // namespace
