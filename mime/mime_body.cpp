@@ -1,0 +1,120 @@
+// Entities: content, child parts and serialisation of a part tree.
+#include "mime/mime_body.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "mime/mime_code.h"
+#include "mime/mime_environment.h"
+
+namespace mime {
+
+CMimeBody::~CMimeBody() = default;
+
+void CMimeBody::FreeContent() {
+  content_.reset();
+  content_length_ = 0;
+}
+
+void CMimeBody::Clear() {
+  parts_.clear();
+  cursor_ = parts_.size();
+  FreeContent();
+  CMimeHeader::Clear();
+}
+
+std::uint64_t CMimeBody::GetLength() const {
+  std::uint64_t n = CMimeHeader::GetLength();
+  auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
+  coder->SetInput(content_.get(), content_length_, true);
+  n += coder->GetEncodeLength();
+  if (!parts_.empty()) {
+    const std::uint64_t b = GetBoundary().size();
+    for (const auto& part : parts_) n += b + 6 + part->GetLength();
+    n += b + 8;
+  }
+  return n;
+}
+
+std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity) const {
+  const std::int64_t header = CMimeHeader::Store(out, capacity);
+  if (header <= 0) return 0;
+  std::uint64_t written = static_cast<std::uint64_t>(header);
+
+  auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
+  coder->SetInput(content_.get(), content_length_, true);
+  written += coder->Encode(reinterpret_cast<unsigned char*>(out + written), capacity - written);
+
+  if (parts_.empty()) return static_cast<std::int64_t>(written);
+  const std::string boundary = GetBoundary();
+  if (boundary.empty()) return -1;
+  const std::uint64_t b = boundary.size();
+  bool first = true;
+  for (const auto& part : parts_) {
+    if (capacity - written < b + 6) break;
+    if (first && written >= 2 && out[written - 2] == '\r' && out[written - 1] == '\n') written -= 2;
+    first = false;
+    std::memcpy(out + written, "\r\n--", 4);
+    std::memcpy(out + written + 4, boundary.data(), b);
+    std::memcpy(out + written + 4 + b, "\r\n", 2);
+    written += b + 6;
+    const std::int64_t n = part->Store(out + written, capacity - written);
+    if (n < 0) return -1;
+    written += static_cast<std::uint64_t>(n);
+  }
+  if (capacity - written >= b + 8) {
+    std::memcpy(out + written, "\r\n--", 4);
+    std::memcpy(out + written + 4, boundary.data(), b);
+    std::memcpy(out + written + 4 + b, "--\r\n", 4);
+    written += b + 8;
+  }
+  return static_cast<std::int64_t>(written);
+}
+
+std::int64_t CMimeBody::SetText(const char* text, std::uint64_t length) {
+  FreeContent();
+  if (!text) return 0;
+  if (length == 0) length = std::strlen(text);
+  if (length == 0) return 0;
+  unsigned char* copy = new (std::nothrow) unsigned char[length + 1];
+  if (!copy) return -1;
+  std::memcpy(copy, text, length);
+  copy[length] = 0;
+  content_.reset(copy);
+  content_length_ = length;
+  return static_cast<std::int64_t>(length);
+}
+
+bool CMimeBody::SetContentFromBytes(std::string_view file_name, const void* bytes, std::uint64_t length) {
+  bool taken = false;
+  if (bytes && length > 0 && length < kMaxContentBytes) {
+    if (unsigned char* copy = new (std::nothrow) unsigned char[length + 1]) {
+      std::memcpy(copy, bytes, length);
+      copy[length] = 0;
+      content_.reset(copy);
+      content_length_ = length;
+      taken = true;
+    }
+  }
+  const std::size_t slash = file_name.rfind('\\');
+  SetName(slash == std::string_view::npos ? file_name : file_name.substr(slash + 1));
+  return taken;
+}
+
+CMimeBody* CMimeBody::CreatePart(std::string_view media_type) {
+  parts_.push_back(MimeEnvironment::Get().CreateBodyPart(media_type));
+  return parts_.back().get();
+}
+
+CMimeBody* CMimeBody::FindFirstPart() {
+  cursor_ = 0;
+  return GetPart(cursor_);
+}
+
+CMimeBody* CMimeBody::FindNextPart() {
+  if (cursor_ < parts_.size()) ++cursor_;
+  return GetPart(cursor_);
+}
+
+}  // namespace mime

@@ -1,0 +1,72 @@
+// A MIME entity (RFC 2045, RFC 2046): a header, content bytes and an ordered
+// list of child parts that it owns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "mime/mime_header.h"
+
+namespace mime {
+
+// Content at or above this size is not taken by SetContentFromBytes.
+inline constexpr std::uint64_t kMaxContentBytes = 31457280;
+
+class CMimeBody : public CMimeHeader {
+ public:
+  CMimeBody() = default;
+  CMimeBody(const CMimeBody&) = delete;
+  CMimeBody& operator=(const CMimeBody&) = delete;
+  ~CMimeBody() override;
+
+  // Deletes all child parts, frees the content and removes all fields.
+  void Clear() override;
+  // Header length + content coder estimate + for each part (boundary length
+  // + 6 + the part's length) + boundary length + 8. Never below Store.
+  std::uint64_t GetLength() const override;
+  // The header, the content through the coder named by the
+  // Content-Transfer-Encoding field, and then the parts: for each, CRLF "--"
+  // boundary CRLF and the part (for the first, a CRLF that ends the bytes
+  // written so far is stepped over first); after the last, CRLF "--"
+  // boundary "--" CRLF. Returns the bytes written: 0 when the header does
+  // not fit, -1 when there are parts but no boundary (here or in a part).
+  std::int64_t Store(char* out, std::uint64_t capacity) const override;
+
+  // Replaces the content with a copy of the text (length 0: up to the
+  // terminating zero), followed by a zero byte. Returns the length, or -1
+  // when memory runs out (the body is then without content).
+  std::int64_t SetText(const char* text, std::uint64_t length = 0);
+  std::int64_t SetText(std::string_view text) {
+    return text.empty() ? SetText("", 0) : SetText(text.data(), text.size());
+  }
+  // When the length is above 0 and below kMaxContentBytes, replaces the
+  // content with a copy of the bytes (and a zero byte); otherwise the
+  // content stays. Then names the part (SetName) with the file name after
+  // its last "\". Returns whether the bytes became the content.
+  bool SetContentFromBytes(std::string_view file_name, const void* bytes, std::uint64_t length);
+  const unsigned char* GetContent() const { return content_.get(); }
+  std::uint64_t GetContentLength() const { return content_length_; }
+
+  // Creates a part for the media type through the environment, appends it
+  // and returns it; this body owns it.
+  CMimeBody* CreatePart(std::string_view media_type = {});
+  std::size_t GetPartCount() const { return parts_.size(); }
+  CMimeBody* GetPart(std::size_t index) const { return index < parts_.size() ? parts_[index].get() : nullptr; }
+  // Part enumeration with a cursor: the first part (or null), then the next
+  // one after each call (null at the end).
+  CMimeBody* FindFirstPart();
+  CMimeBody* FindNextPart();
+
+ private:
+  void FreeContent();
+
+  std::unique_ptr<unsigned char[]> content_;
+  std::uint64_t content_length_ = 0;
+  std::vector<std::unique_ptr<CMimeBody>> parts_;
+  std::size_t cursor_ = 0;
+};
+
+}  // namespace mime

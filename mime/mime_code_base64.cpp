@@ -1,0 +1,172 @@
+// Base64 encoding and decoding. The encoder works a line (57 input bytes) at
+// a time straight into the caller's buffer, through a table that turns 12
+// bits into two characters.
+#include "mime/mime_code_base64.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace mime {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::size_t kLineChars = 76;
+constexpr std::size_t kLineBytes = 57;  // 19 groups of 3
+
+constexpr std::array<char, 8192> MakePairTable() {
+  std::array<char, 8192> t{};
+  for (int i = 0; i < 4096; ++i) {
+    t[2 * i] = kAlphabet[i >> 6];
+    t[2 * i + 1] = kAlphabet[i & 63];
+  }
+  return t;
+}
+constexpr std::array<char, 8192> kPairs = MakePairTable();
+
+constexpr unsigned char kSkip = 0xFE;
+constexpr unsigned char kStop = 0xFF;
+constexpr std::array<unsigned char, 256> MakeDecodeTable() {
+  std::array<unsigned char, 256> t{};
+  for (auto& v : t) v = kStop;
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+  t['\r'] = kSkip;
+  t['\n'] = kSkip;
+  return t;
+}
+constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
+
+inline void EncodeGroup(const unsigned char* in, unsigned char* out) {
+  const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+  std::memcpy(out, &kPairs[(v >> 12) * 2], 2);
+  std::memcpy(out + 2, &kPairs[(v & 0xFFF) * 2], 2);
+}
+
+// Two groups from one 8-byte load (the caller guarantees 8 readable bytes).
+inline void EncodeTwoGroups(const unsigned char* in, unsigned char* out) {
+  std::uint64_t w;
+  std::memcpy(&w, in, 8);
+  w = __builtin_bswap64(w);  // first input byte in the top bits
+  std::memcpy(out, &kPairs[((w >> 52) & 0xFFF) * 2], 2);
+  std::memcpy(out + 2, &kPairs[((w >> 40) & 0xFFF) * 2], 2);
+  std::memcpy(out + 4, &kPairs[((w >> 28) & 0xFFF) * 2], 2);
+  std::memcpy(out + 6, &kPairs[((w >> 16) & 0xFFF) * 2], 2);
+}
+
+// One full line of 57 bytes into 76 characters followed by CRLF. The nine
+// double groups read bytes 0 to 55 (the last load starts at 48); the 19th
+// group is done on its own, so nothing past the line is read.
+inline void EncodeFullLine(const unsigned char* in, unsigned char* out) {
+  for (int g = 0; g < 18; g += 2) EncodeTwoGroups(in + g * 3, out + g * 4);
+  EncodeGroup(in + 54, out + 72);
+  out[76] = '\r';
+  out[77] = '\n';
+}
+
+}  // namespace
+
+std::size_t CMimeCodeBase64::EncodeBlock(const unsigned char* in, std::size_t n, unsigned char* out) {
+  std::size_t i = 0;
+  unsigned char* o = out;
+  for (; i + 8 <= n; i += 6, o += 8) EncodeTwoGroups(in + i, o);
+  for (; i + 3 <= n; i += 3, o += 4) EncodeGroup(in + i, o);
+  const std::size_t rest = n - i;
+  if (rest != 0) {
+    const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (rest == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
+    o[0] = static_cast<unsigned char>(kAlphabet[(v >> 18) & 63]);
+    o[1] = static_cast<unsigned char>(kAlphabet[(v >> 12) & 63]);
+    o[2] = rest == 2 ? static_cast<unsigned char>(kAlphabet[(v >> 6) & 63]) : '=';
+    o[3] = '=';
+    o += 4;
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t CMimeCodeBase64::GetEncodeLength() const {
+  std::size_t e = EncodedSize(input_length_);
+  if (line_breaks_) e += e / kLineChars * 2 + 2;
+  return e;
+}
+
+std::size_t CMimeCodeBase64::GetDecodeLength() const { return input_length_ * 3 / 4 + 2; }
+
+std::size_t CMimeCodeBase64::Encode(unsigned char* out, std::size_t capacity) const {
+  const unsigned char* in = input_;
+  const std::size_t n = input_length_;
+  std::size_t written = 0;
+  std::size_t i = 0;
+  const std::size_t line_input = line_breaks_ ? kLineBytes : n;
+  const std::size_t eol = line_breaks_ ? 2 : 0;
+  while (i < n) {
+    const std::size_t chunk = std::min(line_input, n - i);
+    const std::size_t size = EncodedSize(chunk) + eol;
+    const std::size_t room = capacity - written;
+    if (line_breaks_ && chunk == kLineBytes && room >= size) {
+      EncodeFullLine(in + i, out + written);
+    } else if (room >= size) {
+      EncodeBlock(in + i, chunk, out + written);
+      if (eol) std::memcpy(out + written + size - 2, "\r\n", 2);
+    } else {
+      // The last piece that fits only in part: the whole groups that fit go
+      // straight in, the group cut by the capacity through a small buffer.
+      const std::size_t groups = std::min(room / 4, (chunk + 2) / 3);
+      const std::size_t whole = std::min(groups * 3, chunk);
+      std::size_t k = EncodeBlock(in + i, whole, out + written);
+      unsigned char tail[8];
+      std::size_t tail_len = 0;
+      if (whole < chunk) {
+        tail_len = EncodeBlock(in + i + whole, std::min<std::size_t>(3, chunk - whole), tail);
+      }
+      if (whole + 3 >= chunk && eol) {
+        tail[tail_len++] = '\r';
+        tail[tail_len++] = '\n';
+      }
+      const std::size_t t = std::min(tail_len, room - k);
+      std::memcpy(out + written + k, tail, t);
+      return written + k + t;
+    }
+    written += size;
+    i += chunk;
+  }
+  return written;
+}
+
+std::size_t CMimeCodeBase64::Decode(unsigned char* out, std::size_t capacity) {
+  std::size_t written = 0;
+  std::uint32_t acc = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < input_length_; ++i) {
+    const unsigned char v = kDecode[input_[i]];
+    if (v == kSkip) continue;
+    if (v == kStop) break;
+    acc = (acc << 6) | v;
+    if (++count == 4) {
+      const unsigned char bytes[3] = {static_cast<unsigned char>(acc >> 16),
+                                      static_cast<unsigned char>(acc >> 8),
+                                      static_cast<unsigned char>(acc)};
+      const std::size_t k = std::min<std::size_t>(3, capacity - written);
+      std::memcpy(out + written, bytes, k);
+      written += k;
+      if (k < 3) return written;
+      acc = 0;
+      count = 0;
+    }
+  }
+  unsigned char bytes[2];
+  std::size_t tail = 0;
+  if (count == 2) {
+    bytes[0] = static_cast<unsigned char>(acc >> 4);
+    tail = 1;
+  } else if (count == 3) {
+    bytes[0] = static_cast<unsigned char>(acc >> 10);
+    bytes[1] = static_cast<unsigned char>(acc >> 2);
+    tail = 2;
+  }
+  const std::size_t k = std::min(tail, capacity - written);
+  if (k != 0) std::memcpy(out + written, bytes, k);
+  return written + k;
+}
+
+}  // namespace mime

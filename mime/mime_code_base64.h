@@ -1,0 +1,40 @@
+// Base64 content transfer encoding (RFC 2045 section 6.8): 76-character
+// lines ending in CRLF for content, no line breaks inside encoded words.
+#pragma once
+
+#include <cstddef>
+
+#include "mime/mime_code.h"
+
+namespace mime {
+
+class CMimeCodeBase64 : public CMimeCodeBase {
+ public:
+  // Line breaks are on by default (content); encoded words switch them off.
+  void SetLineBreaks(bool on) { line_breaks_ = on; }
+  bool LineBreaks() const { return line_breaks_; }
+
+  // e = ((n + 2) / 3) * 4, plus (e / 76) * 2 + 2 with line breaks.
+  std::size_t GetEncodeLength() const override;
+  // n * 3 / 4 + 2.
+  std::size_t GetDecodeLength() const override;
+  // Groups of 3 bytes become 4 characters of the RFC 2045 alphabet; a final
+  // group of 1 or 2 bytes gives 2 or 3 characters and "==" or "=". With line
+  // breaks, every 76 characters and the last line end in CRLF; empty input
+  // gives no output.
+  std::size_t Encode(unsigned char* out, std::size_t capacity) const override;
+  // Skips CR and LF; stops at "=" or at the first character outside the
+  // alphabet; an incomplete last group yields its whole bytes.
+  std::size_t Decode(unsigned char* out, std::size_t capacity) override;
+
+  // The encoded length without line breaks for `n` input bytes.
+  static std::size_t EncodedSize(std::size_t n) { return (n + 2) / 3 * 4; }
+  // Encodes `n` bytes without line breaks into `out`, which must hold
+  // EncodedSize(n) bytes; returns that count.
+  static std::size_t EncodeBlock(const unsigned char* in, std::size_t n, unsigned char* out);
+
+ private:
+  bool line_breaks_ = true;
+};
+
+}  // namespace mime

@@ -1,0 +1,162 @@
+// Quoted-printable coding: literal and encoded bytes, blanks before line
+// ends, the lone "." line, soft line breaks, header mode, estimates and
+// decoding.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "mime/mime_code_qp.h"
+#include "tests/mime/test_util.h"
+
+namespace {
+
+using mime::CMimeCodeQP;
+using mime_test::QP;
+
+std::string A(std::size_t n) { return std::string(n, 'a'); }
+
+TEST(QuotedPrintable, PrintableCharactersStayAndOthersAreEncodedInUpperCase) {
+  EXPECT_EQ(QP("Hello, World! ~{}"), "Hello, World! ~{}");
+  EXPECT_EQ(QP("a=b"), "a=3Db");
+  EXPECT_EQ(QP("caf\xc3\xa9"), "caf=C3=A9");
+  EXPECT_EQ(QP(std::string("\0\x1f\x7f", 3)), "=00=1F=7F");
+}
+
+TEST(QuotedPrintable, BlankBeforeCrLfIsEncoded) {
+  EXPECT_EQ(QP("end \r\nnext"), "end=20\r\nnext");
+  EXPECT_EQ(QP("end\t\r\nnext"), "end=09\r\nnext");
+  EXPECT_EQ(QP("two  \r\n"), "two =20\r\n");
+}
+
+TEST(QuotedPrintable, BlankAsLastByteIsEncodedOtherBlanksStay) {
+  EXPECT_EQ(QP("end "), "end=20");
+  EXPECT_EQ(QP("a b\tc"), "a b\tc");
+  EXPECT_EQ(QP("a \nb"), "a \nb");  // only CR counts as the line end here
+}
+
+TEST(QuotedPrintable, LoneDotLineIsEncoded) {
+  EXPECT_EQ(QP("a\r\n.\r\nb"), "a\r\n=2E\r\nb");
+  EXPECT_EQ(QP("\r\n.\r\n"), "\r\n=2E\r\n");
+  EXPECT_EQ(QP(".\r\nb"), ".\r\nb");          // within the first 2 bytes
+  EXPECT_EQ(QP("a\r\n..\r\n"), "a\r\n..\r\n");  // not alone
+  EXPECT_EQ(QP("a\r\n.\r"), "a\r\n.\r");      // not followed by CRLF
+  EXPECT_EQ(QP("a\n.\r\n"), "a\n.\r\n");      // not preceded by CRLF
+  EXPECT_EQ(QP("a.b"), "a.b");
+}
+
+TEST(QuotedPrintable, SoftBreakAtSeventyFiveCharacters) {
+  EXPECT_EQ(QP(A(75)), A(75));
+  EXPECT_EQ(QP(A(76)), A(75) + "=\r\na");
+  EXPECT_EQ(QP(A(160)), A(75) + "=\r\n" + A(75) + "=\r\n" + A(10));
+}
+
+TEST(QuotedPrintable, SoftBreakBeforeAnEncodedByteThatWouldNotFit) {
+  EXPECT_EQ(QP(A(72) + "="), A(72) + "=3D");
+  EXPECT_EQ(QP(A(73) + "="), A(73) + "=\r\n=3D");
+}
+
+TEST(QuotedPrintable, SoftBreakGoesAfterTheLastBlank) {
+  EXPECT_EQ(QP(A(70) + " " + std::string(10, 'b')), A(70) + " =\r\n" + std::string(10, 'b'));
+  EXPECT_EQ(QP("aa bb " + A(69) + "c"), "aa bb =\r\n" + A(69) + "c");
+}
+
+TEST(QuotedPrintable, BlankInTheFirstColumnTakesNoBreak) {
+  EXPECT_EQ(QP(" " + A(80)), " " + A(74) + "=\r\n" + A(6));
+}
+
+TEST(QuotedPrintable, HardLineBreaksStartNewLinesWithoutSoftBreaks) {
+  EXPECT_EQ(QP(A(70) + "\r\n" + A(70)), A(70) + "\r\n" + A(70));
+  EXPECT_EQ(QP(A(75) + "\r\n"), A(75) + "\r\n");
+  EXPECT_EQ(QP(A(75) + "\n" + A(75)), A(75) + "\n" + A(75));
+}
+
+// A soft break after a blank can leave 73 characters to move, and an encoded
+// byte after them makes 76; the next character then breaks at once, so a line
+// holds at most 76 characters and its soft-break "=".
+TEST(QuotedPrintable, LinesHoldAtMostSeventySixCharactersAndTheBreak) {
+  std::mt19937 rng(2045);
+  const char alphabet[] = "ab =\t.\xe9";
+  for (int i = 0; i < 300; ++i) {
+    std::string input;
+    for (int k = rng() % 900; k > 0; --k) input += alphabet[rng() % 7];
+    for (const std::string& line : mime_test::Lines(QP(input))) EXPECT_LE(line.size(), 77u);
+  }
+}
+
+TEST(QuotedPrintable, HeaderModeEncodesLineBreaksAndBlanksOnlyAtTheEnd) {
+  EXPECT_EQ(QP("a b\r\n.", CMimeCodeQP::kHeaderWords), "a b=0D=0A.");
+  EXPECT_EQ(QP("a \r", CMimeCodeQP::kHeaderWords), "a =0D");
+  EXPECT_EQ(QP("end ", CMimeCodeQP::kHeaderWords), "end=20");
+  EXPECT_EQ(QP("x\r\n.\r\n", CMimeCodeQP::kHeaderWords), "x=0D=0A.=0D=0A");
+}
+
+TEST(QuotedPrintable, EstimateFollowsTheFormulaAndCoversTheOutput) {
+  CMimeCodeQP coder;
+  coder.SetInput("ab c", true);
+  EXPECT_EQ(coder.GetEncodeLength(), 6u);
+  const std::string equals(74, '=');
+  coder.SetInput(equals, true);
+  EXPECT_EQ(coder.GetEncodeLength(), 222u + 3 * 6);
+
+  std::mt19937 rng(75);
+  const char alphabet[] = "a \t\r\n=.\x01\xff" "b";
+  for (int i = 0; i < 3000; ++i) {
+    std::string input;
+    const int kind = i % 3;
+    for (int k = rng() % 500; k > 0; --k) {
+      if (kind == 0) input += alphabet[rng() % 10];
+      else if (kind == 1) input += (rng() % 37 == 0) ? ' ' : 'x';
+      else input += (rng() % (2 + i % 80) == 0) ? ' ' : '\xe9';
+    }
+    for (auto mode : {CMimeCodeQP::kBodyText, CMimeCodeQP::kHeaderWords}) {
+      coder.SetMode(mode);
+      coder.SetInput(input, true);
+      EXPECT_LE(mime_test::EncodedSizeWithRoom(coder, input), coder.GetEncodeLength());
+    }
+  }
+}
+
+TEST(QuotedPrintable, Decoding) {
+  CMimeCodeQP coder;
+  EXPECT_EQ(mime_test::Decode(coder, "a=3Db"), "a=b");
+  EXPECT_EQ(mime_test::Decode(coder, "caf=C3=A9"), "caf\xc3\xa9");
+  EXPECT_EQ(mime_test::Decode(coder, "long=\r\nline=\r\n"), "longline");
+  EXPECT_EQ(mime_test::Decode(coder, "hard\r\nbreak"), "hard\r\nbreak");
+  EXPECT_EQ(mime_test::Decode(coder, "=3d"), "3d");  // lower case is not a hexadecimal pair
+  EXPECT_EQ(mime_test::Decode(coder, "=XY"), "XY");
+  EXPECT_EQ(mime_test::Decode(coder, "a=4"), "a4");
+  EXPECT_EQ(mime_test::Decode(coder, "=\rx"), "\rx");
+  EXPECT_EQ(mime_test::Decode(coder, "a="), "a");
+  coder.SetInput("abc", false);
+  EXPECT_EQ(coder.GetDecodeLength(), 3u);
+}
+
+TEST(QuotedPrintable, DecodeOfEveryEncodeGivesTheInput) {
+  std::mt19937 rng(7);
+  CMimeCodeQP coder;
+  for (int i = 0; i < 1000; ++i) {
+    std::string input(rng() % 600, '\0');
+    const int range = i % 2 ? 256 : 12;
+    const char small[] = "a \t\r\n=.\xff" "bc?_";
+    for (char& c : input) c = range == 256 ? static_cast<char>(rng()) : small[rng() % 12];
+    coder.SetMode(i % 4 < 2 ? CMimeCodeQP::kBodyText : CMimeCodeQP::kHeaderWords);
+    EXPECT_EQ(mime_test::Decode(coder, mime_test::Encode(coder, input)), input);
+  }
+}
+
+TEST(QuotedPrintable, TooLittleRoomGivesThePrefixThatFits) {
+  const std::string input = A(70) + " tail \xe9\xe9 and more text that wraps\r\n.\r\nend ";
+  const std::string full = QP(input);
+  CMimeCodeQP coder;
+  coder.SetInput(input, true);
+  for (std::size_t cap = 0; cap <= full.size(); ++cap) {
+    std::vector<unsigned char> out(cap + 4, '#');
+    const std::size_t n = coder.Encode(out.data(), cap);
+    EXPECT_EQ(n, cap);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), n), full.substr(0, n));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()) + cap, 4), "####");
+  }
+}
+
+}  // namespace
