@@ -218,6 +218,8 @@ class LNMailMessage : public LNDocument {
  public:
   LNMailMessage() = default;
   LNMailMessage(const LNDocument& document) : LNDocument(document) {}
+  // Takes over what `document` opened.
+  LNMailMessage(LNDocument&& document) : LNDocument(std::move(document)) {}
 
   // "From", its first text.
   LNString GetSender() const;
@@ -241,6 +243,8 @@ class LNCalendarEntry : public LNDocument {
  public:
   LNCalendarEntry() = default;
   LNCalendarEntry(const LNDocument& document) : LNDocument(document) {}
+  // Takes over what `document` opened.
+  LNCalendarEntry(LNDocument&& document) : LNDocument(std::move(document)) {}
 
   // "StartDateTime" (begin) and "EndDateTime" (end), first values.
   LNDatetimeRange GetDatetimeRange() const;
