@@ -1,0 +1,101 @@
+#include "mail/task_reader.h"
+
+#include <exception>
+
+#include "mail/note_reading.h"
+
+namespace mail {
+namespace {
+
+// The task's start and due dates, as its form names them.
+void ReadTaskDates(const LNDocument& document, TaskRecord& record) {
+  LNForm form;
+  document.GetFormNote(&form);
+  if (form.Open(0) != LNNOERROR) return;
+  LNFormFieldArray fields;
+  form.GetFormFields(&fields, LNFIELDTYPE_DATETIME);
+  for (LNINT i = 0; i < fields.GetCount(); ++i) {
+    const LNFormField field = fields[i];
+    if (field.GetType() != LNFIELDTYPE_DATETIME) continue;
+    const std::string name = field.GetName().str();
+    std::string* target = nullptr;
+    if (name == "StartDate" || name == "tmpStartDate")
+      target = &record.StartDateText;
+    else if (name == "DueDate")
+      target = &record.DueDateText;
+    if (!target) continue;
+    LNItem item;
+    if (document.GetItem(LNString(name), &item) != LNNOERROR) continue;
+    *target = LNStringTranslate(LNDatetimes(item).GetText(";"));
+  }
+  form.Close();
+}
+
+void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_id,
+                  const app::CLotusNotesApp& settings, TaskRecord& record) {
+  ReadTaskDates(task, record);
+
+  record.Importance = static_cast<std::uint8_t>(task.GetMailImportance());
+  record.DateText = MailDateText(task);
+  if (task.IsSigned()) record.Signed = 1;
+  if (task.IsEncrypted()) {
+    record.Encrypted = 1;
+    if (settings.RemoveEncryption == 1) task.Decrypt();
+  }
+
+  AddressTexts addresses = ReadAddresses(task, settings);
+  record.From = std::move(addresses.From);
+  record.To = std::move(addresses.To);
+  record.Cc = std::move(addresses.Cc);
+  record.Bcc = std::move(addresses.Bcc);
+
+  if (task.HasItem("Subject")) record.Subject = LNStringTranslate(task.GetSubject().GetText(";"));
+  record.Categories = LNStringTranslate(task.GetCategories().GetText(";"));
+
+  // The body: the plain text of the rich text first; HTML only when the
+  // rich text gives no text.
+  LNRichText rich_text;
+  task.GetBody(&rich_text);
+  record.Body = LNStringTranslate(rich_text.GetText());
+  if (record.Body.empty() && task.HasItem("Body")) record.Body = ItemText(task, "Body");
+  if (record.Body.empty()) {
+    BodyText body = ReadRawBody(database, task, note_id, settings.AnsiCodePage);
+    if (body.IsHtml) {
+      record.BodyIsHtml = 1;
+      record.Body = std::move(body.Text);
+      record.BodyImages = std::move(body.Images);
+    }
+  }
+
+  record.AttachmentNames = AttachmentNameList(task);
+
+  LNCalendarEntry entry(task);
+  if (entry.Open(0) == LNNOERROR) {
+    record.IsRepeating = entry.IsRepeating() ? 1 : 0;
+    record.IsPrivate = entry.GetIsPrivate() ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::CLotusNotesApp& settings) {
+  TaskRecord record;
+  ClearTaskRecord(record);
+  LNMailMessage task;
+  try {
+    LNDocument document;
+    if (database.GetDocument(note_id, &document) != LNNOERROR) return record;
+    document.Open(0);
+    if (!document.IsOpen()) return record;
+    task = LNMailMessage(document);
+    document.Close();
+    if (task.Open(0) != LNNOERROR) return record;
+    ReadOpenTask(database, task, note_id, settings, record);
+  } catch (const std::exception&) {
+    // A Notes error (or memory exhaustion) ends the reading; the record
+    // keeps what was read before it.
+  }
+  return record;
+}
+
+}  // namespace mail

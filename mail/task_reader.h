@@ -1,0 +1,25 @@
+// The task reader: one Notes task document into a TaskRecord.
+#pragma once
+
+#include "app/lotus_notes_app.h"
+#include "ln/ln.h"
+#include "mail/mail_record.h"
+
+namespace mail {
+
+// Reads the task document `note_id` of the open database `database` like
+// ReadMail, with these differences:
+//  - every document that opens is read (a task needs no "Subject");
+//  - first the task's dates: for each date-time field (type 46) of the
+//    document's form named "StartDate", "tmpStartDate" or "DueDate", the
+//    document's item of that name as text into StartDateText (a later one
+//    replaces an earlier one) or DueDateText;
+//  - the body is the plain text of a rich-text "Body" when it has any,
+//    else a text "Body", else an HTML or rich-text "Body" as HTML (with its
+//    pictures);
+//  - IsRepeating and IsPrivate come from the calendar items;
+//  - there is no item dump.
+// A Notes error ends the reading; the record holds what was read before it.
+TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::CLotusNotesApp& settings);
+
+}  // namespace mail
