@@ -18,9 +18,11 @@ struct SessionRegistry {
   std::map<std::thread::id, int> session_threads;
 };
 
+// Never destroyed: sessions that are static objects themselves end after
+// every function-local static is gone.
 SessionRegistry& Registry() {
-  static SessionRegistry registry;
-  return registry;
+  static SessionRegistry* registry = new SessionRegistry;
+  return *registry;
 }
 
 thread_local int thread_depth = 0;

@@ -13,6 +13,29 @@
 #include "ln/ln_rich_text.h"
 #include "ln/nsf_store.h"
 
+namespace ln {
+
+// Runs a function once, the first time it is asked for, even from several
+// threads; a run that throws is tried again next time. Cheaper than
+// std::call_once, which makes a system call for every new flag.
+class LazyOnce {
+ public:
+  template <typename F>
+  void Run(F&& f) {
+    if (done_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(mutex_);
+    if (done_.load(std::memory_order_relaxed)) return;
+    f();
+    done_.store(true, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+};
+
+}  // namespace ln
+
 struct LNItemData {
   std::shared_ptr<ln::NsfStore> Store;
   ln::ItemRow Row;
@@ -23,9 +46,9 @@ struct LNItemData {
   const std::vector<LNRTElement>& Elements() const;
 
  private:
-  mutable std::once_flag load_once_;
+  mutable ln::LazyOnce load_once_;
   mutable std::string loaded_;
-  mutable std::once_flag elements_once_;
+  mutable ln::LazyOnce elements_once_;
   mutable std::vector<LNRTElement> elements_;
 };
 
@@ -47,7 +70,7 @@ struct LNNoteData : std::enable_shared_from_this<LNNoteData> {
   std::shared_ptr<const LNItemData> Visible(const std::shared_ptr<const LNItemData>& item) const;
 
  private:
-  mutable std::once_flag items_once_;
+  mutable ln::LazyOnce items_once_;
   mutable std::vector<std::shared_ptr<const LNItemData>> items_;
 };
 

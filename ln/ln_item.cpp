@@ -8,7 +8,7 @@
 
 const std::string& LNItemData::Value() const {
   if (Row.Inline) return Row.Value;
-  std::call_once(load_once_, [this] {
+  load_once_.Run([this] {
     loaded_ = Store->ReadBlob(Row.BlobId);
     if (loaded_.size() != Row.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
   });
@@ -16,7 +16,7 @@ const std::string& LNItemData::Value() const {
 }
 
 const std::vector<LNRTElement>& LNItemData::Elements() const {
-  std::call_once(elements_once_, [this] {
+  elements_once_.Run([this] {
     if (Row.Type == LNITEMTYPE_RICHTEXT) elements_ = ln::format::DecodeRichText(Value());
   });
   return elements_;

@@ -22,7 +22,7 @@ bool SameItemName(const std::string& a, const std::string& b) {
 // --- LNNoteData ---------------------------------------------------------
 
 const std::vector<std::shared_ptr<const LNItemData>>& LNNoteData::Items() const {
-  std::call_once(items_once_, [this] {
+  items_once_.Run([this] {
     std::vector<ln::ItemRow> rows = Store->ReadItems(Row.NoteId);
     std::vector<std::shared_ptr<const LNItemData>> items;
     items.reserve(rows.size());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -137,7 +138,7 @@ StoreWriter::StoreWriter(const std::string& store_path) : store_path_(store_path
   buffer.push_back('\0');
   int fd = ::mkstemp(buffer.data());
   if (fd < 0)
-    throw StoreWriteError("cannot create " + store_path + ": " + std::strerror(errno));
+    throw StoreWriteError("cannot write " + store_path + ": " + std::strerror(errno));
   temp_path_ = buffer.data();
   // mkstemp makes the file private; a store is an ordinary file.
   ::fchmod(fd, 0644);
@@ -260,7 +261,7 @@ int64_t StoreWriter::AddBlob(uint64_t size,
     sqlite3_blob* b;
     ~Closer() { sqlite3_blob_close(b); }
   } closer{blob};
-  std::vector<char> chunk(1 << 20);
+  std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20)));
   for (uint64_t offset = 0; offset < size;) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - offset));
     fill(chunk.data(), n, offset);
