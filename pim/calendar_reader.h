@@ -1,0 +1,25 @@
+// The calendar reader: one Notes calendar document (form "Appointment" or
+// "Notice") into a CalendarRecord.
+#pragma once
+
+#include "app/lotus_notes_app.h"
+#include "ln/ln_database.h"
+#include "pim/calendar_record.h"
+
+namespace pim {
+
+// Reads the calendar document `note_id` of the open `database` into a new
+// record; IsRead stays 0 (the folder export sets it). Start and end are
+// taken only when the document's form has a date-time field "StartDate"
+// or "tmpStartDate", and are moved to GMT; the alarm, created and
+// last-modified times keep their own zone. Addresses go through the
+// address conversion chosen by `settings.TranslateAddresses`; encrypted
+// entries are decrypted when `settings.RemoveEncryption` is on.
+//
+// Never fails outwardly and writes nothing to the run log: a document that
+// cannot be opened gives an empty record, and a Notes error ends the
+// reading with the record as far as it was filled.
+CalendarRecord ReadCalendarEntry(const LNDatabase& database, NOTEID note_id,
+                                 const app::CLotusNotesApp& settings);
+
+}  // namespace pim

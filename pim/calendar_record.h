@@ -1,0 +1,55 @@
+// CalendarRecord: one Notes calendar entry (appointment, meeting, reminder,
+// all-day event or anniversary) as flat texts, numbers and flags, filled by
+// ReadCalendarEntry and written as an iCalendar file by WriteCalendarFile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pim {
+
+// Texts are UTF-8. Date-times are "notes date texts": month, day, year,
+// hour, minute, second as "%d/%d/%d %d:%d:%d" without zero padding
+// (3/7/2011 9:5:0). "Joined by ;" means the values of a multi-valued item
+// with ";" between them.
+struct CalendarRecord {
+  std::string SendTo;             // To addresses ("INetSendTo" and the To names)
+  std::string From;               // sender ("INetFrom" and the sender name)
+  std::string CopyTo;             // CC addresses
+  std::string BlindCopyTo;        // BCC addresses
+  std::string EndDateTime;        // end of the entry's range, in GMT
+  std::string AttachmentNames;    // every attachment name followed by ", "
+  std::string StartZone;          // "StartTimeZone", joined by ;
+  std::string EndZone;            // "EndTimeZone", joined by ;
+  std::string Location;           // "Location", joined by ;
+  std::uint8_t AlarmEnabled = 0;
+  std::string AlarmDateTime;      // in the alarm's own zone
+  std::int32_t AlarmOffsetMinutes = 0;
+  std::string AlarmDescription;
+  std::string StartDateTime;      // start of the entry's range, in GMT
+  std::string RepeatDates;        // each repeat date text followed by ";"
+  std::int32_t EntryType = 0;     // LNCALENTRYTYPE
+  std::uint8_t IsRepeating = 0;
+  std::string OptionalAttendees;  // joined by ;
+  std::string RequiredAttendees;  // joined by ;
+  std::uint8_t BodyIsHtml = 0;    // Body came from an HTML or rich-text "Body" and is HTML
+  std::string Body;               // description text
+  std::string Subject;            // brief description
+  std::string Categories;         // joined by ;
+  std::string Created;            // creation date-time, in its own zone
+  std::string LastModified;       // last-modification date-time, in its own zone
+  std::string DateSent;           // year/month/day hour:minute:second, "%d" numbers
+  std::int32_t Importance = 0;    // LNMAILIMPORTANCE
+  std::uint8_t IsPrivate = 0;
+  std::uint8_t IsEncrypted = 0;
+  std::uint8_t IsSigned = 0;
+  std::uint8_t IsRead = 0;        // set by the folder export: 0 for an unread entry
+
+  friend bool operator==(const CalendarRecord&, const CalendarRecord&) = default;
+};
+
+// Empties every text and sets every number and flag to 0, except IsRead,
+// which keeps its value.
+void ResetCalendarRecord(CalendarRecord& record);
+
+}  // namespace pim

@@ -1,0 +1,50 @@
+// The iCalendar writer: a CalendarRecord as one ICS file holding one
+// calendar with one event, with the entry's document links (as NDL files)
+// and file attachments embedded base64-encoded.
+//
+// The file is 8-bit text with CR LF line ends, no byte-order mark, no line
+// folding and no escaping of commas, semicolons or quotes. SUMMARY,
+// DESCRIPTION and LOCATION are UTF-8 (their lines say "CHARSET=utf-8");
+// every other value is in the ANSI code page, where a character the code
+// page lacks becomes "?". A line feed inside a value is written as the two
+// characters "\n", so every property stays on its line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/log_writer.h"
+#include "app/lotus_notes_app.h"
+#include "ln/ln_database.h"
+#include "pim/calendar_record.h"
+
+namespace pim {
+
+// The iCalendar date-time of a notes date text ("3/7/2011 9:5:0" gives
+// "20110307T090500"): year, month, day, "T", then every piece of the time,
+// each piece of one character or less with a "0" in front. The date is the
+// text before the first space (none without a space); no "Z" or offset.
+std::string IcsDateTime(std::string_view notes_date_text);
+
+// Appends the ICS bytes of `record` to `sink`, with its run-log lines
+// ("Item Name:", "Link Documents :", "Attachments:") on `log`. The
+// document `note_id` of `database` is opened again for its document links
+// (when settings.SaveDocLink is on) and for its attachments (when the
+// record names some). Attachments and links pass through files of
+// settings.Temp() under names of its own, deleted once embedded. An
+// attachment that cannot be detached gets "ERROR: <name> is not dump." and
+// counts one error; the other lines still follow.
+void WriteCalendarBytes(const CalendarRecord& record, NOTEID note_id, const LNDatabase& database,
+                        app::CLotusNotesApp& settings, app::LogWriter& log, std::string& sink);
+
+// Writes the ICS file at `path` (created, or emptied when it exists).
+// True when the whole file was written. When the file cannot be created
+// or its bytes do not all reach the disk, logs
+// "ERROR:Invalid Path. Calendar Entry cannot be dump. ", counts one error,
+// leaves no file behind and returns false; a file that cannot be created
+// does not touch the document at all.
+bool WriteCalendarFile(const CalendarRecord& record, const std::string& path, NOTEID note_id,
+                       const LNDatabase& database, app::CLotusNotesApp& settings,
+                       app::LogWriter& log);
+
+}  // namespace pim

@@ -1,0 +1,209 @@
+#include "pim/vcard_writer.h"
+
+#include "ln/ln.h"
+#include "mail/writer_helpers.h"
+#include "pim/files_p.h"
+#include "pim/text_p.h"
+#include "pim/writer_support_p.h"
+
+namespace pim {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kUtf8 = "CHARSET=utf-8:";
+constexpr std::string_view kPhotoName = "ContactPhoto";
+constexpr std::string_view kCannotWrite = "ERROR:Invalid Path. Contact Entry cannot be dump. \r\n";
+
+// The TEL lines, in the order they are written.
+struct PhoneLine {
+  const char* Property;
+  std::string ContactRecord::*Field;
+};
+constexpr PhoneLine kPhoneLines[] = {
+    {"TEL;TYPE=work,fax:", &ContactRecord::OfficeFAXPhoneNumber},
+    {"TEL;TYPE=work,voice:", &ContactRecord::OfficePhoneNumber},
+    {"TEL;TYPE=work,voice:", &ContactRecord::PhoneNumber_9},
+    {"TEL;TYPE=home,fax:", &ContactRecord::HomeFaxPhoneNumber},
+    {"TEL;TYPE=home,voice:", &ContactRecord::PhoneNumber},
+    {"TEL;TYPE=home,voice:", &ContactRecord::PhoneNumber_10},
+    {"TEL;TYPE=cell,voice:", &ContactRecord::CellPhoneNumber},
+    {"TEL;TYPE=msg:", &ContactRecord::PersPager},
+    {"TEL;TYPE=pager:", &ContactRecord::PhoneNumber_6},
+    {"TEL;TYPE=phone,pref:", &ContactRecord::primaryPhoneNumber},
+    {"TEL;VOICE;ASSISTANT:", &ContactRecord::PhoneNumber_8},
+};
+
+// The EMAIL lines, in the order they are written.
+constexpr std::string ContactRecord::*kMailFields[] = {
+    &ContactRecord::MailAddress, &ContactRecord::MiscPhone1, &ContactRecord::MiscPhone3,
+    &ContactRecord::email_5, &ContactRecord::MiscPhone2};
+
+// The UTF-8 one-line properties after the TEL lines.
+struct TextLine {
+  const char* Property;
+  std::string ContactRecord::*Field;
+};
+constexpr TextLine kTextLines[] = {
+    {"TITLE;", &ContactRecord::JobTitle},
+    {"URL;WORK;", &ContactRecord::Website},
+    {"X-MS-ASSISTANT;", &ContactRecord::Assistant},
+    {"X-MS-MANAGER;", &ContactRecord::Manager},
+    {"X-MS-SPOUSE;", &ContactRecord::Spouse},
+    {"X-MS-IMADDRESS;", &ContactRecord::SametimeLogin},
+};
+
+void Line(std::string& out, std::string_view text) {
+  out += text;
+  out += kCrLf;
+}
+
+// A UTF-8 value that stays on its line.
+std::string OneLine(std::string_view text) { return detail::EscapeLineFeeds(text); }
+
+// An ANSI code page value that stays on its line.
+std::string Ansi(const app::CLotusNotesApp& settings, std::string_view text) {
+  return settings.AnsiCodePage.FromUtf8(detail::EscapeLineFeeds(text));
+}
+
+// "" for an empty text, otherwise the text followed by `suffix`.
+std::string With(std::string_view text, std::string_view suffix) {
+  if (text.empty()) return {};
+  std::string out(text);
+  out += suffix;
+  return out;
+}
+
+// One ADR line. The whole property is quoted-printable, so a line break in
+// any component takes the quoted-printable form.
+void AddressLine(std::string& out, std::string_view kind, std::string_view second,
+                 std::string_view street, std::string_view city, std::string_view state,
+                 std::string_view zip, std::string_view country) {
+  std::string line = "ADR;TYPE=";
+  line += kind;
+  line += ";ENCODING=QUOTED-PRINTABLE;";
+  line += kUtf8;
+  line += ";" + VcardQuotedPrintable(second) + ";" + VcardQuotedPrintable(street) + ";" +
+          VcardQuotedPrintable(city) + ";" + VcardQuotedPrintable(state) + ";" +
+          VcardQuotedPrintable(zip) + ";" + VcardQuotedPrintable(country);
+  Line(out, line);
+}
+
+void DateLine(std::string& out, const app::CLotusNotesApp& settings, std::string_view property,
+              std::string_view date_text) {
+  Line(out, std::string(property) + Ansi(settings, VcardDate(date_text)));
+}
+
+void WritePhotos(NOTEID note_id, const LNDatabase& database, app::CLotusNotesApp& settings,
+                 app::LogWriter& log, std::string& out) {
+  log.Write("Attachments:\t");
+  LNMailMessage message;
+  LNAttachmentArray attachments;
+  try {
+    database.GetDocument(note_id, &message);
+    message.Open(0);
+    if (message.IsOpen() && message.HasAttachments()) message.GetAttachments(&attachments);
+  } catch (const LNError&) {
+    attachments = LNAttachmentArray();
+  }
+  for (LNINT i = 0; i < attachments.GetCount(); ++i) {
+    LNAttachment attachment = attachments[i];
+    std::string name;
+    std::string bytes;
+    bool read = false;
+    try {
+      name = LNStringTranslate(attachment.GetAttachmentName(), 1024);
+      if (name != kPhotoName) continue;
+      sys::TempFolder* temp = detail::TempFolderOrNull(settings);
+      read = temp && detail::ReadAttachment(attachment, *temp, bytes);
+    } catch (const LNError&) {
+      if (name != kPhotoName) continue;
+      read = false;
+    }
+    if (read) {
+      log.Write(name + ",");
+      Line(out, "PHOTO;ENCODING=BASE64:");
+      Line(out, mail::EncodeBase64Text(bytes));
+      Line(out, "");
+    } else {
+      log.CountError();
+      log.Write("ERROR: " + name + " is not dump.\r\n");
+    }
+  }
+  log.Write(kCrLf);
+}
+
+}  // namespace
+
+std::string VcardDate(std::string_view date_text) {
+  size_t last = date_text.rfind('/');
+  if (last == std::string_view::npos) return {};
+  std::string joined(date_text.substr(last));
+  joined += date_text.substr(0, last);
+  std::string out;
+  for (char c : joined)
+    if (c != '/') out.push_back(c);
+  return out;
+}
+
+std::string VcardQuotedPrintable(std::string_view text) {
+  return detail::ReplaceAll(text, "\n", "=0D=0A=\n");
+}
+
+void WriteContactBytes(const ContactRecord& record, NOTEID note_id, const LNDatabase& database,
+                       app::CLotusNotesApp& settings, app::LogWriter& log, std::string& sink) {
+  std::string& out = sink;
+  const ContactRecord& r = record;
+  Line(out, "BEGIN:VCARD");
+  std::string name_text;
+  if (!r.FirstName.empty() || !r.LastName.empty()) {
+    Line(out, "N;" + std::string(kUtf8) +
+                  OneLine(detail::ReplaceAll(r.LastName, ",", ";") + ";" + r.FirstName + ";" +
+                          r.MiddleInitial + ";" + r.Title + ";" + r.Suffix));
+    Line(out, "FN;" + std::string(kUtf8) +
+                  OneLine(With(r.Title, " ") + With(r.FirstName, " ") +
+                          With(r.MiddleInitial, " ") + With(r.LastName, " ") + r.Suffix));
+    name_text = With(r.FirstName, " ") + With(r.MiddleInitial, " ") + r.LastName;
+  }
+  if (!r.CompanyName.empty())
+    Line(out, "ORG;" + std::string(kUtf8) + OneLine(r.CompanyName + ";" + r.Department));
+  if (!r.ShortName.empty()) Line(out, "NICKNAME;" + std::string(kUtf8) + OneLine(r.ShortName));
+  for (auto field : kMailFields)
+    if (!(r.*field).empty()) Line(out, "EMAIL;" + std::string(kUtf8) + OneLine(r.*field));
+  AddressLine(out, "home", "", r.StreetAddress, r.City, r.State, r.Zip, r.Country);
+  AddressLine(out, "work", r.Location, r.OfficeStreetAddress, r.OfficeCity, r.OfficeState,
+              r.OfficeZip, r.OfficeCountry);
+  AddressLine(out, "postal", "", r.OtherStreetAddress, r.OtherCity, r.OtherState, r.OtherZip,
+              r.OtherCountry);
+  for (const PhoneLine& phone : kPhoneLines)
+    if (!(r.*phone.Field).empty()) Line(out, phone.Property + Ansi(settings, r.*phone.Field));
+  for (const TextLine& text : kTextLines)
+    if (!(r.*text.Field).empty())
+      Line(out, text.Property + std::string(kUtf8) + OneLine(r.*text.Field));
+  if (!r.Birthday.empty()) DateLine(out, settings, "BDAY:", r.Birthday);
+  if (!r.Anniversary.empty()) DateLine(out, settings, "X-MS-ANNIVERSARY:", r.Anniversary);
+  if (!r.Comment.empty())
+    Line(out, "NOTE;CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE:" + VcardQuotedPrintable(r.Comment));
+
+  log.Write("Item Name:\t" + name_text + "\r\n");
+  if (!r.AttachmentNames.empty()) WritePhotos(note_id, database, settings, log, out);
+  Line(out, "END:VCARD");
+}
+
+bool WriteContactFile(const ContactRecord& record, const std::string& path, NOTEID note_id,
+                      const LNDatabase& database, app::CLotusNotesApp& settings,
+                      app::LogWriter& log) {
+  detail::OutputFile file;
+  if (!file.Create(path)) {
+    detail::LogOutputFailure(log, kCannotWrite);
+    return false;
+  }
+  std::string bytes;
+  WriteContactBytes(record, note_id, database, settings, log, bytes);
+  if (!file.Finish(bytes)) {
+    detail::LogOutputFailure(log, kCannotWrite);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pim
