@@ -1,0 +1,167 @@
+// Reads the produced iCalendar and vCard files back with independent
+// readers (python3-icalendar and python3-vobject, run by Debian's
+// /usr/bin/python3 through tests/pim/read_back.py) and checks what they
+// extract, and which lines of the system's formats they refuse.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "pim/calendar_reader.h"
+#include "pim/contact_reader.h"
+#include "pim/ics_writer.h"
+#include "pim/vcard_writer.h"
+#include "tests/pim/pim_test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr int kReaderMissing = 3;
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out.push_back(c);
+  }
+  return out + "'";
+}
+
+// Runs read_back.py on `path`; skips the test when the reader is missing.
+json ReadBack(const std::string& kind, const std::string& path) {
+  std::string script = std::string(PELLITRANE_SOURCE_DIR) + "/tests/pim/read_back.py";
+  std::string command = std::string(kPython) + " " + Quote(script) + " " + kind + " " + Quote(path);
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return json();
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = ::pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << command << " failed with status " << status << "\n" << output;
+    return json();
+  }
+  return json::parse(output);
+}
+
+// Skips when Debian's python3 or the reader module is not installed.
+bool ReaderAvailable(const std::string& module, std::string& why) {
+  if (::access(kPython, X_OK) != 0) {
+    why = std::string(kPython) + " is not installed";
+    return false;
+  }
+  std::string command = std::string(kPython) + " -c 'import " + module + "' 2>/dev/null";
+  int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    why = "the Python module " + module + " is not installed";
+    return false;
+  }
+  return true;
+}
+
+class IndependentReaderTest : public pim_testing::FixtureDatabaseTest {};
+
+TEST_F(IndependentReaderTest, ICalendarReadBack) {
+  std::string why;
+  if (!ReaderAvailable("icalendar", why)) GTEST_SKIP() << why;
+  OpenFixture("calendar.json");
+  pim::CalendarRecord record = pim::ReadCalendarEntry(db_, 104, app_);
+  record.Body = "Agenda:\r\n1. Gr\u00fc\u00dfe";
+  record.AlarmEnabled = 1;
+  record.AlarmOffsetMinutes = 15;
+  std::string path = dir_ / "Planning meeting[ann@example.com]1.ics";
+  ASSERT_TRUE(pim::WriteCalendarFile(record, path, 104, db_, app_, log_));
+
+  json got = ReadBack("ics", path);
+  ASSERT_TRUE(got.is_object());
+  EXPECT_EQ(got["summary"], "Planning meeting");
+  EXPECT_EQ(got["start"], "2011-04-05T19:30:00");
+  EXPECT_EQ(got["end"], "2011-04-05T20:30:00");
+  EXPECT_EQ(got["created"], "2011-04-01T08:00:00");
+  EXPECT_EQ(got["description"], "Agenda:\r\n1. Gr\u00fc\u00dfe");
+  EXPECT_EQ(got["location"], "Room 1;Building B");
+  EXPECT_EQ(got["categories"], json::array({"Work", "Travel"}));
+  EXPECT_EQ(got["importance"], "3");
+  EXPECT_EQ(got["alarms"], json::parse(R"([{"trigger_seconds": -900, "action": "DISPLAY",
+                                            "description": "Reminder"}])"));
+  EXPECT_EQ(got["attachments"], json::parse(R"([{"filename": "a.doc", "data": "doc"},
+                                                 {"filename": "b.pdf", "data": "%PDF"},
+                                                 {"filename": "c.txt", "data": ""}])"));
+
+  // What the reader refuses of the format: the organizer and attendee
+  // properties, which carry their names as a parameter and have no value,
+  // and the time-zone block, which names a zone without defining it.
+  EXPECT_EQ(got["organizer"], nullptr);
+  EXPECT_EQ(got["attendees"], json::array());
+  ASSERT_EQ(got["refused_lines"].size(), 2u) << got.dump(1);
+  EXPECT_EQ(got["refused_lines"][0]["line"], "ORGANIZER;CN=\"ann@example.com\"");
+  EXPECT_EQ(got["refused_lines"][1]["line"], "ATTENDEE;CN=\"CN=Bob Roe/O=Corp;CN=Eve Poe/O=Corp\"");
+  ASSERT_EQ(got["refused_components"].size(), 1u) << got.dump(1);
+  EXPECT_EQ(got["refused_components"][0]["lines"],
+            json::array({"BEGIN:VTIMEZONE", "TZID:Greenwich Mean Time", "END:VTIMEZONE"}));
+}
+
+TEST_F(IndependentReaderTest, VcardReadBack) {
+  std::string why;
+  if (!ReaderAvailable("vobject", why)) GTEST_SKIP() << why;
+  OpenFixture("contacts.json");
+  pim::ContactRecord record = pim::ReadContact(db_, 304, app_);
+  record.LastName = "Smith";
+  // The pictures of another contact of the store.
+  record.AttachmentNames = "ContactPhoto, ContactPhoto, ";
+  std::string path = dir_ / "J\u00fcrgen Smith1.vcf";
+  ASSERT_TRUE(pim::WriteContactFile(record, path, 308, db_, app_, log_));
+
+  json got = ReadBack("vcf", path);
+  ASSERT_TRUE(got.is_object());
+  EXPECT_EQ(got["n"], json::parse(R"({"family": "Smith", "given": "J\u00fcrgen",
+                                      "additional": "K.", "prefix": "Dr.", "suffix": "III"})"));
+  EXPECT_EQ(got["fn"], "Dr. J\u00fcrgen K. Smith III");
+  EXPECT_EQ(got["org"], json::array({"Acme", "Research"}));
+  EXPECT_EQ(got["nickname"], "jks");
+  EXPECT_EQ(got["emails"], json::array({"jk@example.com", "second@example.com",
+                                        "third@example.com", "fifth@example.com",
+                                        "fourth@example.com"}));
+  json tels = got["tels"];
+  ASSERT_EQ(tels.size(), 11u) << got.dump(1);
+  EXPECT_EQ(tels[0], json::parse(R"({"type": ["work", "fax"], "singletons": [], "value": "1"})"));
+  EXPECT_EQ(tels[6], json::parse(R"({"type": ["cell", "voice"], "singletons": [], "value": "7"})"));
+  EXPECT_EQ(tels[9], json::parse(R"({"type": ["phone", "pref"], "singletons": [], "value": "10"})"));
+  EXPECT_EQ(tels[10],
+            json::parse(R"({"type": [], "singletons": ["VOICE", "ASSISTANT"], "value": "11"})"));
+  json addresses = got["addresses"];
+  ASSERT_EQ(addresses.size(), 3u) << got.dump(1);
+  // The carriage return in front of the line feed stays, so the reader
+  // sees CR CR LF between the two street lines.
+  EXPECT_EQ(addresses[0], json::parse(R"({"type": ["home"], "box": "", "extended": "",
+      "street": "Line 1\r\r\nLine 2", "city": "Springfield", "region": "IL", "code": "62701",
+      "country": "USA"})"));
+  EXPECT_EQ(addresses[1], json::parse(R"({"type": ["work"], "box": "", "extended": "Building 4",
+      "street": "1 Main St", "city": "Shelbyville", "region": "IL", "code": "62565",
+      "country": "USA"})"));
+  EXPECT_EQ(addresses[2], json::parse(R"({"type": ["postal"], "box": "", "extended": "",
+      "street": "PO Box 9", "city": "Capital City", "region": "", "code": "00001",
+      "country": ""})"));
+  EXPECT_EQ(got["title"], "Chemist");
+  EXPECT_EQ(got["url"], "https://example.com/jk");
+  EXPECT_EQ(got["bday"], "19751224");
+  EXPECT_EQ(got["note"], "Met at the fair.\r\r\nCall in spring.");
+
+  // What the reader refuses of the format: the picture's base64 text on
+  // the line after "PHOTO;ENCODING=BASE64:" is no property of its own to
+  // it, so both pictures read back empty.
+  EXPECT_EQ(got["photos"], json::array({"", ""}));
+  ASSERT_EQ(got["skipped"].size(), 2u) << got.dump(1);
+  EXPECT_NE(got["skipped"][0].get<std::string>().find("R0lGODlhAQABAAAAACw="), std::string::npos);
+  EXPECT_NE(got["skipped"][1].get<std::string>().find("c2Vjb25k"), std::string::npos);
+}
+
+}  // namespace

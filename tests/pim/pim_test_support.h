@@ -1,0 +1,72 @@
+// What the calendar, contact and group tests share: a run log that records
+// what the writers write and count, and databases built from the
+// descriptions in tests/pim/fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/log_writer.h"
+#include "app/lotus_notes_app.h"
+#include "ln/ln.h"
+#include "ln/store_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace pim_testing {
+
+// Records the run-log text and the counted warnings and errors.
+class RecordingLog : public app::LogWriter {
+ public:
+  void Write(std::string_view text) override { Text += text; }
+  void AddEvent(const std::string& text) override { Events.push_back(text); }
+  void CountWarning() override { ++Warnings; }
+  void CountError() override { ++Errors; }
+
+  std::string Text;
+  std::vector<std::string> Events;
+  int Warnings = 0;
+  int Errors = 0;
+};
+
+inline std::string FixturePath(const std::string& name) {
+  return std::string(PELLITRANE_SOURCE_DIR) + "/tests/pim/fixtures/" + name;
+}
+
+inline std::string ReadFixture(const std::string& name) {
+  return testing_support::ReadFileBytes(FixturePath(name));
+}
+
+// The names of the files in `folder`.
+inline std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// A test with an open database built from a fixture description, fresh
+// settings and a recording run log.
+class FixtureDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(session_.Initialize(), LNNOERROR); }
+
+  void OpenFixture(const std::string& description) {
+    std::string store = dir_ / "store.nsf";
+    ln::BuildStore(FixturePath(description), store);
+    ASSERT_EQ(session_.GetDatabase(store, &db_), LNNOERROR);
+    ASSERT_EQ(db_.Open(), LNNOERROR);
+  }
+
+  testing_support::ScratchDir dir_;
+  LNNotesSession session_;
+  LNDatabase db_;
+  app::CLotusNotesApp app_;
+  RecordingLog log_;
+};
+
+}  // namespace pim_testing
