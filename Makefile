@@ -35,9 +35,25 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+EXAMPLE_STORE := $(BUILD)/examples/mail.nsf
+
 run: build
-	@$(BUILD)/bin/pellitrane --help
-	@$(BUILD)/bin/pellitrane --version
+	@mkdir -p $(BUILD)/examples
+	$(BUILD)/bin/pellitrane mkdb examples/mail.json $(EXAMPLE_STORE)
+	@rm -rf $(OUT) && mkdir -p $(OUT)
+	$(BUILD)/bin/pellitrane convert --output $(OUT) --log-dir $(OUT) $(EXAMPLE_STORE)
+	@echo
+	@echo "What the conversion wrote into $(OUT)/:"
+	@echo "  MBOX files (mail and tasks, one per folder):"
+	@find $(OUT) -name '*.mbx' | sort | sed 's/^/    /'
+	@echo "  iCalendar files (calendar entries):"
+	@find $(OUT) -name '*.ics' | sort | sed 's/^/    /'
+	@echo "  vCard files (contacts):"
+	@find $(OUT) -name '*.vcf' | sort | sed 's/^/    /'
+	@echo "  group files:"
+	@find $(OUT) -name '*.txt' ! -name 'Pellitrane_log_*' | sort | sed 's/^/    /'
+	@echo "  run log (UTF-16):"
+	@find $(OUT) -maxdepth 1 -name 'Pellitrane_log_*.txt' | sort | sed 's/^/    /'
 
 clean:
 	rm -rf $(BUILD) $(OUT)

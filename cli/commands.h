@@ -12,6 +12,9 @@ constexpr int kExitRunErrors = 1;
 constexpr int kExitUsage = 2;
 
 void AddVersionCommand(CLI::App& app, int& exit_status);
+void AddConvertCommand(CLI::App& app, int& exit_status);
+void AddScanCommand(CLI::App& app, int& exit_status);
+void AddListCommand(CLI::App& app, int& exit_status);
 void AddMkdbCommand(CLI::App& app, int& exit_status);
 
 }  // namespace cli

@@ -1,6 +1,11 @@
 #include "engine/nsf_exporter.h"
 
+#include "engine/record_converter.h"
+
 namespace engine {
+
+NsfExporter::NsfExporter(app::CLotusNotesApp& app)
+    : app_(app), log_(app), converter_(MakeRecordConverter(*this)) {}
 
 NsfExporter::NsfExporter(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter)
     : app_(app), log_(app), converter_(std::move(converter)) {}

@@ -45,7 +45,9 @@ struct FolderCounts {
 
 class NsfExporter {
  public:
-  // `converter` reads and writes the documents of the known kinds.
+  // Converts documents with the system's readers and writers.
+  explicit NsfExporter(app::CLotusNotesApp& app);
+  // Converts documents with `converter` instead.
   NsfExporter(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter);
   // Ends the session, closes the database, empties the rows and the
   // catalogue, then lets the records go.

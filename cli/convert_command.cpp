@@ -1,0 +1,110 @@
+// `pellitrane convert [options] --output DIR NSF...`: converts every folder
+// of every given database, as "Export" in the main window does.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/convert_options.h"
+#include "cli/terminal.h"
+#include "engine/conversion_run.h"
+#include "engine/record_converter.h"
+#include "engine/run_log.h"
+
+namespace cli {
+namespace {
+
+int RunConvert(const ConvertOptions& options) {
+  app::CLotusNotesApp& app = app::TheApp();
+  std::string message = ApplyConvertOptions(options, app, engine::LocalTimeNow());
+  if (!message.empty()) {
+    std::cerr << "pellitrane convert: " << message << "\n";
+    return kExitUsage;
+  }
+
+  TerminalProgress progress(std::cout, StdoutIsTerminal(), options.quiet);
+  engine::RunLog log(app);
+  if (!log.OpenRunLog())
+    std::cerr << "pellitrane convert: the run log cannot be created at " << app.LogFilePath
+              << "; the conversion goes on without it.\n";
+
+  // Before any worker starts, so that Ctrl-C reaches only the watcher.
+  StopOnInterrupt stop_on_interrupt(app.ConversionActive, app.TaskRunning);
+
+  engine::MainWindowData main_window;
+  main_window.ExtractAll = 1;
+  for (const std::string& nsf : options.nsf_files) {
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(nsf, ec).lexically_normal().string();
+    main_window.RunFileList.push_back({ec ? nsf : path, "", 1, app.DestinationFolder});
+  }
+
+  {
+    engine::NsfExporter exporter(app);
+    exporter.ProgressTarget = &progress;
+    app.ProgressWindow = &progress;
+    engine::ConversionRun run(exporter, main_window, progress);
+    run.StartJob();
+    run.Wait();
+    app.ProgressWindow = nullptr;
+  }
+  progress.Finish();
+  std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
+  std::cout << "Output: " << app.DestinationFolder << "\n";
+  if (app.LogFile.IsOpen()) std::cout << "Run log: " << app.LogFilePath << "\n";
+  app.LogFile.Close();
+  return app.TotalErrors == 0 ? kExitOk : kExitRunErrors;
+}
+
+}  // namespace
+
+void AddConvertCommand(CLI::App& app, int& exit_status) {
+  CLI::App* cmd = app.add_subcommand(
+      "convert", "Convert every folder of the given databases into MBOX, iCalendar, vCard and "
+                 "group files");
+  auto options = std::make_shared<ConvertOptions>();
+  cmd->add_option("NSF", options->nsf_files, "The databases (NSF stores) to convert")
+      ->required();
+  cmd->add_option("-o,--output", options->output,
+                  "Destination folder; each database gets a folder named after its file")
+      ->required();
+  std::string periods;
+  for (int i = 0; i < 10; ++i) periods += std::string(i ? ", " : "") + kPeriodShortNames[i];
+  cmd->add_option("--period", options->period,
+                  "Convert only documents created in a predefined period: " + periods +
+                      " (or the period's list text, \"Last 3 month Items\")");
+  cmd->add_option("--range", options->ranges,
+                  "Convert only documents created in START..END (ISO dates, both days "
+                  "included); repeatable");
+  cmd->add_flag("--exclude-all-folder", options->exclude_all_folder,
+                "Leave out the ($All) view");
+  cmd->add_flag("--remove-encryption", options->remove_encryption,
+                "Decrypt encrypted documents before reading them");
+  cmd->add_flag("--save-doclink", options->save_doclink,
+                "Write document links into the output (as .ndl attachments)");
+  cmd->add_flag("--save-internet-header", options->save_internet_header,
+                "Keep the documents' items with each mail");
+  cmd->add_option("--smtp-pattern", options->smtp_pattern,
+                  "Address translation: build addresses by pattern 0-7 "
+                  "(0 Firstname@domainname ... 7 LI.Firstname@domainname)");
+  cmd->add_option("--smtp-domain", options->smtp_domain,
+                  "Address translation: the domain for --smtp-pattern");
+  cmd->add_option("--address-csv", options->address_csv,
+                  "Address translation: take addresses from a CSV file (Name,address per line)");
+  cmd->add_option("--map-folder", options->map_folders,
+                  "Rename a system folder in the output: NAME=NEW (Inbox, Drafts, Sent Items, "
+                  "Trash, Junk E-mail, Tasks, Contacts, Calendar, Journal); repeatable");
+  cmd->add_option("--log-dir", options->log_dir,
+                  "Folder for the run log (default: the desktop folder)");
+  cmd->add_option("--codepage", options->codepage,
+                  "ANSI code page of calendar, contact and link files (default windows-1252, "
+                  "or $PELLITRANE_CODEPAGE)");
+  cmd->add_flag("--eml", options->eml, "Write one .eml file per mail and task instead of MBOX");
+  cmd->add_flag("-q,--quiet", options->quiet, "Print only the summary");
+  cmd->footer(
+      "Exit status: 0 when the run counted no error, 1 when it counted errors, 2 for wrong "
+      "usage or a destination that is not valid. Ctrl-C stops after the current document.");
+  cmd->callback([&exit_status, options] { exit_status = RunConvert(*options); });
+}
+
+}  // namespace cli

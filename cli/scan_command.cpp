@@ -1,0 +1,78 @@
+// `pellitrane scan NSF`: the preview scan, printed as the folder tree that
+// the preview window shows (tick marks and picture numbers).
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/printed_folder_tree.h"
+#include "cli/terminal.h"
+#include "engine/conversion_run.h"
+#include "engine/record_converter.h"
+
+namespace cli {
+namespace {
+
+class PrintedStatus : public engine::StatusLine {
+ public:
+  explicit PrintedStatus(bool verbose) : verbose_(verbose) {}
+  void SetStatus(const std::string& text) override {
+    if (!verbose_) return;
+    std::string line;
+    for (char c : text)
+      if (c != '\r' && c != '\n') line += c;
+    std::cerr << line << "\n";
+  }
+
+ private:
+  bool verbose_;
+};
+
+int RunScan(const std::string& nsf, const std::string& log_dir, bool verbose) {
+  app::CLotusNotesApp& app = app::TheApp();
+  if (!log_dir.empty()) app.LogFolder = log_dir;
+  engine::RunLog log(app);
+  log.OpenRunLog();
+
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(nsf, ec).lexically_normal().string();
+  engine::MainWindowData main_window;
+  main_window.ExtractAll = 0;
+  main_window.PreviewFile = ec ? nsf : path;
+  app.PreviewMode = 1;
+
+  PrintedFolderTree tree;
+  PrintedStatus status(verbose);
+  TerminalProgress messages(std::cerr, false, !verbose);
+  {
+    engine::NsfExporter exporter(app);
+    engine::ConversionRun run(exporter, main_window, messages, &tree, &status);
+    run.StartJob();
+    run.Wait();
+  }
+  tree.Print(std::cout);
+  app.LogFile.Close();
+  if (app.TotalErrors != 0) {
+    std::cerr << "pellitrane scan: " << nsf << ": the database cannot be opened.\n";
+    return kExitRunErrors;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddScanCommand(CLI::App& app, int& exit_status) {
+  CLI::App* cmd = app.add_subcommand(
+      "scan", "Show a database's folders as the preview tree: [x] ticked, picture numbers");
+  auto nsf = std::make_shared<std::string>();
+  auto log_dir = std::make_shared<std::string>();
+  auto verbose = std::make_shared<bool>(false);
+  cmd->add_option("NSF", *nsf, "The database (NSF store) to scan")->required();
+  cmd->add_option("--log-dir", *log_dir, "Folder for the run log (default: the desktop folder)");
+  cmd->add_flag("-v,--verbose", *verbose, "Show the scan's status lines");
+  cmd->callback([&exit_status, nsf, log_dir, verbose] {
+    exit_status = RunScan(*nsf, *log_dir, *verbose);
+  });
+}
+
+}  // namespace cli

@@ -1,0 +1,120 @@
+// The pellitrane program run as a user runs it: exit statuses and what the
+// commands print and write.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/store_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+
+struct Result {
+  int status;
+  std::string output;
+};
+
+// Runs the program with `arguments` (already quoted), standard error
+// joined to standard output.
+Result RunProgram(const std::string& arguments) {
+  std::string command = std::string(PELLITRANE_BIN_DIR) + "/pellitrane " + arguments + " 2>&1";
+  Result result{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+const char* kSmallDatabase = R"json({
+  "documents": [
+    {"key": "m1", "form": "Memo", "items": {"Subject": "Hello", "From": "CN=Ann Lee/O=Corp"}},
+    {"key": "p1", "form": "Person", "items": {"FullNameInput": "Bob Roe"}}
+  ],
+  "views": [
+    {"name": "($Inbox)", "folder": true, "entries": ["m1"]},
+    {"name": "Projects\\2024", "folder": true, "entries": ["m1"]},
+    {"name": "My Contacts", "entries": ["p1"]}
+  ]
+})json";
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = testing_support::MakeStore(dir, "ann.nsf", kSmallDatabase);
+    fs::create_directory(dir / "out");
+    fs::create_directory(dir / "logs");
+  }
+  std::string Convert(const std::string& extra) {
+    return "convert -q --log-dir " + Quote(dir / "logs") + " -o " + Quote(dir / "out") + " " +
+           extra;
+  }
+  ScratchDir dir;
+  std::string store;
+};
+
+TEST_F(CommandsTest, ConvertExitStatuses) {
+  testing_support::WriteFileBytes(dir / "text.nsf", "not a database\n");
+  const struct {
+    const char* what;
+    std::string arguments;
+    int status;
+  } cases[] = {
+      {"clean run", Convert(Quote(store)), 0},
+      {"a file that is not a store", Convert(Quote(store) + " " + Quote(dir / "text.nsf")), 1},
+      {"missing destination", "convert -o " + Quote(dir / "nowhere") + " " + Quote(store), 2},
+      {"no --output", "convert " + Quote(store), 2},
+      {"unknown option", Convert("--frobnicate " + Quote(store)), 2},
+      {"bad domain", Convert("--smtp-domain a.b.c " + Quote(store)), 2},
+  };
+  for (const auto& c : cases) {
+    Result result = RunProgram(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.output;
+  }
+}
+
+TEST_F(CommandsTest, ConvertWritesTheOutputTreeAndTheLog) {
+  Result result = RunProgram(Convert(Quote(store)));
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Inbox/MboxFile.mbx"));
+  EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Projects/2024/MboxFile.mbx"));
+  EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/My Contacts/Bob Roe0.vcf"));
+  int logs = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "logs"))
+    logs += entry.path().filename().string().rfind("Pellitrane_log_", 0) == 0;
+  EXPECT_EQ(logs, 1);
+}
+
+TEST_F(CommandsTest, EmlModeWritesOneFilePerMail) {
+  Result result = RunProgram(Convert("--eml " + Quote(store)));
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Inbox/Hello[Ann Lee]0.eml"));
+  EXPECT_FALSE(fs::exists(dir / "out/ann.nsf/Inbox/MboxFile.mbx"));
+}
+
+TEST_F(CommandsTest, ScanPrintsTheTreeAndListPrintsTheRows) {
+  Result scan = RunProgram("scan --log-dir " + Quote(dir / "logs") + " " + Quote(store));
+  ASSERT_EQ(scan.status, 0) << scan.output;
+  EXPECT_NE(scan.output.find("[x] ann.nsf  (icon 0)\n"), std::string::npos) << scan.output;
+  EXPECT_NE(scan.output.find("  [x] Inbox  (icon 3, note "), std::string::npos) << scan.output;
+  EXPECT_NE(scan.output.find("  [x] Projects  (icon 10)\n    [x] 2024  (icon 10, note "),
+            std::string::npos)
+      << scan.output;
+
+  Result list = RunProgram("list " + Quote(store) + " 'Projects\\2024'");
+  ASSERT_EQ(list.status, 0) << list.output;
+  EXPECT_NE(list.output.find("\tAnn Lee\tHello\t"), std::string::npos) << list.output;
+  EXPECT_EQ(RunProgram("list " + Quote(store) + " Nowhere").status, 2);
+}
+
+}  // namespace
