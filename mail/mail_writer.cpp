@@ -28,7 +28,8 @@ MessageContent ContentOf(const MailRecord& record) {
 bool BuildMailMessage(const MailRecord& record, NOTEID note_id, const LNDatabase& database,
                       app::CLotusNotesApp& settings, app::LogWriter& log, std::string& bytes) {
   try {
-    BuildMessage(ContentOf(record), note_id, database, settings, log, bytes);
+    const MessageBytes message = BuildMessage(ContentOf(record), note_id, database, settings, log);
+    bytes.assign(message.View());
     return true;
   } catch (const std::exception&) {
     bytes.clear();

@@ -280,8 +280,8 @@ bool ParseDateText(std::string_view text, int* year, int* month, int* day, int* 
   return true;
 }
 
-void BuildMessage(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
-                  app::CLotusNotesApp& settings, app::LogWriter& log, std::string& bytes) {
+MessageBytes BuildMessage(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
+                          app::CLotusNotesApp& settings, app::LogWriter& log) {
   std::string label;
   mime::CMimeMessage message;
 
@@ -311,11 +311,14 @@ void BuildMessage(const MessageContent& content, NOTEID note_id, const LNDatabas
   if (!content.ItemDump.empty()) AddItemDump(message, content.ItemDump);
   KeepBoundaryOutOf(message, content.Body);
 
+  // Not zero-filled: Store writes every byte it reports.
   const std::uint64_t capacity = message.GetLength();
-  bytes.assign(capacity, '\0');
-  const std::int64_t stored = message.Store(bytes.data(), capacity);
+  MessageBytes bytes;
+  bytes.Data.reset(new char[capacity]);
+  const std::int64_t stored = message.Store(bytes.Data.get(), capacity);
   if (stored <= 0) throw std::runtime_error("the message cannot be stored");
-  bytes.resize(static_cast<size_t>(stored));
+  bytes.Size = static_cast<std::size_t>(stored);
+  return bytes;
 }
 
 bool WriteMessage(const MessageContent& content, const std::string& output_path, NOTEID note_id,
@@ -323,12 +326,11 @@ bool WriteMessage(const MessageContent& content, const std::string& output_path,
                   app::CLotusNotesApp& settings, app::LogWriter& log, std::string_view error_line) {
   bool written = false;
   try {
-    std::string bytes;
-    BuildMessage(content, note_id, database, settings, log, bytes);
+    const MessageBytes bytes = BuildMessage(content, note_id, database, settings, log);
     if (mbox_mode)
-      written = mbox && mbox->Append(bytes, settings);
+      written = mbox && mbox->Append(bytes.View(), settings);
     else
-      written = WriteWholeFile(output_path, bytes);
+      written = WriteWholeFile(output_path, bytes.View());
   } catch (const std::exception&) {
     written = false;
   }

@@ -4,7 +4,9 @@
 // message stored in the folder's MBOX file or an EML file of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +40,15 @@ struct MessageContent {
 // The name of the part that carries the item dump.
 inline constexpr std::string_view kItemDumpFileName = "InternetHeaders.txt";
 
+// The bytes of one serialised message.
+struct MessageBytes {
+  std::unique_ptr<char[]> Data;
+  std::size_t Size = 0;
+  std::string_view View() const { return {Data.get(), Size}; }
+};
+
 // Builds the message of `content` for the document `note_id` of the open
-// `database` and stores its bytes in `bytes`, writing the message's lines
+// `database` and returns its bytes, writing the message's lines
 // of the run log as it goes:
 //   "Item Name:\t" + From + " " + Subject (each when not empty) CR LF;
 //   with SaveDocLink 1 and links in the document:
@@ -63,8 +72,8 @@ inline constexpr std::string_view kItemDumpFileName = "InternetHeaders.txt";
 //
 // Throws LNError, std::bad_alloc or std::runtime_error when the message
 // cannot be made.
-void BuildMessage(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
-                  app::CLotusNotesApp& settings, app::LogWriter& log, std::string& bytes);
+MessageBytes BuildMessage(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
+                          app::CLotusNotesApp& settings, app::LogWriter& log);
 
 // BuildMessage, then the bytes appended to `mbox` (with mbox_mode) or
 // written to a new file at `output_path` (an existing file is replaced).

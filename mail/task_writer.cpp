@@ -27,7 +27,8 @@ MessageContent ContentOf(const TaskRecord& record) {
 bool BuildTaskMessage(const TaskRecord& record, NOTEID note_id, const LNDatabase& database,
                       app::CLotusNotesApp& settings, app::LogWriter& log, std::string& bytes) {
   try {
-    BuildMessage(ContentOf(record), note_id, database, settings, log, bytes);
+    const MessageBytes message = BuildMessage(ContentOf(record), note_id, database, settings, log);
+    bytes.assign(message.View());
     return true;
   } catch (const std::exception&) {
     bytes.clear();

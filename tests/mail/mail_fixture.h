@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include "app/log_writer.h"
@@ -76,10 +75,31 @@ inline NOTEID NoteIdOf(int n) { return 0x8FA + 4 * n; }
 
 // MIME bytes with what changes from run to run masked: the digits of every
 // boundary and the date of every "From - " separator line.
-inline std::string MaskRunDetails(const std::string& bytes) {
-  std::string masked = std::regex_replace(bytes, std::regex(R"(__=_Part_Boundary_\d{3}_\d{6}\.\d{6})"),
-                                          "__=_Part_Boundary_NNN_NNNNNN.NNNNNN");
-  return std::regex_replace(masked, std::regex("(^|\n)From - [^\r\n]*"), "$1From - <date>");
+inline std::string MaskRunDetails(std::string bytes) {
+  const std::string prefix = "__=_Part_Boundary_";
+  const std::string digits = "NNN_NNNNNN.NNNNNN";  // the form the digits take
+  for (size_t pos = bytes.find(prefix); pos != std::string::npos; pos = bytes.find(prefix, pos + 1)) {
+    size_t start = pos + prefix.size();
+    if (start + digits.size() > bytes.size()) break;
+    bool matches = true;
+    for (size_t i = 0; i < digits.size(); ++i) {
+      char c = bytes[start + i];
+      matches = matches && (digits[i] == 'N' ? (c >= '0' && c <= '9') : c == digits[i]);
+    }
+    if (matches) bytes.replace(start, digits.size(), digits);
+  }
+  const std::string separator = "From - ";
+  for (size_t pos = 0; pos < bytes.size();) {
+    if (bytes.compare(pos, separator.size(), separator) == 0) {
+      size_t end = bytes.find_first_of("\r\n", pos);
+      if (end == std::string::npos) end = bytes.size();
+      bytes.replace(pos + separator.size(), end - pos - separator.size(), "<date>");
+    }
+    size_t next = bytes.find('\n', pos);
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  return bytes;
 }
 
 }  // namespace mail_testing

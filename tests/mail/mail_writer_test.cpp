@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "mail/mail_reader.h"
 #include "mail/message_writer.h"
