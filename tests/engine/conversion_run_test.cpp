@@ -45,9 +45,18 @@ const char* kMailDatabase = R"json({
     {"name": "Other View", "entries": ["m1"]},
     {"name": "a/b", "folder": true, "entries": ["m1"]},
     {"name": "a:b", "folder": true, "entries": ["m2"]},
-    {"name": "..", "folder": true, "entries": ["m1"]}
+    {"name": "..", "folder": true, "entries": ["m1"]},
+    {"name": "line\nbreak", "folder": true, "entries": ["m1"]},
+    {"name": "%LONG%", "folder": true, "entries": ["m1"]}
   ]
 })json";
+
+// The mail database with a folder name longer than a file name may be.
+std::string MailDatabase() {
+  std::string text = kMailDatabase;
+  text.replace(text.find("%LONG%"), 6, std::string(300, 'x'));
+  return text;
+}
 
 // Every file below `root`, as paths relative to it.
 std::set<std::string> FilesBelow(const std::string& root) {
@@ -86,7 +95,7 @@ class ConversionRunTest : public ::testing::Test {
 };
 
 TEST_F(ConversionRunTest, ExportsEveryCataloguedFolderIntoItsOwnDirectory) {
-  std::string store = testing_support::MakeStore(dir, "ann.nsf", kMailDatabase);
+  std::string store = testing_support::MakeStore(dir, "ann.nsf", MailDatabase());
   Convert({store});
 
   std::set<std::string> expected = {
@@ -96,7 +105,8 @@ TEST_F(ConversionRunTest, ExportsEveryCataloguedFolderIntoItsOwnDirectory) {
       "ann.nsf/Calendar/doc23100.ics",        "ann.nsf/My Contacts/MboxFile.mbx",
       "ann.nsf/My Contacts/doc23140.vcf",     "ann.nsf/My Contacts/doc23181.txt",
       "ann.nsf/a b/MboxFile.mbx",            "ann.nsf/a b (2)/MboxFile.mbx",
-      "ann.nsf/_/MboxFile.mbx",
+      "ann.nsf/_/MboxFile.mbx",              "ann.nsf/line break/MboxFile.mbx",
+      "ann.nsf/" + std::string(255, 'x') + "/MboxFile.mbx",
   };
   EXPECT_EQ(FilesBelow(dir / "out"), expected);
 
@@ -115,8 +125,28 @@ TEST_F(ConversionRunTest, ExportsEveryCataloguedFolderIntoItsOwnDirectory) {
   EXPECT_EQ(prompter.messages, std::vector<std::string>{"Conversion from NSF to MBOX file Completed."});
 }
 
+TEST_F(ConversionRunTest, DocumentsOutsideTheDateRangesAreLoggedButNotWritten) {
+  std::string store = testing_support::MakeStore(dir, "dated.nsf", R"json({
+    "documents": [
+      {"key": "old", "form": "Memo", "created": "2010-12-31T23:59:59+00:00"},
+      {"key": "new", "form": "Memo", "created": "2011-03-08T00:00:00+00:00"}
+    ],
+    "views": [{"name": "($Inbox)", "folder": true, "entries": ["old", "new"]}]
+  })json");
+  app.DateRanges = {{app::OleDateTime::FromParts(2011, 1, 1), app::OleDateTime::FromParts(2011, 12, 31)}};
+  engine::RunLog log(app);
+  ASSERT_TRUE(log.OpenRunLog());
+  Convert({store});
+  app.LogFile.Close();
+  ASSERT_EQ(converted.size(), 1u);
+  EXPECT_EQ(converted[0].note_id, 0x8FAu + 4);
+  std::string text = testing_support::MaskedLogText(app.LogFilePath, dir.Path());
+  EXPECT_NE(text.find("Item ID:\t2298\r\nItem Type:\tMemo\r\n"), std::string::npos);
+  EXPECT_NE(text.find("2\t:items found\r\n\r\n1\t:items Dump\r\n"), std::string::npos);
+}
+
 TEST_F(ConversionRunTest, ExcludeAllFolderLeavesOutTheAllView) {
-  std::string store = testing_support::MakeStore(dir, "ann.nsf", kMailDatabase);
+  std::string store = testing_support::MakeStore(dir, "ann.nsf", MailDatabase());
   app.ExportAllView = 0;
   Convert({store});
   EXPECT_FALSE(fs::exists(dir / "out/ann.nsf/($All)"));
@@ -124,7 +154,7 @@ TEST_F(ConversionRunTest, ExcludeAllFolderLeavesOutTheAllView) {
 }
 
 TEST_F(ConversionRunTest, OneFileWhichIsNotAStoreDoesNotStopTheOthers) {
-  std::string store = testing_support::MakeStore(dir, "ann.nsf", kMailDatabase);
+  std::string store = testing_support::MakeStore(dir, "ann.nsf", MailDatabase());
   testing_support::WriteFileBytes(dir / "notes.txt", "just text\n");
   Convert({dir / "notes.txt", store});
   EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Inbox/MboxFile.mbx"));
@@ -135,9 +165,9 @@ TEST_F(ConversionRunTest, OneFileWhichIsNotAStoreDoesNotStopTheOthers) {
 }
 
 TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
-  std::string first = testing_support::MakeStore(dir, "one.nsf", kMailDatabase);
-  std::string second = testing_support::MakeStore(dir, "two.nsf", kMailDatabase);
-  std::string third = testing_support::MakeStore(dir, "three.nsf", kMailDatabase);
+  std::string first = testing_support::MakeStore(dir, "one.nsf", MailDatabase());
+  std::string second = testing_support::MakeStore(dir, "two.nsf", MailDatabase());
+  std::string third = testing_support::MakeStore(dir, "three.nsf", MailDatabase());
   // Stop while the second database's first folder is being exported.
   class StoppingConverter : public FakeConverter {
    public:
