@@ -111,8 +111,11 @@ class FoldingSink final : public detail::ByteSink {
       Flush();
       held_[held_len_++] = c;
       have_space_ = true;
-    } else if (have_space_) {
+    } else if (have_space_ && held_len_ < sizeof held_) {
       held_[held_len_++] = c;
+    } else if (have_space_) {
+      Flush();  // never reached: a fold comes first (see held_)
+      out_.Put(c);
     } else {
       out_.Put(c);
     }

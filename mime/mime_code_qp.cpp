@@ -8,6 +8,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mime/byte_sink_p.h"
 #include "mime/mime_char.h"
 
@@ -39,6 +43,35 @@ constexpr std::array<unsigned char, 256> MakeKinds(bool header) {
 constexpr std::array<unsigned char, 256> kBodyKinds = MakeKinds(false);
 constexpr std::array<unsigned char, 256> kHeaderKinds = MakeKinds(true);
 
+// "=" and two upper-case hexadecimal digits for every byte, and the form a
+// literal or quoted byte takes (the byte itself, or "=XX"), padded to 4.
+constexpr std::array<std::array<char, 4>, 256> MakeQuotedForms() {
+  std::array<std::array<char, 4>, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = {'=', kMimeHexDigits[c >> 4], kMimeHexDigits[c & 15], 0};
+  return t;
+}
+constexpr std::array<std::array<char, 4>, 256> kQuotedForm = MakeQuotedForms();
+
+constexpr std::array<std::array<char, 4>, 256> MakeEncodedForms() {
+  std::array<std::array<char, 4>, 256> t = MakeQuotedForms();
+  for (int c = '!'; c <= '~'; ++c) {
+    if (c != '=') t[c] = {static_cast<char>(c), 0, 0, 0};
+  }
+  return t;
+}
+constexpr std::array<std::array<char, 4>, 256> kEncoded = MakeEncodedForms();
+
+// Output width of a byte that needs no rule: 1 (as it is) or 3 ("=XX");
+// 0 for blanks, line breaks and "." (body mode).
+constexpr std::array<unsigned char, 256> MakeWidths(bool header) {
+  std::array<unsigned char, 256> t{};
+  const std::array<unsigned char, 256> kinds = MakeKinds(header);
+  for (int c = 0; c < 256; ++c) t[c] = kinds[c] == kLiteral ? 1 : kinds[c] == kQuoted ? 3 : 0;
+  return t;
+}
+constexpr std::array<unsigned char, 256> kBodyWidths = MakeWidths(false);
+constexpr std::array<unsigned char, 256> kHeaderWidths = MakeWidths(true);
+
 }  // namespace
 
 std::size_t CMimeCodeQP::GetEncodeLength() const {
@@ -54,68 +87,110 @@ std::size_t CMimeCodeQP::Encode(unsigned char* out, std::size_t capacity) const 
   const std::size_t n = input_length_;
   const bool body = mode_ == kBodyText;
   const unsigned char* kinds = body ? kBodyKinds.data() : kHeaderKinds.data();
+  const unsigned char* widths = body ? kBodyWidths.data() : kHeaderWidths.data();
   detail::BufferSink sink(out, capacity);
 
-  unsigned char line[128];  // a line never holds more than 76 characters
+  // A line never holds more than 76 characters; the slack lets the 16-byte
+  // and 4-byte stores below run past the line's end.
+  unsigned char line[128];
   std::size_t len = 0;
   std::size_t break_at = 0;  // just after the last blank that may take a soft break; 0: none
+  [[maybe_unused]] bool sparse = false;  // the last chunk held little plain text
+
+  // A soft break right after the last blank that may take one, or else at
+  // the end of the line; the rest of the line moves to the new one. False
+  // when the output is full.
+  auto SoftBreak = [&]() {
+    const std::size_t keep = break_at != 0 ? break_at : len;
+    sink.Put(line, keep);
+    sink.Put("=\r\n", 3);
+    if (sink.Full()) return false;
+    std::memmove(line, line + keep, len - keep);
+    len -= keep;
+    break_at = 0;
+    return true;
+  };
 
   std::size_t i = 0;
   while (i < n) {
-    // A run of plain characters that fits on the line.
-    if (kinds[in[i]] == kLiteral && len < kMaxLine) {
-      const std::size_t limit = std::min(n, i + (kMaxLine - len));
-      std::size_t j = i + 1;
-      while (j < limit && kinds[in[j]] == kLiteral) ++j;
-      std::memcpy(line + len, in + i, j - i);
-      len += j - i;
-      i = j;
-      continue;
+#if defined(__SSE2__)
+    // The run of plain characters and blanks that stay as they are, up to 16
+    // bytes at a time and up to the line's room, goes onto the line in one
+    // step. After a chunk with little such text, a stretch of bytes goes
+    // through the byte-by-byte path first (binary data).
+    while (!sparse && len < kMaxLine && i + 17 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      // "!" to "~" other than "=": signed compares work as all are below 0x80.
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(' ')),
+                                              _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+      const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), printable);
+      const __m128i blank =
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(plain, blank))) & 0xFFFF;
+      unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
+      std::size_t k = other != 0 ? static_cast<std::size_t>(__builtin_ctz(other)) : 16;
+      k = std::min(k, kMaxLine - len);
+      if (body) {
+        // The byte after the run is in reach (i + k < n - 1): a blank that
+        // ends the run before a CR is encoded. A "." can stand alone on a
+        // line only when both neighbours lie outside the run, which needs a
+        // run of at most 2 bytes.
+        if (k != 0 && ((blanks >> (k - 1)) & 1) && in[i + k] == '\r') --k;
+        if (k <= 2 && k != 0 && std::memchr(in + i, '.', k)) k = 0;
+      }
+      if (k < 4) sparse = true;
+      if (k == 0) break;
+      std::memcpy(line + len, in + i, 16);  // only k of them count
+      blanks &= (1u << k) - 1;
+      if (len == 0) blanks &= ~1u;
+      if (blanks != 0) break_at = len + (31 - static_cast<std::size_t>(__builtin_clz(blanks))) + 1;
+      len += k;
+      i += k;
     }
-
+    if (i >= n) break;
+    // Bytes that need no rule, until one that does or until the 16-byte path
+    // may take over again.
+    std::size_t budget = sparse ? 32 : 1;
+    sparse = false;
+#else
+    std::size_t budget = n;
+#endif
+    std::size_t width;
+    while (budget != 0 && (width = widths[in[i]]) != 0) {
+      if (len + width > kMaxLine && !SoftBreak()) return sink.Written();
+      // Both forms in one 4-byte store: the byte itself, or "=XX".
+      std::memcpy(line + len, kEncoded[in[i]].data(), 4);
+      len += width;
+      --budget;
+      if (++i == n) break;
+    }
+    if (i >= n) break;
     const unsigned char c = in[i];
+    const unsigned char kind = kinds[c];
+    if (kind == kLiteral || kind == kQuoted) continue;  // the budget ran out
+
     bool quote;
-    switch (kinds[c]) {
-      case kLiteral:
-        quote = false;
-        break;
-      case kBlank:
-        quote = i + 1 == n || (body && in[i + 1] == '\r');
-        break;
-      case kLineBreak:
-        line[len++] = c;
-        sink.Put(line, len);
-        if (sink.Full()) return sink.Written();
-        len = 0;
-        break_at = 0;
-        ++i;
-        continue;
-      case kDot:
-        quote = i >= 2 && in[i - 2] == '\r' && in[i - 1] == '\n' && i + 2 < n && in[i + 1] == '\r' &&
-                in[i + 2] == '\n';
-        break;
-      default:
-        quote = true;
-        break;
+    if (kind == kLineBreak) {
+      line[len++] = c;
+      sink.Put(line, len);
+      if (sink.Full()) return sink.Written();
+      len = 0;
+      break_at = 0;
+      ++i;
+      continue;
+    } else if (kind == kBlank) {
+      quote = i + 1 == n || (body && in[i + 1] == '\r');
+    } else {  // kDot
+      quote = i >= 2 && in[i - 2] == '\r' && in[i - 1] == '\n' && i + 2 < n && in[i + 1] == '\r' &&
+              in[i + 2] == '\n';
     }
 
-    const std::size_t width = quote ? 3 : 1;
-    if (len + width > kMaxLine) {
-      const std::size_t keep = break_at != 0 ? break_at : len;
-      sink.Put(line, keep);
-      sink.Put("=\r\n", 3);
-      if (sink.Full()) return sink.Written();
-      std::memmove(line, line + keep, len - keep);
-      len -= keep;
-      break_at = 0;
-    }
+    if (len + (quote ? 3 : 1) > kMaxLine && !SoftBreak()) return sink.Written();
     if (quote) {
-      line[len] = '=';
-      line[len + 1] = static_cast<unsigned char>(kMimeHexDigits[c >> 4]);
-      line[len + 2] = static_cast<unsigned char>(kMimeHexDigits[c & 15]);
+      std::memcpy(line + len, kQuotedForm[c].data(), 4);
       len += 3;
     } else {
-      if (kinds[c] == kBlank && len > 0) break_at = len + 1;
+      if (kind == kBlank && len > 0) break_at = len + 1;
       line[len++] = c;
     }
     ++i;

@@ -3,6 +3,7 @@
 #include "mime/mime_encoded_word.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "mime/byte_sink_p.h"
@@ -18,7 +19,21 @@ bool IsB(char letter) { return letter == 'B' || letter == 'b'; }
 bool IsQ(char letter) { return letter == 'Q' || letter == 'q'; }
 
 // Bytes that a 'Q' word carries as they are.
-bool IsQLiteral(unsigned char c) { return c >= '!' && c <= '~' && c != '=' && c != '?' && c != '_'; }
+constexpr bool IsQLiteral(unsigned char c) { return c >= '!' && c <= '~' && c != '=' && c != '?' && c != '_'; }
+
+// Each byte's form in a 'Q' word (the byte itself, or "=XX"), padded to 4,
+// with its width in the last position.
+constexpr std::array<std::array<char, 4>, 256> MakeQForms() {
+  std::array<std::array<char, 4>, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (IsQLiteral(static_cast<unsigned char>(c)))
+      t[c] = {static_cast<char>(c), 0, 0, 1};
+    else
+      t[c] = {'=', kMimeHexDigits[c >> 4], kMimeHexDigits[c & 15], 3};
+  }
+  return t;
+}
+constexpr std::array<std::array<char, 4>, 256> kQForms = MakeQForms();
 
 }  // namespace
 
@@ -73,30 +88,37 @@ void CMimeEncodedWord::EncodeTo(detail::ByteSink& sink) const {
     }
     return;
   }
-  // 'Q' (any letter other than 'B' is taken as 'Q').
+  // 'Q' (any letter other than 'B' is taken as 'Q'). Each word is put
+  // together in a small buffer and handed on whole.
   const long long limit = 68 - static_cast<long long>(k);
   sink.Put("=?", 2);
   sink.Put(charset_.data(), k);
   sink.Put("?Q?", 3);
-  long long word = 0;
+  unsigned char word[256];
+  std::size_t used = 0;
+  long long word_len = 0;
   for (std::size_t i = 0; i < input_length_; ++i) {
-    const unsigned char c = input_[i];
-    const int width = IsQLiteral(c) ? 1 : 3;
-    if (word > 0 && word + width > limit) {
+    const std::array<char, 4>& form = kQForms[input_[i]];
+    const int width = form[3];
+    if (word_len > 0 && word_len + width > limit) {
+      sink.Put(word, used);
+      used = 0;
       sink.Put("?= =?", 5);
       sink.Put(charset_.data(), k);
       sink.Put("?Q?", 3);
-      word = 0;
+      word_len = 0;
       if (sink.Full()) return;
+    } else if (used + 4 > sizeof word) {
+      // Never reached (a word closes within 68 characters); it keeps the
+      // buffer safe all the same.
+      sink.Put(word, used);
+      used = 0;
     }
-    if (width == 1) {
-      sink.Put(c);
-    } else {
-      const char hex[3] = {'=', kMimeHexDigits[c >> 4], kMimeHexDigits[c & 15]};
-      sink.Put(hex, 3);
-    }
-    word += width;
+    std::memcpy(word + used, form.data(), 4);  // the width byte is overwritten next
+    used += static_cast<std::size_t>(width);
+    word_len += width;
   }
+  sink.Put(word, used);
   sink.Put("?=", 2);
 }
 

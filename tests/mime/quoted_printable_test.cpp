@@ -16,6 +16,46 @@ using mime_test::QP;
 
 std::string A(std::size_t n) { return std::string(n, 'a'); }
 
+// The encoding rules one byte at a time, without the encoder's shortcuts.
+std::string ReferenceQP(const std::string& in, bool body) {
+  std::string out, line;
+  std::size_t break_at = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    const bool blank = c == ' ' || c == '\t';
+    if (body && (c == '\r' || c == '\n')) {
+      out += line + static_cast<char>(c);
+      line.clear();
+      break_at = 0;
+      continue;
+    }
+    bool quote;
+    if (blank) {
+      quote = i + 1 == in.size() || (body && in[i + 1] == '\r');
+    } else if (body && c == '.') {
+      quote = i >= 2 && in.compare(i - 2, 2, "\r\n") == 0 && i + 2 < in.size() && in.compare(i + 1, 2, "\r\n") == 0;
+    } else {
+      quote = c < '!' || c > '~' || c == '=';
+    }
+    const std::size_t width = quote ? 3 : 1;
+    if (line.size() + width > 75) {
+      const std::size_t keep = break_at != 0 ? break_at : line.size();
+      out += line.substr(0, keep) + "=\r\n";
+      line.erase(0, keep);
+      break_at = 0;
+    }
+    if (quote) {
+      line += '=';
+      line += "0123456789ABCDEF"[c >> 4];
+      line += "0123456789ABCDEF"[c & 15];
+    } else {
+      if (blank && !line.empty()) break_at = line.size() + 1;
+      line += static_cast<char>(c);
+    }
+  }
+  return out + line;
+}
+
 TEST(QuotedPrintable, PrintableCharactersStayAndOthersAreEncodedInUpperCase) {
   EXPECT_EQ(QP("Hello, World! ~{}"), "Hello, World! ~{}");
   EXPECT_EQ(QP("a=b"), "a=3Db");
@@ -115,6 +155,30 @@ TEST(QuotedPrintable, EstimateFollowsTheFormulaAndCoversTheOutput) {
       EXPECT_LE(mime_test::EncodedSizeWithRoom(coder, input), coder.GetEncodeLength());
     }
   }
+}
+
+TEST(QuotedPrintable, LongTextsMatchTheRulesByteByByte) {
+  std::mt19937 rng(1521);
+  const char* alphabets[] = {"abcdefgh ", "ab \t\r\n.=", "x .\r\n", "word \xc3\xa9=.!~\t\r\n"};
+  for (int i = 0; i < 2000; ++i) {
+    std::string input(rng() % 700, '\0');
+    const std::string alphabet = i % 5 == 4 ? std::string() : alphabets[i % 4];
+    for (char& c : input) c = alphabet.empty() ? static_cast<char>(rng()) : alphabet[rng() % alphabet.size()];
+    EXPECT_EQ(QP(input), ReferenceQP(input, true)) << i;
+    EXPECT_EQ(QP(input, CMimeCodeQP::kHeaderWords), ReferenceQP(input, false)) << i;
+  }
+}
+
+TEST(QuotedPrintable, RulesHoldAtEveryPositionOfALongLine) {
+  for (std::size_t k = 0; k < 80; ++k) {
+    const std::string tail = std::string(40, 'z') + " w";
+    for (const std::string& middle : {std::string(" \r\n.\r\n"), std::string("\t\r\n"), std::string(" x. y \r\n"),
+                                      std::string("\r\n.\r\n"), std::string(". \r\n=")}) {
+      const std::string input = A(k) + middle + tail;
+      EXPECT_EQ(QP(input), ReferenceQP(input, true)) << k << " " << middle;
+    }
+  }
+  EXPECT_EQ(QP(A(20) + " \r\n.\r\n" + A(20)), A(20) + "=20\r\n=2E\r\n" + A(20));
 }
 
 TEST(QuotedPrintable, Decoding) {
