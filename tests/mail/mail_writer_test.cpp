@@ -151,6 +151,25 @@ TEST_F(WriteMailTest, AttachmentsOfNoBytesAndTooManyBytes) {
   EXPECT_EQ(TempFiles(settings_), 0u);
 }
 
+// Names from the document never choose where a temporary file goes: each
+// attachment is detached under a name of this system's own and deleted
+// once it is in the message.
+TEST_F(WriteMailTest, AttachmentNamesNeverChooseTheTemporaryFile) {
+  Open(R"({"documents": [{"form": "Memo", "items": {"Subject": "names"}, "attachments": [
+    {"name": "../../escaped.txt", "text": "one"},
+    {"name": "/tmp/absolute.txt", "text": "two"},
+    {"name": "dir\\sub\\back.txt", "text": "three"}]}]})");
+  std::string bytes = Build(0);
+  for (const char* name : {"../../escaped.txt", "/tmp/absolute.txt", "dir\\sub\\back.txt"})
+    EXPECT_NE(bytes.find("name=\"" + mail::MakeUtf8EncodedWord(name) + "\""), std::string::npos) << name;
+  EXPECT_NE(bytes.find(Base64Lines("three")), std::string::npos);
+  const std::string temp = settings_.Temp().Path();
+  EXPECT_FALSE(std::filesystem::exists(temp + "../../escaped.txt"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "../escaped.txt"));
+  EXPECT_EQ(TempFiles(settings_), 0u);
+  EXPECT_EQ(log_.Errors(), 0);
+}
+
 TEST_F(WriteMailTest, TwoDocumentLinksGiveTwoNdlParts) {
   Open(R"({"replicaId": "85257A3B:00512E1F", "documents": [
     {"key": "m1", "form": "Memo", "unid": "0123456789ABCDEF0123456789ABCDEF", "items": {"Subject": "target"}},
