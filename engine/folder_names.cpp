@@ -62,6 +62,19 @@ bool IsPreviewOnlyView(std::string_view notes_name) {
   return false;
 }
 
+std::vector<std::string> SplitNotesFolderName(const std::string& name) {
+  if (name.find('\\', 1) == std::string::npos) return {name};
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t end = name.find('\\', start);
+    parts.push_back(name.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
 int FolderIcon(std::string_view name, bool top_level) {
   for (const IconRule& rule : kIconRules) {
     if (rule.top_level_only && !top_level) continue;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -19,6 +20,10 @@ bool IsKeptView(std::string_view notes_name, int view_type);
 // Views that only the preview shows (unticked) and a conversion of all
 // files leaves out.
 bool IsPreviewOnlyView(std::string_view notes_name);
+
+// The parts of a nested Notes folder name ("Projects\\2024" -> "Projects",
+// "2024"). A "\\" at the very start does not nest.
+std::vector<std::string> SplitNotesFolderName(const std::string& name);
 
 // The preview tree's picture index for a node name. `top_level` tells
 // whether the node sits directly under the database node.

@@ -6,25 +6,9 @@
 #include <vector>
 
 #include "engine/file_names.h"
+#include "engine/folder_names.h"
 
 namespace engine {
-namespace {
-
-std::vector<std::string> SplitNotesFolderName(const std::string& name) {
-  // A "\" at the very start does not nest.
-  if (name.find('\\', 1) == std::string::npos) return {name};
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t end = name.find('\\', start);
-    parts.push_back(name.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
 
 bool MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;

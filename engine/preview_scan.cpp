@@ -5,21 +5,6 @@
 #include "engine/progress_bar.h"
 
 namespace engine {
-namespace {
-
-std::vector<std::string> SplitNested(const std::string& name) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t end = name.find('\\', start);
-    parts.push_back(name.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
 
 void PreviewScan(NsfExporter& exporter, const std::string& nsf_path,
                  const std::string& server_name, FolderTree& tree, StatusLine& status,
@@ -62,7 +47,7 @@ void PreviewScan(NsfExporter& exporter, const std::string& nsf_path,
           continue;
         }
         // Walk down from the root, reusing levels met before.
-        std::vector<std::string> parts = SplitNested(entry.Name);
+        std::vector<std::string> parts = SplitNotesFolderName(entry.Name);
         FolderTree::Node parent = root;
         for (size_t level = 0; level < parts.size(); ++level) {
           FolderTree::Node existing = tree.FindChild(parent, parts[level]);
