@@ -23,18 +23,8 @@ void WriteGroupBytes(const ContactRecord& record, std::string& sink) {
 }
 
 bool WriteGroupFile(const ContactRecord& record, const std::string& path, app::LogWriter& log) {
-  detail::OutputFile file;
-  if (!file.Create(path)) {
-    detail::LogOutputFailure(log, kCannotWrite);
-    return false;
-  }
-  std::string bytes;
-  WriteGroupBytes(record, bytes);
-  if (!file.Finish(bytes)) {
-    detail::LogOutputFailure(log, kCannotWrite);
-    return false;
-  }
-  return true;
+  return detail::WriteOutputFile(path, log, kCannotWrite,
+                                 [&](std::string& bytes) { WriteGroupBytes(record, bytes); });
 }
 
 }  // namespace pim

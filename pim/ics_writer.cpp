@@ -211,18 +211,8 @@ void WriteCalendarBytes(const CalendarRecord& record, NOTEID note_id, const LNDa
 bool WriteCalendarFile(const CalendarRecord& record, const std::string& path, NOTEID note_id,
                        const LNDatabase& database, app::CLotusNotesApp& settings,
                        app::LogWriter& log) {
-  detail::OutputFile file;
-  if (!file.Create(path)) {
-    detail::LogOutputFailure(log, kCannotWrite);
-    return false;
-  }
-  std::string bytes;
-  WriteCalendarBytes(record, note_id, database, settings, log, bytes);
-  if (!file.Finish(bytes)) {
-    detail::LogOutputFailure(log, kCannotWrite);
-    return false;
-  }
-  return true;
+  return detail::WriteOutputFile(path, log, kCannotWrite,
+                                 [&](std::string& bytes) { WriteCalendarBytes(record, note_id, database, settings, log, bytes); });
 }
 
 }  // namespace pim

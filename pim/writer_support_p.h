@@ -3,10 +3,12 @@
 // file.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "app/log_writer.h"
 #include "app/lotus_notes_app.h"
+#include "pim/files_p.h"
 #include "sys/temp_folder.h"
 
 namespace pim::detail {
@@ -18,5 +20,26 @@ sys::TempFolder* TempFolderOrNull(app::CLotusNotesApp& settings);
 // An output file that could not be created or written: counts one error
 // and writes the writer's own line.
 void LogOutputFailure(app::LogWriter& log, std::string_view line);
+
+// Creates the output file at `path`, then fills it with the bytes that
+// `write_bytes(std::string&)` produces. The file is created first so that a
+// path that cannot be written costs no reading of the document. A file that
+// could not be created or written gets `failure_line` and one error.
+template <typename WriteBytes>
+bool WriteOutputFile(const std::string& path, app::LogWriter& log, std::string_view failure_line,
+                     WriteBytes write_bytes) {
+  OutputFile file;
+  if (!file.Create(path)) {
+    LogOutputFailure(log, failure_line);
+    return false;
+  }
+  std::string bytes;
+  write_bytes(bytes);
+  if (!file.Finish(bytes)) {
+    LogOutputFailure(log, failure_line);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace pim::detail
