@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -102,10 +103,30 @@ TEST_F(Refusals, EachKindOfFileSaysWhatItIs) {
 }
 
 TEST_F(Refusals, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   std::string path = GoodStore();
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  EXPECT_EQ(OpenStatus(path), LNERR_FILE_NO_ACCESS);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(OpenStatus(path), LNERR_FILE_NO_ACCESS);
+    return;
+  }
+  // Root reads every file: open it from a child that gave up root. The
+  // scratch folder must let that user reach the file.
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0711), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    LNNotesSession session;
+    session.Initialize();
+    LNDatabase db;
+    session.GetDatabase(path, &db);
+    ::_exit(static_cast<int>(db.Open()) & 0xFF);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 100) << "cannot give up root";
+  EXPECT_EQ(static_cast<LNSTATUS>(WEXITSTATUS(status)), LNERR_FILE_NO_ACCESS & 0xFF);
 }
 
 TEST_F(Refusals, LargeRandomFileIsRefusedFromItsHeader) {

@@ -169,7 +169,8 @@ TEST_F(StoreTest, ViewsEntriesAndOrder) {
     "views": [
       {"name": "($All)", "entries": ["a", "b"]},
       {"name": "($Inbox)", "folder": true, "entries": [{"document": "b", "unread": true}, null, "a"]},
-      {"name": "Projects\\2024", "folder": true, "type": 3, "noteId": 4000}]})j");
+      {"name": "Projects\\2024", "folder": true, "type": 3, "noteId": 4000,
+       "unid": "000000010000000200000003000000ff"}]})j");
   LNViewFolderArray views;
   ASSERT_EQ(db_.GetViewFolders(&views), LNNOERROR);
   ASSERT_EQ(views.GetCount(), 3);
@@ -199,6 +200,12 @@ TEST_F(StoreTest, ViewsEntriesAndOrder) {
   EXPECT_EQ(doc.GetNoteID(), 0x8FEu);
   EXPECT_EQ(e1.GetDocument(&doc), LNERR_NULL_ENTRY);
   EXPECT_THROW(inbox[3], LNError);
+
+  // A view's UNID is derived like a document's; a given one is kept.
+  EXPECT_EQ(inbox.GetUniversalID().Note[0], inbox.GetNoteID());
+  LNViewFolder by_name;
+  ASSERT_EQ(db_.GetViewFolder("Projects\\2024", &by_name), LNNOERROR);
+  EXPECT_EQ(by_name.GetUniversalID().GetText(), "000000010000000200000003000000FF");
 
   LNViewFolder missing;
   EXPECT_EQ(db_.GetViewFolder(1, &missing), LNERR_VIEW_NOT_FOUND);
@@ -275,6 +282,23 @@ TEST_F(StoreTest, AttachmentsOfEveryKindDetach) {
   EXPECT_EQ(list[4].Detach(gone), LNERR_CANNOT_DETACH);
   EXPECT_FALSE(std::filesystem::exists(gone));
   EXPECT_EQ(list[0].Detach(dir_ / "no/such/folder/a.pdf"), LNERR_FILE_CREATE);
+}
+
+TEST_F(StoreTest, ReplicaIdFollowsTheTitle) {
+  auto replica = [&](const std::string& description, const std::string& name) {
+    std::string path = dir_ / name;
+    ln::BuildStoreFromText(description, path);
+    LNDatabase db;
+    session_.GetDatabase(path, &db);
+    EXPECT_EQ(db.Open(), LNNOERROR);
+    return db.GetReplicaID();
+  };
+  LNReplicaID a = replica(R"j({"title": "Mail of Ann Lee"})j", "a.nsf");
+  LNReplicaID b = replica(R"j({"title": "Mail of Ann Lee", "documents": [{}]})j", "b.nsf");
+  LNReplicaID c = replica(R"j({"title": "Mail of Bob Roe"})j", "c.nsf");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_NE(a, LNReplicaID());
 }
 
 TEST_F(StoreTest, BuildsTheSameBytesEveryRun) {
