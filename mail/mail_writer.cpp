@@ -27,16 +27,7 @@ MessageContent ContentOf(const MailRecord& record) {
 
 bool BuildMailMessage(const MailRecord& record, NOTEID note_id, const LNDatabase& database,
                       app::CLotusNotesApp& settings, app::LogWriter& log, std::string& bytes) {
-  try {
-    const MessageBytes message = BuildMessage(ContentOf(record), note_id, database, settings, log);
-    bytes.assign(message.View());
-    return true;
-  } catch (const std::exception&) {
-    bytes.clear();
-    log.Write(kMailNotWrittenLine);
-    log.CountError();
-    return false;
-  }
+  return BuildMessageBytes(ContentOf(record), note_id, database, settings, log, kMailNotWrittenLine, bytes);
 }
 
 bool WriteMail(const MailRecord& record, const std::string& output_path, NOTEID note_id, bool mbox_mode,

@@ -321,6 +321,21 @@ MessageBytes BuildMessage(const MessageContent& content, NOTEID note_id, const L
   return bytes;
 }
 
+bool BuildMessageBytes(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
+                       app::CLotusNotesApp& settings, app::LogWriter& log,
+                       std::string_view error_line, std::string& bytes) {
+  try {
+    const MessageBytes message = BuildMessage(content, note_id, database, settings, log);
+    bytes.assign(message.View());
+    return true;
+  } catch (const std::exception&) {
+    bytes.clear();
+    log.Write(error_line);
+    log.CountError();
+    return false;
+  }
+}
+
 bool WriteMessage(const MessageContent& content, const std::string& output_path, NOTEID note_id,
                   bool mbox_mode, MboxFile* mbox, const LNDatabase& database,
                   app::CLotusNotesApp& settings, app::LogWriter& log, std::string_view error_line) {

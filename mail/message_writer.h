@@ -75,6 +75,12 @@ struct MessageBytes {
 MessageBytes BuildMessage(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
                           app::CLotusNotesApp& settings, app::LogWriter& log);
 
+// BuildMessage into `bytes`; a message that cannot be made logs
+// `error_line`, counts one error, empties `bytes` and returns false.
+bool BuildMessageBytes(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
+                       app::CLotusNotesApp& settings, app::LogWriter& log,
+                       std::string_view error_line, std::string& bytes);
+
 // BuildMessage, then the bytes appended to `mbox` (with mbox_mode) or
 // written to a new file at `output_path` (an existing file is replaced).
 // Any failure, the output included (MBOX file missing or not open, file not

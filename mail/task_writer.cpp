@@ -26,16 +26,7 @@ MessageContent ContentOf(const TaskRecord& record) {
 
 bool BuildTaskMessage(const TaskRecord& record, NOTEID note_id, const LNDatabase& database,
                       app::CLotusNotesApp& settings, app::LogWriter& log, std::string& bytes) {
-  try {
-    const MessageBytes message = BuildMessage(ContentOf(record), note_id, database, settings, log);
-    bytes.assign(message.View());
-    return true;
-  } catch (const std::exception&) {
-    bytes.clear();
-    log.Write(kTaskNotWrittenLine);
-    log.CountError();
-    return false;
-  }
+  return BuildMessageBytes(ContentOf(record), note_id, database, settings, log, kTaskNotWrittenLine, bytes);
 }
 
 bool WriteTask(const TaskRecord& record, const std::string& output_path, NOTEID note_id, bool mbox_mode,
