@@ -34,7 +34,6 @@ std::string CMimeMessage::FormatDate(int year, int month, int day, int hour, int
   if (days > 1) days = -1;
   if (days < -1) days = 1;
   int offset = (days * 24 + local.tm_hour - utc.tm_hour) * 60 + local.tm_min - utc.tm_min;
-  if (local.tm_isdst > 0) offset -= 60;
 
   const int magnitude = std::abs(offset);
   char text[40];

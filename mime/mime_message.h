@@ -12,8 +12,8 @@ class CMimeMessage : public CMimeBody {
  public:
   // Sets the Date field (RFC 5322 section 3.3) from a local date and time:
   // "Thu, 5 Mar 2009 14:07:09 +0530". The offset is local time minus UTC at
-  // that moment, with 60 minutes taken off when the moment falls in
-  // daylight-saving time. A moment before 1970 sets no field. Returns
+  // that moment, so it includes daylight-saving time where it applies. A
+  // moment before 1970 sets no field. Returns
   // whether the field was set.
   bool SetDate(int year, int month, int day, int hour, int minute, int second);
 

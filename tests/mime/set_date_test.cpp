@@ -41,25 +41,25 @@ TEST(SetDate, ZoneBehindUtcAcrossAMonthBoundary) {
   EXPECT_EQ(Date(2009, 1, 31, 22, 0, 0), "Sat, 31 Jan 2009 22:00:00 -0500");
 }
 
-// In daylight-saving time the offset is local minus UTC less 60 minutes, so
-// both sides of a change carry the zone's standard offset.
+// The offset names the moment exactly: standard time before a change,
+// daylight-saving time after it (and the other way round in autumn).
 TEST(SetDate, BothSidesOfTheSpringChange) {
   ScopedTimeZone zone("America/New_York");
   EXPECT_EQ(Date(2009, 3, 8, 1, 59, 59), "Sun, 8 Mar 2009 01:59:59 -0500");
-  EXPECT_EQ(Date(2009, 3, 8, 3, 0, 0), "Sun, 8 Mar 2009 03:00:00 -0500");
-  EXPECT_EQ(Date(2009, 7, 4, 12, 0, 0), "Sat, 4 Jul 2009 12:00:00 -0500");
+  EXPECT_EQ(Date(2009, 3, 8, 3, 0, 0), "Sun, 8 Mar 2009 03:00:00 -0400");
+  EXPECT_EQ(Date(2009, 7, 4, 12, 0, 0), "Sat, 4 Jul 2009 12:00:00 -0400");
 }
 
 TEST(SetDate, BothSidesOfTheAutumnChange) {
   ScopedTimeZone zone("America/New_York");
-  EXPECT_EQ(Date(2009, 10, 31, 23, 0, 0), "Sat, 31 Oct 2009 23:00:00 -0500");
+  EXPECT_EQ(Date(2009, 10, 31, 23, 0, 0), "Sat, 31 Oct 2009 23:00:00 -0400");
   EXPECT_EQ(Date(2009, 11, 1, 3, 0, 0), "Sun, 1 Nov 2009 03:00:00 -0500");
 }
 
 TEST(SetDate, SouthernHalfHourZoneWithDaylightSaving) {
   ScopedTimeZone zone("Australia/Adelaide");
   EXPECT_EQ(Date(2009, 6, 15, 9, 30, 0), "Mon, 15 Jun 2009 09:30:00 +0930");   // standard time
-  EXPECT_EQ(Date(2009, 1, 15, 9, 30, 0), "Thu, 15 Jan 2009 09:30:00 +0930");   // daylight saving
+  EXPECT_EQ(Date(2009, 1, 15, 9, 30, 0), "Thu, 15 Jan 2009 09:30:00 +1030");   // daylight saving
   // Local day 1, UTC still the last day of the month before.
   EXPECT_EQ(Date(2009, 7, 1, 5, 0, 0), "Wed, 1 Jul 2009 05:00:00 +0930");
 }
@@ -67,7 +67,7 @@ TEST(SetDate, SouthernHalfHourZoneWithDaylightSaving) {
 TEST(SetDate, NegativeHalfHourZone) {
   ScopedTimeZone zone("America/St_Johns");
   EXPECT_EQ(Date(2009, 1, 10, 8, 0, 0), "Sat, 10 Jan 2009 08:00:00 -0330");
-  EXPECT_EQ(Date(2009, 7, 10, 8, 0, 0), "Fri, 10 Jul 2009 08:00:00 -0330");
+  EXPECT_EQ(Date(2009, 7, 10, 8, 0, 0), "Fri, 10 Jul 2009 08:00:00 -0230");
 }
 
 TEST(SetDate, OutOfRangePartsAreNormalised) {
