@@ -8,17 +8,17 @@ FormSpec MakeForm(std::string name, std::initializer_list<const char*> fields) {
   FormSpec form{std::move(name), {}};
   for (const char* field : fields) {
     std::string text = field;
-    FormFieldSpec spec;
+    FormFieldSpec field_spec;
     size_t colon = text.find(':');
-    spec.Name = text.substr(0, colon);
+    field_spec.Name = text.substr(0, colon);
     if (colon != std::string::npos) {
       std::string type = text.substr(colon + 1);
-      spec.Type = type == "names"      ? LNFIELDTYPE_NAMES
+      field_spec.Type = type == "names"      ? LNFIELDTYPE_NAMES
                   : type == "datetime" ? LNFIELDTYPE_DATETIME
                   : type == "richtext" ? LNFIELDTYPE_RICHTEXT
                                        : LNFIELDTYPE_TEXT;
     }
-    form.Fields.push_back(std::move(spec));
+    form.Fields.push_back(std::move(field_spec));
   }
   return form;
 }

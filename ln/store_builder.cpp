@@ -387,7 +387,7 @@ class Builder {
   struct FormPlan {
     NOTEID NoteId = 0;
     LNUniversalID Unid;
-    FormSpec Spec;
+    FormSpec Form;
   };
 
   void ClaimNoteId(NOTEID id, const std::string& place);
@@ -504,10 +504,10 @@ void Builder::Plan() {
     CheckKeys(form, place, {"name", "fields"});
     if (!form.contains("name")) Fail(place, "the key name is missing");
     FormPlan plan;
-    plan.Spec.Name = AsNotesText(form["name"], Key(place, "name"));
-    if (plan.Spec.Name.empty()) Fail(Key(place, "name"), "empty");
-    if (!form_names.insert(plan.Spec.Name).second)
-      Fail(Key(place, "name"), "a form named " + plan.Spec.Name + " is already defined");
+    plan.Form.Name = AsNotesText(form["name"], Key(place, "name"));
+    if (plan.Form.Name.empty()) Fail(Key(place, "name"), "empty");
+    if (!form_names.insert(plan.Form.Name).second)
+      Fail(Key(place, "name"), "a form named " + plan.Form.Name + " is already defined");
     if (form.contains("fields")) {
       const Json& fields = AsArray(form["fields"], Key(place, "fields"));
       for (size_t f = 0; f < fields.size(); ++f) {
@@ -515,9 +515,9 @@ void Builder::Plan() {
         const Json& field = AsObject(fields[f], fplace);
         CheckKeys(field, fplace, {"name", "type"});
         if (!field.contains("name")) Fail(fplace, "the key name is missing");
-        FormFieldSpec spec;
-        spec.Name = AsNotesText(field["name"], Key(fplace, "name"));
-        if (spec.Name.empty()) Fail(Key(fplace, "name"), "empty");
+        FormFieldSpec field_spec;
+        field_spec.Name = AsNotesText(field["name"], Key(fplace, "name"));
+        if (field_spec.Name.empty()) Fail(Key(fplace, "name"), "empty");
         if (field.contains("type")) {
           static const std::map<std::string, LNFIELDTYPE> kTypes = {
               {"text", LNFIELDTYPE_TEXT},         {"number", LNFIELDTYPE_NUMBER},
@@ -528,9 +528,9 @@ void Builder::Plan() {
           if (it == kTypes.end())
             Fail(Key(fplace, "type"),
                  "not a field type (text, number, datetime, names, keywords or richtext)");
-          spec.Type = it->second;
+          field_spec.Type = it->second;
         }
-        plan.Spec.Fields.push_back(std::move(spec));
+        plan.Form.Fields.push_back(std::move(field_spec));
       }
     }
     forms_.push_back(std::move(plan));
@@ -565,7 +565,7 @@ void Builder::Plan() {
     if (!views[i].contains("unid"))
       ClaimUnid(views_[i].Unid = DerivedUnid(replica_, views_[i].NoteId), At("views", i));
   for (size_t i = 0; i < forms_.size(); ++i)
-    ClaimUnid(forms_[i].Unid = DerivedUnid(replica_, forms_[i].NoteId), "the form " + forms_[i].Spec.Name);
+    ClaimUnid(forms_[i].Unid = DerivedUnid(replica_, forms_[i].NoteId), "the form " + forms_[i].Form.Name);
 }
 
 StoreSummary Builder::Write(StoreWriter& out) {
@@ -573,10 +573,10 @@ StoreSummary Builder::Write(StoreWriter& out) {
   out.WriteInfo(title_, replica_);
   static const LNDatetime kDefaultTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
   for (const FormPlan& form : forms_) {
-    out.AddNote(form.NoteId, kNoteClassForm, form.Unid, form.Spec.Name, kDefaultTime, kDefaultTime, 0, 0);
-    out.AddForm(form.NoteId, form.Spec.Name);
-    for (size_t f = 0; f < form.Spec.Fields.size(); ++f)
-      out.AddFormField(form.NoteId, static_cast<int>(f), form.Spec.Fields[f].Name, form.Spec.Fields[f].Type);
+    out.AddNote(form.NoteId, kNoteClassForm, form.Unid, form.Form.Name, kDefaultTime, kDefaultTime, 0, 0);
+    out.AddForm(form.NoteId, form.Form.Name);
+    for (size_t f = 0; f < form.Form.Fields.size(); ++f)
+      out.AddFormField(form.NoteId, static_cast<int>(f), form.Form.Fields[f].Name, form.Form.Fields[f].Type);
   }
   summary.Forms = forms_.size();
   if (root_.contains("documents")) {
