@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""End-to-end benchmark of `pellitrane convert`, and the nothing-lost check
+on many randomised databases.
+
+For each case it generates a description (pellitrane-gen), builds the store
+(pellitrane mkdb, not timed), runs `pellitrane convert -q` under
+/usr/bin/time -v, and prints documents per second, output MB/s and peak
+memory. Right after it writes the same number of bytes with dd into the same
+folder (conv=fdatasync) and prints that raw write speed and the ratio. The
+conversion's own time is taken until its output is on disk (the run, then
+`sync -f` on the output folder), so that both sides pay for the disk. Every
+case ends with the nothing-lost check of check_nothing_lost.py.
+
+    run_e2e.py [--bin-dir DIR] [--work-dir DIR] CASE...
+    run_e2e.py --seeds 200 [--documents 120]
+
+Cases: attach (10,000 mails, 10 % with a 1 to 5 MB attachment), small
+(20,000 small mails), memory (the default mix at 1,000 and 10,000
+documents), custom (--gen-args passed to pellitrane-gen).
+"""
+
+import argparse
+import json
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_nothing_lost  # noqa: E402
+
+MB = 1_000_000
+
+CASES = {
+    "attach": [["--documents", "10000", "--mail-only", "--small-attachments", "0",
+                "--large-attachments", "10", "--large-min-mb", "1", "--large-max-mb", "5", "--seed", "1"]],
+    "small": [["--documents", "20000", "--mail-only", "--small-attachments", "0", "--large-mails", "0",
+               "--plain", "--seed", "2"]],
+    "memory": [["--documents", "1000", "--seed", "3"], ["--documents", "10000", "--seed", "3"]],
+}
+
+
+def default_bin_dir():
+    if os.environ.get("PELLITRANE_BIN_DIR"):
+        return os.environ["PELLITRANE_BIN_DIR"]
+    root = os.path.dirname(os.path.dirname(HERE))
+    return os.path.join(root, "build", "bin")
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, check=False, **kwargs)
+
+
+def tree_bytes(path):
+    total = 0
+    for folder, _, files in os.walk(path):
+        for name in files:
+            total += os.path.getsize(os.path.join(folder, name))
+    return total
+
+
+def largest_document_attachments(description):
+    largest = 0
+    for document in description.get("documents", []):
+        size = 0
+        for attachment in document.get("attachments", []):
+            if "size" in attachment:
+                size += attachment["size"]
+            elif "text" in attachment:
+                size += len(attachment["text"].encode())
+            elif "base64" in attachment:
+                size += len(attachment["base64"]) * 3 // 4
+        largest = max(largest, size)
+    return largest
+
+
+def raw_write_speed(folder, size):
+    """Seconds dd takes to write `size` bytes (at least 64 MB) into `folder`
+    and to flush them, and the bytes written."""
+    block = 4 * 1024 * 1024
+    count = max(16, math.ceil(size / block))
+    target = os.path.join(folder, "dd-raw-write.bin")
+    start = time.monotonic()
+    result = run(["dd", "if=/dev/zero", f"of={target}", f"bs={block}", f"count={count}", "conv=fdatasync"],
+                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    seconds = time.monotonic() - start
+    os.remove(target)
+    if result.returncode != 0:
+        raise RuntimeError("dd failed: " + result.stderr.decode(errors="replace"))
+    return seconds, count * block
+
+
+class Case:
+    def __init__(self, bins, work, gen_args, label):
+        self.bins = bins
+        self.work = work
+        self.gen_args = gen_args
+        self.label = label
+
+    def prepare(self):
+        os.makedirs(self.work, exist_ok=True)
+        self.description = os.path.join(self.work, "description.json")
+        self.store = os.path.join(self.work, "store.nsf")
+        self.output = os.path.join(self.work, "out")
+        self.logs = os.path.join(self.work, "logs")
+        gen = run([os.path.join(self.bins, "pellitrane-gen"), *self.gen_args, "-o", self.description])
+        if gen.returncode != 0:
+            raise RuntimeError(f"pellitrane-gen {' '.join(self.gen_args)} failed")
+        mkdb = run([os.path.join(self.bins, "pellitrane"), "mkdb", self.description, self.store],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if mkdb.returncode != 0:
+            raise RuntimeError("mkdb failed: " + mkdb.stderr.decode(errors="replace"))
+
+    def convert(self, timed=True, eml=False):
+        for folder in (self.output, self.logs):
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+        command = [os.path.join(self.bins, "pellitrane"), "convert", "-q", "--log-dir", self.logs,
+                   "-o", self.output, self.store]
+        if eml:
+            command.insert(2, "--eml")
+        time_file = os.path.join(self.work, "time.txt")
+        if timed:
+            command = ["/usr/bin/time", "-v", "-o", time_file] + command
+        run(["sync", "-f", self.work])
+        start = time.monotonic()
+        result = run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        run_seconds = time.monotonic() - start
+        run(["sync", "-f", self.output])
+        self.seconds = time.monotonic() - start
+        self.run_seconds = run_seconds
+        self.exit_status = result.returncode
+        if result.returncode not in (0, 1):
+            raise RuntimeError(f"convert exited {result.returncode}: "
+                               + result.stderr.decode(errors="replace"))
+        self.peak_kb = None
+        if timed:
+            with open(time_file) as f:
+                m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
+            self.peak_kb = int(m.group(1)) if m else None
+
+    def check(self, eml=False):
+        logs = [os.path.join(self.logs, name) for name in os.listdir(self.logs)]
+        if len(logs) != 1:
+            return [f"expected one run log, found {len(logs)}"], {}
+        database_dir = os.path.join(self.output, os.path.basename(self.store))
+        return check_nothing_lost.check(self.description, database_dir, logs[0], eml=eml)
+
+
+def benchmark(bins, work_root, gen_args, label):
+    case = Case(bins, os.path.join(work_root, label), gen_args, label)
+    t0 = time.monotonic()
+    case.prepare()
+    with open(case.description, encoding="utf-8") as f:
+        description = json.load(f)
+    documents = len(description["documents"])
+    largest = largest_document_attachments(description)
+    print(f"[{label}] pellitrane-gen {' '.join(gen_args)}: {documents} documents, store "
+          f"{os.path.getsize(case.store) / MB:.0f} MB (built in {time.monotonic() - t0:.1f} s)", flush=True)
+    case.convert()
+    out_bytes = tree_bytes(case.output)
+    dd_seconds, dd_bytes = raw_write_speed(case.work, out_bytes)
+    problems, stats = case.check()
+    convert_mbs = out_bytes / MB / case.seconds
+    raw_mbs = dd_bytes / MB / dd_seconds
+    peak_mb = case.peak_kb / 1024 if case.peak_kb else float("nan")
+    # A message carries its attachments in base64: 4/3 of their bytes.
+    largest_message_mb = largest * 4 / 3 / MB
+    print(f"[{label}] convert: {case.seconds:.2f} s with sync ({case.run_seconds:.2f} s without), "
+          f"exit {case.exit_status}")
+    print(f"[{label}] documents/s: {documents / case.seconds:.0f} "
+          f"({documents / case.run_seconds:.0f} before sync)")
+    print(f"[{label}] output: {out_bytes / MB:.1f} MB at {convert_mbs:.1f} MB/s; "
+          f"raw write (dd, {dd_bytes / MB:.0f} MB, fdatasync): {raw_mbs:.1f} MB/s; ratio {convert_mbs / raw_mbs:.2f}")
+    print(f"[{label}] peak memory: {peak_mb:.1f} MiB; largest message ~{largest_message_mb:.1f} MB; "
+          f"limit 150 MB + 4 x largest = {150 + 4 * largest_message_mb:.0f} MB")
+    print(f"[{label}] nothing-lost: {'holds' if not problems else 'FAILS'} "
+          f"({stats.get('entries', 0)} entries, {stats.get('written', 0)} written, "
+          f"{stats.get('on-log-line', 0)} on a log line)")
+    for text in problems[:20]:
+        print(f"[{label}]   LOST: {text}")
+    sys.stdout.flush()
+    return {"label": label, "documents": documents, "peak_mb": peak_mb, "ok": not problems,
+            "ratio": convert_mbs / raw_mbs}
+
+
+def seeds_loop(bins, work_root, seeds, documents, first_seed):
+    failures = []
+    for seed in range(first_seed, first_seed + seeds):
+        gen_args = ["--documents", str(documents), "--seed", str(seed), "--faults", "--folders", "5",
+                    "--large-mails", "2", "--huge-attachments", "0"]
+        case = Case(bins, os.path.join(work_root, "seed"), gen_args, f"seed {seed}")
+        shutil.rmtree(case.work, ignore_errors=True)
+        case.prepare()
+        # Every third database is written one file per mail.
+        eml = seed % 3 == 0
+        case.convert(timed=False, eml=eml)
+        problems, stats = case.check(eml=eml)
+        if problems:
+            failures.append(seed)
+            print(f"seed {seed}{' (--eml)' if eml else ''}: LOST")
+            for text in problems[:10]:
+                print(f"   {text}")
+            keep = os.path.join(work_root, f"failed-seed-{seed}")
+            shutil.rmtree(keep, ignore_errors=True)
+            shutil.copytree(case.work, keep)
+        elif seed % 20 == 0:
+            print(f"seed {seed}: ok ({stats['entries']} entries, {stats['on-log-line']} on a log line)",
+                  flush=True)
+    print(f"nothing-lost check: {seeds - len(failures)} of {seeds} randomised databases hold"
+          + (f"; failing seeds {failures}" if failures else ""))
+    return not failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("cases", nargs="*", metavar="CASE", help="attach, small, memory or custom")
+    parser.add_argument("--bin-dir", default=default_bin_dir(), help="where pellitrane and pellitrane-gen are")
+    parser.add_argument("--work-dir", help="where stores and output go (default: a temporary folder)")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    parser.add_argument("--gen-args", default="", help="pellitrane-gen options of the custom case")
+    parser.add_argument("--seeds", type=int, default=0, help="run the nothing-lost check on N randomised databases")
+    parser.add_argument("--first-seed", type=int, default=1)
+    parser.add_argument("--documents", type=int, default=120, help="documents per randomised database")
+    args = parser.parse_args()
+    if not args.cases and not args.seeds:
+        parser.error("name a case or give --seeds")
+    for name in args.cases:
+        if name not in CASES and name != "custom":
+            parser.error(f"unknown case {name}")
+    for program in ("pellitrane", "pellitrane-gen"):
+        if not os.access(os.path.join(args.bin_dir, program), os.X_OK):
+            parser.error(f"no {program} in {args.bin_dir} (build it, or give --bin-dir)")
+
+    work_root = args.work_dir or tempfile.mkdtemp(prefix="pellitrane-e2e-")
+    os.makedirs(work_root, exist_ok=True)
+    ok = True
+    try:
+        results = []
+        for name in args.cases:
+            if name == "custom":
+                results.append(benchmark(args.bin_dir, work_root, args.gen_args.split(), "custom"))
+                continue
+            for gen_args in CASES[name]:
+                label = name if len(CASES[name]) == 1 else f"{name}-{gen_args[1]}"
+                results.append(benchmark(args.bin_dir, work_root, gen_args, label))
+                if not args.keep:
+                    shutil.rmtree(os.path.join(work_root, label), ignore_errors=True)
+        memory = [r for r in results if r["label"].startswith("memory-")]
+        if len(memory) == 2:
+            low, high = memory
+            growth = (high["peak_mb"] - low["peak_mb"]) / low["peak_mb"] * 100
+            print(f"[memory] peak {low['peak_mb']:.1f} MiB at {low['documents']} documents, "
+                  f"{high['peak_mb']:.1f} MiB at {high['documents']}: {growth:+.1f} %")
+        ok = all(r["ok"] for r in results)
+        if args.seeds:
+            ok = seeds_loop(args.bin_dir, work_root, args.seeds, args.documents, args.first_seed) and ok
+    finally:
+        if not args.keep and not args.work_dir:
+            shutil.rmtree(work_root, ignore_errors=True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
