@@ -205,6 +205,18 @@ def decoded_subject(message):
     return "".join(parts)
 
 
+def message_header(box, key):
+    """The header of one message of an MBOX file, read without its body, so
+    that messages of many megabytes cost no more than small ones."""
+    data = bytearray()
+    with box.get_file(key) as f:
+        for line in f:
+            data += line
+            if line in (b"\n", b"\r\n"):
+                break
+    return email.parser.BytesHeaderParser(policy=email.policy.compat32).parsebytes(bytes(data))
+
+
 def folder_directory(database_dir, section_path):
     # The log names the folder's directory under the destination; the
     # database's own directory is the last part that both share.
@@ -370,8 +382,8 @@ class Checker:
         if os.path.exists(mbox_path):
             box = mailbox.mbox(mbox_path, create=False)
             try:
-                for message in box:
-                    messages.append(decoded_subject(message))
+                for key in box.iterkeys():
+                    messages.append(decoded_subject(message_header(box, key)))
             finally:
                 box.close()
         self.stats["mbox-messages"] += len(messages)

@@ -165,7 +165,6 @@ def benchmark(bins, work_root, gen_args, label):
     case.convert()
     out_bytes = tree_bytes(case.output)
     dd_seconds, dd_bytes = raw_write_speed(case.work, out_bytes)
-    problems, stats = case.check()
     convert_mbs = out_bytes / MB / case.seconds
     raw_mbs = dd_bytes / MB / dd_seconds
     peak_mb = case.peak_kb / 1024 if case.peak_kb else float("nan")
@@ -179,6 +178,8 @@ def benchmark(bins, work_root, gen_args, label):
           f"raw write (dd, {dd_bytes / MB:.0f} MB, fdatasync): {raw_mbs:.1f} MB/s; ratio {convert_mbs / raw_mbs:.2f}")
     print(f"[{label}] peak memory: {peak_mb:.1f} MiB; largest message ~{largest_message_mb:.1f} MB; "
           f"limit 150 MB + 4 x largest = {150 + 4 * largest_message_mb:.0f} MB")
+    sys.stdout.flush()
+    problems, stats = case.check()
     print(f"[{label}] nothing-lost: {'holds' if not problems else 'FAILS'} "
           f"({stats.get('entries', 0)} entries, {stats.get('written', 0)} written, "
           f"{stats.get('on-log-line', 0)} on a log line)")
