@@ -1,11 +1,20 @@
 // pellitrane: converts Notes mail databases (NSF stores) into MBOX,
 // iCalendar, vCard and group files from the command line.
+#include <malloc.h>
+
 #include <CLI/CLI.hpp>
 
 #include "app/lotus_notes_app.h"
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
+  // Each message with a large attachment needs buffers of several
+  // megabytes. By default glibc maps such buffers fresh and hands them back
+  // on free, so every message faults its memory in again page by page; keep
+  // them in the heap and reuse them instead (peak memory stays the same).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+
   CLI::App parser{std::string(app::kProductTitle) +
                       ": converts Notes mail databases into MBOX, iCalendar, vCard "
                       "and group files.",
