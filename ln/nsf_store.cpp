@@ -43,7 +43,8 @@ const char* const kSql[kStatementCount] = {
     "SELECT title, replica_first, replica_second FROM database_info WHERE id = 1",
     "SELECT note_class, unid, form, created, modified, flags, attachment_count "
     "FROM notes WHERE note_id = ?1",
-    "SELECT name, type, flags, sealed, value_size, value, blob_id "
+    "SELECT name, type, flags, sealed, value_size, value, blob_id, "
+    "(SELECT length(bytes) FROM blobs WHERE blobs.blob_id = items.blob_id) "
     "FROM items WHERE note_id = ?1 ORDER BY seq",
     "SELECT bytes FROM blobs WHERE blob_id = ?1",
     "SELECT name, size, fault, blob_id FROM attachments WHERE note_id = ?1 ORDER BY seq",
@@ -237,13 +238,20 @@ std::vector<ItemRow> NsfStore::ReadItems(NOTEID note_id) {
     row.Type = static_cast<LNITEMTYPE>(sqlite3_column_int(*q, 1));
     row.Flags = static_cast<LNITEMFLAGS>(sqlite3_column_int64(*q, 2));
     row.Sealed = sqlite3_column_int(*q, 3) != 0;
-    row.ValueSize = static_cast<uint64_t>(sqlite3_column_int64(*q, 4));
+    // A size that does not match the bytes behind it is damage, caught here
+    // so that no caller sizes a buffer from it.
+    const int64_t value_size = sqlite3_column_int64(*q, 4);
+    if (value_size < 0) throw LNError(LNERR_DAMAGED_DATABASE);
+    row.ValueSize = static_cast<uint64_t>(value_size);
     row.Inline = sqlite3_column_type(*q, 5) != SQLITE_NULL;
     if (row.Inline) {
       row.Value = ColumnBlob(*q, 5);
       if (row.Value.size() != row.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
     } else {
       row.BlobId = sqlite3_column_int64(*q, 6);
+      if (sqlite3_column_type(*q, 7) == SQLITE_NULL ||
+          sqlite3_column_int64(*q, 7) != value_size)
+        throw LNError(LNERR_DAMAGED_DATABASE);
     }
     items.push_back(std::move(row));
   }

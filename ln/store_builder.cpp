@@ -125,6 +125,9 @@ Json ParseJson(std::string_view text) {
     if (colon == std::string::npos) colon = what.find(": ");
     Fail("line " + std::to_string(line) + ", column " + std::to_string(column),
          "malformed JSON (" + (colon == std::string::npos ? what : what.substr(colon)) + ")");
+  } catch (const Json::exception& e) {
+    // A number too large for any JSON number type, and the like.
+    Fail("top level", std::string("malformed JSON (") + e.what() + ")");
   }
 }
 

@@ -152,3 +152,16 @@ TEST(DescriptionErrors, UnwritableStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number beyond every JSON number type is a bad description, not a crash.
+TEST(DescriptionErrors, NumberTooLargeForAnyType) {
+  testing_support::ScratchDir dir;
+  std::string text = R"({"documents": [{"form": "Memo", "items": {"Size": )" +
+                     std::string(400, '9') + "}}]}";
+  EXPECT_THROW(ln::BuildStoreFromText(text, dir / "big.nsf"), ln::DescriptionError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "big.nsf"));
+}
+
+}  // namespace

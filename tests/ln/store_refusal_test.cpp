@@ -232,3 +232,41 @@ TEST(ErrorTexts, EveryStatusHasItsOwnText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged store may claim any value size; a reader must never size a
+// buffer from it.
+TEST_F(Refusals, ItemSizesThatDoNotMatchTheirBytesAreDamage) {
+  const char* claims[] = {"-5", "1125899906842624", "value_size + 1"};
+  for (const char* claim : claims) {
+    std::string path = dir_ / "sizes.nsf";
+    ln::BuildStoreFromText(R"json({"documents": [{"form": "Memo", "items": {
+        "Subject": "Hello", "Body": {"html": "<p>)json" + std::string(70000, 'x') +
+                               R"json(</p>"}}}]})json",
+                           path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql = std::string("UPDATE items SET value_size = ") + claim;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    LNDatabase database;
+    session_.GetDatabase(path, &database);
+    ASSERT_EQ(database.Open(), LNNOERROR);
+    LNDocument doc;
+    ASSERT_EQ(database.GetDocument(0x8FA, &doc), LNNOERROR);
+    doc.Open();
+    try {
+      LNItem body;
+      doc.GetItem("Body", &body);
+      std::string raw(body.GetValueSize(), '\0');
+      body.Read(raw.data(), raw.size());
+      ADD_FAILURE() << claim << ": a damaged size was accepted";
+    } catch (const LNError& e) {
+      EXPECT_EQ(e.GetStatus(), LNERR_DAMAGED_DATABASE) << claim;
+    }
+  }
+}
+
+}  // namespace
