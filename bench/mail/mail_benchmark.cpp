@@ -9,6 +9,8 @@
 // The stores are built once at start-up with the mkdb library function.
 // Rates are per wall-clock second: writing to disk is part of the work.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/heap_counter.h"
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,41 +32,6 @@
 #include "sys/temp_folder.h"
 
 // ---- Heap accounting: live and peak bytes of every operator new ----
-
-namespace {
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* CountedAlloc(std::size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (!p) return nullptr;
-  const std::size_t size = malloc_usable_size(p);
-  const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
-  std::size_t peak = g_peak.load(std::memory_order_relaxed);
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-  return p;
-}
-void CountedFree(void* p) {
-  if (!p) return;
-  g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = CountedAlloc(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -225,10 +192,10 @@ PeakFigures MeasurePeakInChild(const std::string& store) {
           reset << "5";  // resets VmHWM to the current size
         }
         const long rss_start = ReadStatusKb("VmRSS:");
-        const std::size_t heap_start = g_live.load();
-        g_peak.store(heap_start);
+        const std::size_t heap_start = bench_support::HeapLiveBytes();
+        bench_support::ResetHeapPeak();
         if (conversion.Convert(kFirstNoteId)) {
-          f.heap_peak = static_cast<double>(g_peak.load() - heap_start);
+          f.heap_peak = static_cast<double>(bench_support::HeapPeakBytes() - heap_start);
           f.rss_peak = static_cast<double>(ReadStatusKb("VmHWM:") - rss_start) * 1024.0;
           conversion.mbox.Close();
           std::ifstream written(mbox_path, std::ios::binary | std::ios::ate);

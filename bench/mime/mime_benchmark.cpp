@@ -9,6 +9,8 @@
 // message in a child process and reports its heap and resident peaks against
 // the serialised size.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/heap_counter.h"
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,40 +32,6 @@
 #include "mime/mime.h"
 
 // ---- Heap accounting: live and peak bytes of every operator new ----
-
-namespace {
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void* CountedAlloc(std::size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (!p) return nullptr;
-  const std::size_t live = g_live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-  std::size_t peak = g_peak.load(std::memory_order_relaxed);
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-  return p;
-}
-void CountedFree(void* p) {
-  if (!p) return;
-  g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = CountedAlloc(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -403,8 +371,8 @@ PeakFigures MeasurePeakInChild() {
       reset << "5";  // resets VmHWM to the current size
     }
     const long rss_start = ReadStatusKb("VmRSS:");
-    const std::size_t heap_start = g_live.load();
-    g_peak.store(heap_start);
+    const std::size_t heap_start = bench_support::HeapLiveBytes();
+    bench_support::ResetHeapPeak();
     PeakFigures f{};
     {
       const std::string attachment = RandomBytes(kAttachment, 31);
@@ -415,7 +383,7 @@ PeakFigures MeasurePeakInChild() {
       benchmark::DoNotOptimize(out.get());
       f.serialised = static_cast<double>(n);
     }
-    f.heap_peak = static_cast<double>(g_peak.load() - heap_start);
+    f.heap_peak = static_cast<double>(bench_support::HeapPeakBytes() - heap_start);
     f.rss_peak = static_cast<double>(ReadStatusKb("VmHWM:") - rss_start) * 1024.0;
     if (write(fds[1], &f, sizeof f) != sizeof f) _exit(1);
     _exit(0);
