@@ -31,6 +31,27 @@ void CLotusNotesApp::ResetRunCounters() {
   CountErrors = 0;
 }
 
+ConversionSettings CLotusNotesApp::Snapshot() {
+  ConversionSettings settings;
+  settings.DateRanges = DateRanges;
+  settings.TranslateAddresses = TranslateAddresses;
+  settings.UseSmtpPattern = UseSmtpPattern;
+  settings.SmtpPatternIndex = SmtpPatternIndex;
+  settings.SmtpDomain = SmtpDomain;
+  settings.UseCsvAddressMap = UseCsvAddressMap;
+  settings.CsvAddressMap = CsvAddressMap;
+  settings.FolderMappingEnabled = FolderMappingEnabled;
+  settings.FolderNameMap = FolderNameMap;
+  settings.ExportAllView = ExportAllView;
+  settings.RemoveEncryption = RemoveEncryption;
+  settings.SaveDocLink = SaveDocLink;
+  settings.SaveInternetHeader = SaveInternetHeader;
+  settings.MboxMode = MboxMode;
+  settings.AnsiCodePage = AnsiCodePage;
+  settings.Temp = &Temp();
+  return settings;
+}
+
 CLotusNotesApp& TheApp() {
   static CLotusNotesApp instance;
   return instance;

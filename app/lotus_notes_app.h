@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/conversion_settings.h"
 #include "app/ole_date_time.h"
 #include "sys/code_page.h"
 #include "sys/event_sink.h"
@@ -90,6 +91,10 @@ class CLotusNotesApp {
 
   // Clears the warning and error counters and CountErrors (start of a job).
   void ResetRunCounters();
+
+  // The settings a job reads, as they stand now (the private temp folder
+  // is created if it does not exist yet).
+  ConversionSettings Snapshot();
 
  private:
   std::unique_ptr<sys::TempFolder> temp_;

@@ -1,0 +1,80 @@
+// Jobs for the front ends: the run over all files, the preview scan, the
+// folder listing and the export of checked folders, each on a worker
+// thread, one at a time. Starting never blocks, a second start while a job
+// runs is refused, Stop is a request the worker honours after its current
+// document, and the end is reported through the host's callback. Nothing
+// here waits for a worker on the caller's thread except Wait(), which is
+// for the command line and tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+#include "engine/nsf_exporter.h"
+#include "sys/event_sink.h"
+#include "sys/message_target.h"
+#include "sys/prompter.h"
+
+namespace engine {
+
+class CXHtmlTree;
+
+// How a job ended.
+struct JobResult {
+  bool Stopped = false;        // the user stopped it
+  std::uint64_t Warnings = 0;  // the run's totals when it ended
+  std::uint64_t Errors = 0;
+};
+
+// What a front end gives one job. Every pointer may be null except
+// Prompter; the objects must stay alive until Finished has been called.
+struct JobHost {
+  sys::MessageTarget* Progress = nullptr;  // the progress messages 0x401 to 0x406
+  sys::EventSink* Events = nullptr;        // the event list
+  sys::Prompter* Prompter = nullptr;       // message boxes
+  FolderTree* Tree = nullptr;              // filled by the preview scan
+  StatusLine* Status = nullptr;            // the preview scan's status texts
+  // Called on the worker thread after the job's last message and log line.
+  std::function<void(const JobResult&)> Finished;
+};
+
+class JobRunner {
+ public:
+  explicit JobRunner(app::CLotusNotesApp& app);
+  // Asks a running job to stop and lets it finish on its own; never waits.
+  ~JobRunner();
+  JobRunner(const JobRunner&) = delete;
+  JobRunner& operator=(const JobRunner&) = delete;
+
+  // Each start takes the settings as they stand, starts the worker and
+  // returns at once; false, with nothing changed, while a job runs.
+
+  // Every folder of every file, into each file's Destination.
+  bool StartExtractAll(std::vector<NsfFileEntry> files, JobHost host);
+  // Opens the database and fills host.Tree from its catalogue; the
+  // database stays open for the listing and the checked-folders export.
+  bool StartPreviewScan(std::string nsf_path, JobHost host);
+  // The rows of one folder of the scanned database, handed to `rows` on
+  // the worker thread before Finished.
+  bool StartFolderListing(NOTEID folder, JobHost host,
+                          std::function<void(std::vector<PreviewItem>)> rows);
+  // The checked folders of `tree` (filled by the preview scan) into
+  // `destination`.
+  bool StartSelectedExport(const CXHtmlTree& tree, std::string destination, JobHost host);
+
+  // Asks the running job to stop after its current document.
+  void RequestStop();
+  bool IsRunning() const;
+  // Blocks until the running job has ended (command line and tests only).
+  void Wait();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace engine
