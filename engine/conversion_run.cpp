@@ -1,5 +1,6 @@
 #include "engine/conversion_run.h"
 
+#include "engine/folder_names.h"
 #include "engine/output_folders.h"
 #include "engine/progress_bar.h"
 
@@ -23,6 +24,7 @@ void ConversionRun::StartJob() {
   app::CLotusNotesApp& app = exporter_.App();
   app.TaskRunning = 1;
   app.ConversionActive = 1;
+  exporter_.Settings = app.Snapshot();
   exporter_.RestartSession();
   exporter_.Catalogue.clear();
   exporter_.PreviewItems.clear();
@@ -133,11 +135,7 @@ int ConversionRun::ExportAllFolders(const std::string& database_folder) {
   int result = 1;
   for (size_t i = 0; i < catalogue.size() && app.ConversionActive != 0; ++i) {
     folder_bar.SetPos(exporter_.ProgressTarget, i);
-    std::string name = catalogue[i].Name;
-    if (app.FolderMappingEnabled == 1) {
-      auto mapped = app.FolderNameMap.find(name);
-      if (mapped != app.FolderNameMap.end() && !mapped->second.empty()) name = mapped->second;
-    }
+    const std::string name = MappedFolderName(exporter_.Settings, catalogue[i].Name);
     std::string folder_path;
     const bool created = directories.Create(name, folder_path);
     log.WriteLineAndEvent("Dumping Folder :\t " + folder_path);

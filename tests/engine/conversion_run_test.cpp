@@ -173,13 +173,14 @@ TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
    public:
     StoppingConverter(std::vector<ConvertedDocument>& log, app::CLotusNotesApp& app)
         : FakeConverter(log), log_(log), app_(app) {}
-    void Write(engine::DocumentKind kind, const std::string& path, NOTEID id,
-               mail::MboxFile* mbox) override {
-      FakeConverter::Write(kind, path, id, mbox);
-      if (path.find("/two.nsf/") != std::string::npos) {
+    bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+                 const engine::OutputNamer& name_output) override {
+      const bool written = FakeConverter::Convert(kind, id, is_read, name_output);
+      if (log_.back().path.find("/two.nsf/") != std::string::npos) {
         app_.ConversionActive = 0;
         app_.TaskRunning = 0;
       }
+      return written;
     }
    private:
     std::vector<ConvertedDocument>& log_;
