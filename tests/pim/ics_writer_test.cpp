@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "mail/writer_helpers.h"
+#include "notes/document_link.h"
 #include "pim/calendar_reader.h"
 #include "tests/pim/pim_test_support.h"
 
@@ -57,16 +57,15 @@ std::string DecodeBase64(const std::string& text) {
   return out;
 }
 
-// Writes a record that needs no document (no links, no attachments).
-std::string Write(const CalendarRecord& record, app::CLotusNotesApp& app, RecordingLog& log) {
-  LNDatabase none;
+// Writes a record built without a store.
+std::string Write(const CalendarRecord& record, const app::ConversionSettings& settings, RecordingLog& log) {
   std::string bytes;
-  pim::WriteCalendarBytes(record, 1, none, app, log, bytes);
+  pim::WriteCalendarBytes(record, settings, log, bytes);
   return bytes;
 }
 
 std::string Write(const CalendarRecord& record) {
-  app::CLotusNotesApp app;
+  app::ConversionSettings app;
   RecordingLog log;
   return Write(record, app, log);
 }
@@ -88,7 +87,7 @@ TEST(IcsDateTime, Table) {
 
 TEST(WriteCalendarBytes, OnlyTheAlwaysLinesForAnEmptyRecord) {
   RecordingLog log;
-  app::CLotusNotesApp app;
+  app::ConversionSettings app;
   EXPECT_EQ(Write(CalendarRecord{}, app, log),
             "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\n"
             "CATEGORIES:NONE\r\nX-MICROSOFT-CDO-IMPORTANCE:0\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
@@ -189,7 +188,7 @@ TEST(WriteCalendarBytes, ItemNameLogLine) {
   CalendarRecord record;
   record.Subject = "Talk";
   RecordingLog log;
-  app::CLotusNotesApp app;
+  app::ConversionSettings app;
   Write(record, app, log);
   EXPECT_EQ(log.Text, "Item Name:\tTalk\r\n");
   record.From = "Ann Lee";
@@ -205,9 +204,9 @@ class CalendarWriterStoreTest : public pim_testing::FixtureDatabaseTest {
     OpenFixture("calendar.json");
   }
   std::string Write(NOTEID note_id) {
-    CalendarRecord record = pim::ReadCalendarEntry(db_, note_id, app_);
+    CalendarRecord record = pim::ReadCalendarEntry(db_, note_id, settings_);
     std::string bytes;
-    pim::WriteCalendarBytes(record, note_id, db_, app_, log_, bytes);
+    pim::WriteCalendarBytes(record, settings_, log_, bytes);
     return bytes;
   }
 };
@@ -218,7 +217,7 @@ TEST_F(CalendarWriterStoreTest, WeeklyReviewExampleByteForByte) {
 }
 
 TEST_F(CalendarWriterStoreTest, DocumentLinksAndAttachmentsBecomeAttachLines) {
-  app_.SaveDocLink = 1;
+  settings_.SaveDocLink = 1;
   std::string bytes = Write(156);
   auto lines = Lines(bytes);
   const std::string attach = "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"";
@@ -238,10 +237,11 @@ TEST_F(CalendarWriterStoreTest, DocumentLinksAndAttachmentsBecomeAttachLines) {
   EXPECT_NE(first.find(">\r\n<REM>The review</REM>\r\n</NDL>"), std::string::npos) << first;
   ASSERT_EQ(attach_lines[1].rfind("2.ndl\":", 0), 0u);
   EXPECT_EQ(DecodeBase64(attach_lines[1].substr(7)),
-            mail::MakeNdlText("Elsewhere", {0x11111111, 0x22222222},
-                              {{0xFFEEDDCC, 0xBBAA9988}, {0x77665544, 0x33221100}},
-                              {{0x00112233, 0x44556677}, {0x8899AABB, 0xCCDDEEFF}},
-                              app_.AnsiCodePage));
+            notes::MakeNdlText({"Elsewhere",
+                                {0x11111111, 0x22222222},
+                                {{0xFFEEDDCC, 0xBBAA9988}, {0x77665544, 0x33221100}},
+                                {{0x00112233, 0x44556677}, {0x8899AABB, 0xCCDDEEFF}}},
+                               settings_.AnsiCodePage));
   // Then the attachments: a zero-byte file has an empty value; the one that
   // cannot be detached has no line.
   EXPECT_EQ(attach_lines[2], "empty.txt\":");
@@ -262,7 +262,7 @@ TEST_F(CalendarWriterStoreTest, DocumentLinksAndAttachmentsBecomeAttachLines) {
             "Attachments:\tempty.txt,ERROR: broken.doc is not dump.\r\ndata.bin,\r\n");
   EXPECT_EQ(log_.Errors, 1);
   // Nothing is left in the temp folder.
-  EXPECT_TRUE(FilesIn(app_.Temp().Path()).empty());
+  EXPECT_TRUE(FilesIn(temp_.Path()).empty());
 }
 
 TEST_F(CalendarWriterStoreTest, LinksOnlyWhenSavingDocumentLinks) {
@@ -274,16 +274,16 @@ TEST_F(CalendarWriterStoreTest, LinksOnlyWhenSavingDocumentLinks) {
 
 TEST_F(CalendarWriterStoreTest, FileFormWritesTheSameBytes) {
   std::string path = dir_ / "Weekly review[Sample Sender]0.ics";
-  CalendarRecord record = pim::ReadCalendarEntry(db_, 100, app_);
-  EXPECT_TRUE(pim::WriteCalendarFile(record, path, 100, db_, app_, log_));
+  CalendarRecord record = pim::ReadCalendarEntry(db_, 100, settings_);
+  EXPECT_TRUE(pim::WriteCalendarFile(record, path, settings_, log_));
   EXPECT_EQ(testing_support::ReadFileBytes(path), ReadFixture("weekly_review.ics"));
   EXPECT_EQ(log_.Errors, 0);
 }
 
 TEST_F(CalendarWriterStoreTest, FileThatCannotBeCreatedIsLoggedAndCounted) {
-  app_.SaveDocLink = 1;
-  CalendarRecord record = pim::ReadCalendarEntry(db_, 156, app_);
-  EXPECT_FALSE(pim::WriteCalendarFile(record, dir_ / "missing/x.ics", 156, db_, app_, log_));
+  settings_.SaveDocLink = 1;
+  CalendarRecord record = pim::ReadCalendarEntry(db_, 156, settings_);
+  EXPECT_FALSE(pim::WriteCalendarFile(record, dir_ / "missing/x.ics", settings_, log_));
   // Nothing else happens: the document is not touched again.
   EXPECT_EQ(log_.Text, "ERROR:Invalid Path. Calendar Entry cannot be dump. \r\n");
   EXPECT_EQ(log_.Errors, 1);
@@ -291,8 +291,8 @@ TEST_F(CalendarWriterStoreTest, FileThatCannotBeCreatedIsLoggedAndCounted) {
 
 TEST_F(CalendarWriterStoreTest, FileWhoseBytesDoNotReachTheDiskIsLoggedAndCounted) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  CalendarRecord record = pim::ReadCalendarEntry(db_, 100, app_);
-  EXPECT_FALSE(pim::WriteCalendarFile(record, "/dev/full", 100, db_, app_, log_));
+  CalendarRecord record = pim::ReadCalendarEntry(db_, 100, settings_);
+  EXPECT_FALSE(pim::WriteCalendarFile(record, "/dev/full", settings_, log_));
   EXPECT_EQ(log_.Text,
             "Item Name:\tSample Sender Weekly review\r\n"
             "ERROR:Invalid Path. Calendar Entry cannot be dump. \r\n");
