@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "mail/mail_reader.h"
 #include "mail/task_reader.h"
@@ -336,6 +337,102 @@ TEST_F(WriteTaskTest, TaskWithoutSubjectIsWritten) {
                                   mail::MboxSink(&closed, settings_.AnsiCodePage)));
   EXPECT_EQ(log_.Text(), "Item Name:\tAnn Lee \r\nAttachments:\ta.txt,\r\nERROR:Task Entry is Not Dump \r\n");
   EXPECT_EQ(log_.Errors(), 1);
+}
+
+
+// ---- Records built by hand: the writer needs no store ----
+
+// A file's bytes that say how often they were asked for, or fail.
+class CountingSource : public notes::AttachmentSource {
+ public:
+  explicit CountingSource(std::string bytes, bool readable = true)
+      : bytes_(std::move(bytes)), readable_(readable) {}
+  bool Fetch(std::uint64_t limit, std::string& bytes) const override {
+    ++fetches;
+    if (!readable_ || bytes_.size() >= limit) return false;
+    bytes = bytes_;
+    return true;
+  }
+  mutable int fetches = 0;
+
+ private:
+  std::string bytes_;
+  bool readable_;
+};
+
+notes::Attachment FileOf(std::string name, std::uint64_t size, std::shared_ptr<CountingSource> source) {
+  notes::Attachment file;
+  file.Name = std::move(name);
+  file.Size = size;
+  file.Source = std::move(source);
+  return file;
+}
+
+// A file the message cannot carry is refused by its size before a byte of
+// it is fetched; one whose bytes cannot be had is named on an error line.
+// Both count an error, and the message still carries the others.
+TEST(WriteMessageFromRecord, FilesThatCannotBeCarried) {
+  auto small = std::make_shared<CountingSource>("abc");
+  auto huge = std::make_shared<CountingSource>("pretends to be 30 MB");
+  auto lost = std::make_shared<CountingSource>("", false);
+  mail::MailRecord record;
+  record.Subject = "files";
+  record.Attachments = {FileOf("a.txt", 3, small), FileOf("huge.bin", mime::kMaxContentBytes, huge),
+                        FileOf("gone.doc", 10, lost), notes::AttachmentOfBytes("b.txt", "xyz")};
+  app::ConversionSettings settings;
+  mail_testing::RecordingLog log;
+  std::string bytes;
+  ASSERT_TRUE(mail::BuildMessageBytes(record, settings, log, mail::kMailNotWrittenLine, bytes));
+  EXPECT_EQ(log.Text(),
+            "Item Name:\tfiles\r\nAttachments:\ta.txt,ERROR: huge.bin is not dump.\r\n"
+            "ERROR: gone.doc is not dump.\r\nb.txt,\r\n");
+  EXPECT_EQ(log.Errors(), 2);
+  EXPECT_EQ(huge->fetches, 0);
+  EXPECT_EQ(small->fetches, 1);
+  EXPECT_NE(bytes.find(Base64Lines("abc")), std::string::npos);
+  EXPECT_NE(bytes.find(Base64Lines("xyz")), std::string::npos);
+  EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("huge.bin")), std::string::npos);
+}
+
+// Links whose reading broke off fail the message after the links read
+// before the break are logged; so does a link list that could not even be
+// looked at. Links that read whole are carried.
+TEST(WriteMessageFromRecord, BrokenLinkListsFailTheMessage) {
+  notes::DocumentLink link;
+  link.Description = "Budget";
+  struct Case {
+    const char* what;
+    notes::DocumentLinks links;
+    bool written;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"whole", {true, {link}, false}, true, "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"},
+      {"listed, none found", {true, {}, false}, true, "Item Name:\t\r\nLink Documents :\t\r\n"},
+      {"broken after one", {true, {link}, true}, false,
+       "Item Name:\t\r\nLink Documents :\t1.ndl,ERROR:Task Entry is Not Dump \r\n"},
+      {"not readable at all", {false, {}, true}, false, "Item Name:\t\r\nERROR:Task Entry is Not Dump \r\n"},
+      {"none", {}, true, "Item Name:\t\r\n"},
+  };
+  app::ConversionSettings settings;
+  for (const Case& c : cases) {
+    mail::TaskRecord record;
+    record.DocumentLinks = c.links;
+    mail_testing::RecordingLog log;
+    std::string written;
+    const bool ok = mail::WriteMessage(record, settings, log, mail::kTaskNotWrittenLine,
+                                       [&written](std::string_view message) {
+                                         written = message;
+                                         return true;
+                                       });
+    EXPECT_EQ(ok, c.written) << c.what;
+    EXPECT_EQ(log.Text(), c.log) << c.what;
+    EXPECT_EQ(log.Errors(), c.written ? 0 : 1) << c.what;
+    EXPECT_EQ(written.empty(), !c.written) << c.what;
+    if (c.written && !c.links.Links.empty()) {
+      EXPECT_NE(written.find(Base64Lines(notes::MakeNdlText(link, settings.AnsiCodePage))), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

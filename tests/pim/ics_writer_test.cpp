@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "mime/mime_code_base64.h"
 #include "notes/document_link.h"
+#include "tests/support/store_fixture.h"
 #include "pim/calendar_reader.h"
 #include "tests/pim/pim_test_support.h"
 
@@ -184,6 +186,32 @@ TEST(WriteCalendarBytes, Utf8OnlyWhereTheLineSaysSo) {
   EXPECT_TRUE(HasLine(bytes, "CATEGORIES:Gr\xFC\xDF" "e"));
 }
 
+// Links and files travel in the record: links whose reading broke off keep
+// those read before the break, and a file whose bytes cannot be had gets
+// its error line while the others are embedded.
+TEST(WriteCalendarBytes, LinksAndFilesFromTheRecord) {
+  CalendarRecord record;
+  notes::DocumentLink link;
+  link.Description = "Agenda";
+  link.Replica = {0x85257A3B, 0x00512E1F};
+  record.DocumentLinks = {true, {link}, true};
+  notes::Attachment lost;
+  lost.Name = "lost.doc";
+  record.Attachments = {notes::AttachmentOfBytes("data.bin", std::string("\0\1\2\3", 4)), lost};
+  app::ConversionSettings settings;
+  RecordingLog log;
+  const std::string bytes = Write(record, settings, log);
+  EXPECT_TRUE(HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"1.ndl\":" +
+                                 mime::EncodeBase64Text(notes::MakeNdlText(link, settings.AnsiCodePage))))
+      << bytes;
+  EXPECT_TRUE(HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"data.bin\":AAECAw==")) << bytes;
+  EXPECT_EQ(bytes.find("lost.doc"), std::string::npos);
+  EXPECT_EQ(log.Text,
+            "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"
+            "Attachments:\tdata.bin,ERROR: lost.doc is not dump.\r\n\r\n");
+  EXPECT_EQ(log.Errors, 1);
+}
+
 TEST(WriteCalendarBytes, ItemNameLogLine) {
   CalendarRecord record;
   record.Subject = "Talk";
@@ -263,6 +291,32 @@ TEST_F(CalendarWriterStoreTest, DocumentLinksAndAttachmentsBecomeAttachLines) {
   EXPECT_EQ(log_.Errors, 1);
   // Nothing is left in the temp folder.
   EXPECT_TRUE(FilesIn(temp_.Path()).empty());
+}
+
+// The links of an encrypted entry are read once the entry is decrypted,
+// as its description is; without decryption its sealed body shows none.
+TEST(CalendarWriterLinks, EncryptedEntryGivesItsLinksOnceDecrypted) {
+  testing_support::ScratchDir dir;
+  LNNotesSession session;
+  ASSERT_EQ(session.Initialize(), LNNOERROR);
+  LNDatabase db;
+  const std::string store = testing_support::MakeStore(dir, "sealed.nsf", R"({"documents": [
+    {"noteId": 200, "form": "Appointment", "encrypted": true, "sealed": ["Body"],
+     "items": {"Subject": "Sealed", "Body": {"richtext": [
+       {"doclink": {"unid": "00112233445566778899AABBCCDDEEFF", "description": "Inside"}}]}}}]})");
+  ASSERT_EQ(session.GetDatabase(store, &db), LNNOERROR);
+  ASSERT_EQ(db.Open(), LNNOERROR);
+  app::ConversionSettings settings;
+  settings.SaveDocLink = 1;
+  for (int remove_encryption : {0, 1}) {
+    settings.RemoveEncryption = remove_encryption;
+    RecordingLog log;
+    std::string bytes;
+    pim::WriteCalendarBytes(pim::ReadCalendarEntry(db, 200, settings), settings, log, bytes);
+    EXPECT_EQ(log.Text, remove_encryption ? "Item Name:\tSealed\r\nLink Documents :\t1.ndl,\r\n"
+                                          : "Item Name:\tSealed\r\nLink Documents :\t\r\n")
+        << remove_encryption;
+  }
 }
 
 TEST_F(CalendarWriterStoreTest, LinksOnlyWhenSavingDocumentLinks) {

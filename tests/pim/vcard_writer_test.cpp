@@ -101,6 +101,24 @@ TEST(WriteContactBytes, TelephoneAndDatesInTheAnsiCodePage) {
   EXPECT_NE(bytes.find("TEL;TYPE=home,voice:\xFC ?\r\n"), std::string::npos);
 }
 
+// Only attached files named "ContactPhoto" are fetched and embedded; a
+// picture whose bytes cannot be had is named on an error line and counted.
+TEST(WriteContactBytes, PhotosFromTheRecord) {
+  ContactRecord record;
+  notes::Attachment other;  // a file without bytes: fetching it would fail
+  other.Name = "notes.txt";
+  notes::Attachment lost;
+  lost.Name = "ContactPhoto";
+  record.Attachments = {other, notes::AttachmentOfBytes("ContactPhoto", "GIF89a"), lost};
+  app::ConversionSettings settings;
+  RecordingLog log;
+  std::string bytes;
+  pim::WriteContactBytes(record, settings, log, bytes);
+  EXPECT_EQ(bytes, "BEGIN:VCARD\r\n" + kEmptyAddresses + "PHOTO;ENCODING=BASE64:\r\nR0lGODlh\r\n\r\nEND:VCARD\r\n");
+  EXPECT_EQ(log.Text, "Item Name:\t\r\nAttachments:\tContactPhoto,ERROR: ContactPhoto is not dump.\r\n\r\n");
+  EXPECT_EQ(log.Errors, 1);
+}
+
 class ContactWriterStoreTest : public pim_testing::FixtureDatabaseTest {
  protected:
   void SetUp() override {
