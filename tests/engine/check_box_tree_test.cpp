@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_run.h"
+#include "engine/job_runner.h"
 #include "tests/engine/fake_converter.h"
 #include "tests/support/recorders.h"
 #include "tests/support/store_fixture.h"
@@ -321,16 +321,16 @@ TEST(CheckBoxTree, PreviewScanFillsTheTree) {
   app.LogFolder = dir.Path();
   app.PreviewMode = 1;
   std::vector<testing_support::ConvertedDocument> converted;
-  engine::NsfExporter exporter(app, std::make_unique<testing_support::FakeConverter>(converted));
-  engine::MainWindowData main_window;
-  main_window.ExtractAll = 0;
-  main_window.PreviewFile = store;
+  engine::JobRunner runner(app, std::make_unique<testing_support::FakeConverter>(converted));
   CXHtmlTree tree;
   NoStatus status;
   testing_support::ScriptedPrompter prompter;
-  engine::ConversionRun run(exporter, main_window, prompter, &tree, &status);
-  run.StartJob();
-  run.Wait();
+  engine::JobHost host;
+  host.Prompter = &prompter;
+  host.Tree = &tree;
+  host.Status = &status;
+  ASSERT_TRUE(runner.StartPreviewScan(store, host));
+  runner.Wait();
 
   // text[mark] picture/note ID, children in braces.
   std::function<std::string(Node)> describe = [&](Node item) {
