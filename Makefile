@@ -1,16 +1,22 @@
 # The two commands of the README:
 #   make test  installs what is missing, builds, runs every test
 #   make run   installs what is missing, builds, converts the bundled example
+# and the ones that ship it:
+#   make install [PREFIX=/usr/local] [DESTDIR=...]  installs the programs,
+#                manual pages and shell completion under PREFIX
+#   make package  builds the Debian package build/pellitrane_VERSION-1_ARCH.deb
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 OUT     ?= out
+PREFIX  ?= /usr/local
 
 # Debian packages the build, the tests and the example run need.
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libsqlite3-dev nlohmann-json3-dev libcli11-dev \
-            python3 python3-icalendar python3-vobject tzdata time
+            python3 python3-icalendar python3-vobject tzdata time \
+            dpkg-dev groff-base zsh
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run install package clean
 
 all: build
 
@@ -34,6 +40,13 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/pellitrane_*.deb
 
 EXAMPLE_STORE := $(BUILD)/examples/mail.nsf
 

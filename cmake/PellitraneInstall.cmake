@@ -1,0 +1,77 @@
+# What `cmake --install` puts where: the programs, their manual pages, shell
+# completion, the desktop entry and icon of the windows, the sample address
+# map and the documentation, under the usual file-system hierarchy paths.
+# Included after the program targets exist.
+
+# The documentation folder is named after the package, not the project.
+set(CMAKE_INSTALL_DOCDIR "share/doc/pellitrane" CACHE PATH "Documentation (share/doc/pellitrane)")
+include(GNUInstallDirs)
+
+install(TARGETS pellitrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages are kept as hand-written roff in man/ and installed gzipped,
+# as Debian ships them.
+find_program(PELLITRANE_GZIP gzip REQUIRED)
+set(PELLITRANE_MAN_PAGES pellitrane.1)
+if(TARGET pellitrane-gui)
+  list(APPEND PELLITRANE_MAN_PAGES pellitrane-gui.1)
+endif()
+set(PELLITRANE_COMPRESSED_MAN_PAGES "")
+foreach(page IN LISTS PELLITRANE_MAN_PAGES)
+  set(source ${CMAKE_SOURCE_DIR}/man/${page})
+  set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${PELLITRANE_GZIP} -9 -n -c ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing the manual page ${page}"
+    VERBATIM)
+  list(APPEND PELLITRANE_COMPRESSED_MAN_PAGES ${compressed})
+endforeach()
+add_custom_target(pellitrane_man_pages ALL DEPENDS ${PELLITRANE_COMPRESSED_MAN_PAGES})
+install(FILES ${PELLITRANE_COMPRESSED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# bash-completion looks in share/bash-completion/completions of every data
+# directory, so one place serves /usr and /usr/local alike.
+install(FILES ${CMAKE_SOURCE_DIR}/completion/pellitrane.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME pellitrane)
+# Debian's zsh reads packaged functions from /usr/share/zsh/vendor-completions
+# and local ones from /usr/local/share/zsh/site-functions. The choice is made
+# when installing, because a package is staged under a prefix ending in /usr
+# whatever prefix the build was configured with.
+install(CODE "
+  set(pellitrane_zsh_source \"${CMAKE_SOURCE_DIR}/completion/_pellitrane\")
+  set(pellitrane_datadir \"${CMAKE_INSTALL_DATADIR}\")
+  if(NOT IS_ABSOLUTE \"\${pellitrane_datadir}\")
+    set(pellitrane_datadir \"\${CMAKE_INSTALL_PREFIX}/\${pellitrane_datadir}\")
+  endif()
+  if(CMAKE_INSTALL_PREFIX MATCHES \"(^|/)usr/?$\")
+    set(pellitrane_zsh_dir \"\${pellitrane_datadir}/zsh/vendor-completions\")
+  else()
+    set(pellitrane_zsh_dir \"\${pellitrane_datadir}/zsh/site-functions\")
+  endif()
+  file(INSTALL DESTINATION \"\${pellitrane_zsh_dir}\" TYPE FILE FILES \"\${pellitrane_zsh_source}\")
+")
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/examples/mail.json DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The windows and what they use; only when the Qt program is built.
+if(TARGET pellitrane-gui)
+  install(TARGETS pellitrane-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane-gui.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  foreach(sample ${CMAKE_SOURCE_DIR}/dist/sample.csv ${CMAKE_SOURCE_DIR}/ui/sample.csv)
+    if(EXISTS ${sample})
+      install(FILES ${sample} DESTINATION ${CMAKE_INSTALL_DATADIR}/pellitrane)
+      break()
+    endif()
+  endforeach()
+  if(EXISTS ${CMAKE_SOURCE_DIR}/docs/user-guide.md)
+    install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
+endif()
