@@ -29,6 +29,7 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
   for (size_t i = 0; i < catalogue.size() && app.ConversionActive != 0; ++i) {
     folder_bar.SetPos(exporter.ProgressTarget, i);
     const std::string name = MappedFolderName(exporter.Settings, catalogue[i].Name);
+    log.SetProblemFolder(catalogue[i].Name);
     std::string folder_path;
     const bool created = directories.Create(name, folder_path);
     log.WriteLineAndEvent("Dumping Folder :\t " + folder_path);
@@ -122,6 +123,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
       break;
     }
     ++databases_done;
+    log.SetProblemDatabase(file.NsfPath);
     if (!files_seen.insert(FileIdentity(file.NsfPath)).second) {
       log.WriteLineAndEvent("WARNING:Database is named twice and converted once: " + file.NsfPath);
       log.CountWarning();
