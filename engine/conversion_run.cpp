@@ -7,6 +7,7 @@
 
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
+#include "sys/folder_lock.h"
 #include "engine/progress_bar.h"
 
 namespace engine {
@@ -52,6 +53,12 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
 }
 
 }  // namespace
+
+std::string BusyFolderLine(const std::string& folder, long holder) {
+  return "ERROR: Folder path :\t " + folder + " is being written by another run" +
+         (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
+         "; the database is left untouched";
+}
 
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left) {
   return "Stopped by the user: " + std::to_string(databases_done) + " of " +
@@ -135,6 +142,13 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     const std::string database_folder = database_folders.Take(
         DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName));
     const bool folder_ready = MakeDirectory(database_folder);
+    // Two runs writing one database folder at once would mix their files.
+    sys::FolderLock folder_lock(database_folder);
+    if (!folder_lock.Acquired()) {
+      log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock.Holder()));
+      log.CountError();
+      continue;
+    }
 
     exporter.CloseDatabase();
     log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);

@@ -32,6 +32,9 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
 // the databases begun and the folders of the stopped database not begun.
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left);
 
+// The error line of a database folder that another run holds locked.
+std::string BusyFolderLine(const std::string& folder, long holder);
+
 // The preview scan: opens the database, builds the catalogue and fills the
 // preview tree, with its status lines.
 void PreviewScan(NsfExporter& exporter, const std::string& nsf_path,
