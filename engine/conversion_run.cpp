@@ -8,6 +8,7 @@
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
 #include "sys/folder_lock.h"
+#include "sys/whole_file.h"
 #include "engine/progress_bar.h"
 
 namespace engine {
@@ -149,6 +150,8 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
       log.CountError();
       continue;
     }
+    // Files a killed run left half written are never mistaken for output.
+    sys::RemovePartialFiles(database_folder);
 
     exporter.CloseDatabase();
     log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);

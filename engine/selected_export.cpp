@@ -10,6 +10,7 @@
 #include "engine/file_names.h"
 #include "engine/progress_bar.h"
 #include "sys/folder_lock.h"
+#include "sys/whole_file.h"
 
 namespace engine {
 namespace {
@@ -125,6 +126,8 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
       log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock->Holder()));
       log.CountError();
       busy = true;
+    } else {
+      sys::RemovePartialFiles(database_folder);
     }
   }
   std::uint64_t exported = 0;

@@ -231,4 +231,49 @@ TEST_F(RunReportingTest, ASecondSignalLeavesNoPrivateFilesBehind) {
   EXPECT_TRUE(fs::is_empty(temp));
 }
 
+TEST_F(RunReportingTest, AKilledRunLeavesNoCutFileUnderAFinalName) {
+  const std::string large = testing_support::MakeStore(dir, "large.nsf", LargeDatabase());
+  const std::string program = std::string(PELLITRANE_BIN_DIR) + "/pellitrane";
+  const std::string logs = dir / "logs", out = dir / "out";
+  for (const bool eml : {false, true}) {
+    SCOPED_TRACE(eml ? "eml" : "mbox");
+    fs::remove_all(dir / "logs");
+    fs::create_directory(dir / "logs");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      execl(program.c_str(), program.c_str(), "convert", eml ? "--eml" : "-q", "--log-dir",
+            logs.c_str(), "-o", out.c_str(), large.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (LogText().find("Processing email: Mail 20") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    // The folder being written is there only under its partial name.
+    EXPECT_FALSE(fs::exists(dir / "out/large.nsf/Inbox/MboxFile.mbx"));
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "out/large.nsf")) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name.ends_with(".partial") || name == ".pellitrane.lock")
+        continue;
+      // Every finished .eml is whole: it ends with its body.
+      EXPECT_TRUE(name.ends_with(".eml")) << name;
+      EXPECT_NE(testing_support::ReadFileBytes(entry.path()).find(std::string(100, 'x')),
+                std::string::npos)
+          << name;
+    }
+  }
+  // A later run finds the partial files and leaves none.
+  const Output again = RunPellitrane(dir, Convert("-q " + Quote(large)));
+  EXPECT_EQ(again.status, 0) << again.err;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "out/large.nsf"))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".partial")) << entry.path();
+  EXPECT_TRUE(fs::exists(dir / "out/large.nsf/Inbox/MboxFile.mbx"));
+}
+
 }  // namespace
+
