@@ -67,7 +67,7 @@ uint64_t LNAttachment::GetSize() const { return data_ ? data_->Row.Size : 0; }
 LNSTATUS LNAttachment::Detach(const LNString& path) const {
   if (!data_) return LNERR_NULL_OBJECT;
   if (data_->Row.FaultDetach) return LNERR_CANNOT_DETACH;
-  return data_->Store->CopyBlobToFile(data_->Row.BlobId, path.str());
+  return data_->Store->CopyAttachmentToFile(data_->Row, path.str());
 }
 
 LNAttachment LNAttachmentArray::operator[](LNINT index) const {

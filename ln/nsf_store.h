@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct ItemRow {
   bool Inline = true;
   std::string Value;     // when Inline
   int64_t BlobId = 0;    // when not
+  // ItemValueChecksum of the value; none in a store built before stores
+  // kept checksums.
+  std::optional<uint32_t> Checksum;
 };
 
 struct AttachmentRow {
@@ -63,6 +67,7 @@ struct AttachmentRow {
   uint64_t Size = 0;
   bool FaultDetach = false;
   int64_t BlobId = 0;
+  std::optional<uint32_t> Checksum;  // of the content, as for items
 };
 
 struct ViewRow {
@@ -101,9 +106,11 @@ class NsfStore {
   bool ReadNote(NOTEID note_id, NoteRow* row);
   std::vector<ItemRow> ReadItems(NOTEID note_id);
   std::string ReadBlob(int64_t blob_id);
-  // Streams a blob into a new file at `path`; LNERR_FILE_CREATE when the
-  // file cannot be written (the partial file is removed).
-  LNSTATUS CopyBlobToFile(int64_t blob_id, const std::string& path);
+  // Streams an attachment's content into a new file at `path`;
+  // LNERR_FILE_CREATE when the file cannot be written. Content that does not
+  // match the row's size or checksum raises LNError(LNERR_DAMAGED_DATABASE)
+  // or LNError(LNERR_CHECKSUM_MISMATCH). The partial file is removed.
+  LNSTATUS CopyAttachmentToFile(const AttachmentRow& attachment, const std::string& path);
   std::vector<AttachmentRow> ReadAttachments(NOTEID note_id);
   // Every view and folder, in database order; read once, then kept.
   const std::vector<ViewRow>& Views();

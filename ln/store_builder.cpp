@@ -746,26 +746,27 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
     const AttachmentPlan& plan = attachments[a];
     std::string p = At(Key(place, "attachments"), a);
     int64_t blob_id;
+    uint32_t checksum = 0;
     if (plan.Generated) {
       uint32_t seed = plan.Seed;
       blob_id = out.AddBlob(plan.Size, [seed](char* buffer, size_t n, uint64_t offset) {
         for (size_t i = 0; i < n; ++i)
           buffer[i] = static_cast<char>(((offset + i) * 31 + seed) % 256);
-      });
+      }, &checksum);
     } else if (!plan.File.empty()) {
       std::ifstream in(plan.File, std::ios::binary);
       if (!in) Fail(Key(p, "file"), "cannot read " + plan.File + ": " + std::strerror(errno));
       blob_id = out.AddBlob(plan.Size, [&](char* buffer, size_t n, uint64_t) {
         if (!in.read(buffer, static_cast<std::streamsize>(n)))
           Fail(Key(p, "file"), "cannot read " + plan.File + " (it changed while being read)");
-      });
+      }, &checksum);
     } else {
       const std::string& bytes = plan.Bytes;
       blob_id = out.AddBlob(plan.Size, [&bytes](char* buffer, size_t n, uint64_t offset) {
         std::memcpy(buffer, bytes.data() + offset, n);
-      });
+      }, &checksum);
     }
-    out.AddAttachment(ref.NoteId, static_cast<int>(a), plan.Name, plan.Size, plan.Fault, blob_id);
+    out.AddAttachment(ref.NoteId, static_cast<int>(a), plan.Name, plan.Size, plan.Fault, blob_id, checksum);
   }
 }
 
