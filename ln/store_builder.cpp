@@ -9,10 +9,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
+#include "ln/description_file.h"
 #include "ln/ln_internal.h"
 #include "ln/nsf_format.h"
 #include "ln/standard_forms.h"
@@ -1113,13 +1114,13 @@ StoreSummary BuildStoreFromText(std::string_view description, const std::string&
 }
 
 StoreSummary BuildStore(const std::string& description_path, const std::string& store_path) {
-  std::ifstream in(description_path, std::ios::binary);
-  if (!in) Fail("description", std::string("cannot read the file: ") + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) Fail("description", "cannot read the file");
+  DescriptionFile file(description_path);
+  std::string text;
+  text.reserve(static_cast<size_t>(file.Size()));
+  text.assign(std::istreambuf_iterator<char>(&file), std::istreambuf_iterator<char>());
+  file.CheckRead();
   std::string folder = std::filesystem::path(description_path).parent_path().string();
-  return BuildStoreFromText(text.str(), store_path, folder.empty() ? "." : folder);
+  return BuildStoreFromText(text, store_path, folder.empty() ? "." : folder);
 }
 
 }  // namespace ln
