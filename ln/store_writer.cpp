@@ -154,7 +154,9 @@ StoreWriter::StoreWriter(const std::string& store_path) : store_path_(store_path
   Exec("PRAGMA page_size = 4096");
   Exec("PRAGMA journal_mode = OFF");
   Exec("PRAGMA synchronous = OFF");
-  Exec("PRAGMA cache_size = -65536");
+  // Rows are appended in key order but for the UNID index: 16 MiB of page
+  // cache hold it for 100,000 documents; more only costs memory.
+  Exec("PRAGMA cache_size = -16384");
   char pragma[96];
   std::snprintf(pragma, sizeof pragma, "PRAGMA application_id = %d",
                 static_cast<int32_t>(format::kApplicationId));

@@ -310,4 +310,34 @@ TEST_F(StoreTest, BuildsTheSameBytesEveryRun) {
             testing_support::ReadFileBytes(dir_ / "two.nsf"));
 }
 
+// mkdb reads a description in passes, one document or view at a time; the
+// order of the top-level keys (views before the documents they list, the
+// title that names the replica last) and reading from a file instead of
+// text must not change a byte of the store.
+TEST_F(StoreTest, TopLevelOrderAndSourceDoNotChangeTheStore) {
+  const std::string title = R"j("title": "Order")j";
+  const std::string forms = R"j("forms": [{"name": "Custom", "fields": [{"name": "A"}]}])j";
+  const std::string documents = R"j("documents": [
+    {"key": "a", "form": "Memo", "items": {"Body": {"richtext": [{"doclink": {"document": "b", "view": "V"}}]}}},
+    {"key": "b", "form": "Custom", "items": {"A": "x"}, "attachments": [{"name": "t.txt", "text": "hello"}]}])j";
+  const std::string views = R"j("views": [{"name": "V", "folder": true, "entries": ["b", "a"]},
+                                          {"name": "W", "entries": ["a"]}])j";
+  auto join = [](std::initializer_list<std::string> parts) {
+    std::string text = "{";
+    for (const std::string& part : parts) text += (text.size() > 1 ? ", " : "") + part;
+    return text + "}";
+  };
+  ln::BuildStoreFromText(join({title, forms, documents, views}), dir_ / "canonical.nsf");
+  const std::string expected = testing_support::ReadFileBytes(dir_ / "canonical.nsf");
+  const std::string orders[] = {join({views, documents, forms, title}), join({documents, title, views, forms}),
+                                join({forms, views, title, documents})};
+  for (const std::string& text : orders) {
+    ln::BuildStoreFromText(text, dir_ / "text.nsf");
+    EXPECT_EQ(testing_support::ReadFileBytes(dir_ / "text.nsf"), expected) << text;
+    testing_support::WriteFileBytes(dir_ / "description.json", text);
+    ln::BuildStore(dir_ / "description.json", dir_ / "file.nsf");
+    EXPECT_EQ(testing_support::ReadFileBytes(dir_ / "file.nsf"), expected) << text;
+  }
+}
+
 }  // namespace
