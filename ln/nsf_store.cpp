@@ -248,6 +248,17 @@ void NsfStore::Fail(int rc) const {
 
 bool NsfStore::ReadNote(NOTEID note_id, NoteRow* row) {
   std::lock_guard lock(mutex_);
+  if (have_last_note_ && last_note_.NoteId == note_id) {
+    *row = last_note_;
+    return true;
+  }
+  if (!ReadNoteRow(note_id, row)) return false;
+  last_note_ = *row;
+  have_last_note_ = true;
+  return true;
+}
+
+bool NsfStore::ReadNoteRow(NOTEID note_id, NoteRow* row) {
   Query q(statements_[kNote]->get());
   sqlite3_bind_int64(*q, 1, note_id);
   int rc = sqlite3_step(*q);
@@ -407,19 +418,33 @@ bool NsfStore::ReadViewEntry(NOTEID view_id, int32_t position, NOTEID* note_id, 
   return true;
 }
 
-bool NsfStore::FindForm(const std::string& name, NOTEID* form_id) {
+bool NsfStore::FindForm(const std::string& name, NoteRow* form) {
   std::lock_guard lock(mutex_);
-  Query q(statements_[kFormByName]->get());
-  sqlite3_bind_text(*q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  int rc = sqlite3_step(*q);
-  if (rc == SQLITE_DONE) return false;
-  if (rc != SQLITE_ROW) Fail(rc);
-  *form_id = static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
-  return true;
+  if (auto it = forms_.find(name); it != forms_.end()) {
+    if (it->second) *form = *it->second;
+    return it->second.has_value();
+  }
+  std::optional<NoteRow> found;
+  {
+    Query q(statements_[kFormByName]->get());
+    sqlite3_bind_text(*q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(*q);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
+    if (rc == SQLITE_ROW) {
+      const NOTEID form_id = static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
+      found.emplace();
+      // A form listed without its note is damage.
+      if (!ReadNoteRow(form_id, &*found)) throw LNError(LNERR_DAMAGED_DATABASE);
+    }
+  }
+  if (found) *form = *found;
+  if (forms_.size() < kFormsKept) forms_.emplace(name, found);
+  return found.has_value();
 }
 
 std::vector<FormFieldRow> NsfStore::ReadFormFields(NOTEID form_id) {
   std::lock_guard lock(mutex_);
+  if (auto it = form_fields_.find(form_id); it != form_fields_.end()) return it->second;
   Query q(statements_[kFormFields]->get());
   sqlite3_bind_int64(*q, 1, form_id);
   std::vector<FormFieldRow> rows;
@@ -431,6 +456,7 @@ std::vector<FormFieldRow> NsfStore::ReadFormFields(NOTEID form_id) {
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(rc);
+  if (form_fields_.size() < kFormsKept) form_fields_.emplace(form_id, rows);
   return rows;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ln/ln_datetime.h"
@@ -102,7 +103,8 @@ class NsfStore {
   // The reads below raise LNError(LNERR_DAMAGED_DATABASE) or
   // LNError(LNERR_FILE_READ) when the file turns out damaged.
 
-  // False when there is no note of that ID.
+  // False when there is no note of that ID. The last note read is kept, as
+  // readers take a document again right after the folder export took it.
   bool ReadNote(NOTEID note_id, NoteRow* row);
   std::vector<ItemRow> ReadItems(NOTEID note_id);
   std::string ReadBlob(int64_t blob_id);
@@ -116,13 +118,19 @@ class NsfStore {
   const std::vector<ViewRow>& Views();
   // False when the view has no entry at `position`.
   bool ReadViewEntry(NOTEID view_id, int32_t position, NOTEID* note_id, bool* unread);
-  bool FindForm(const std::string& name, NOTEID* form_id);
+  // The note of the form named `name` (exact comparison); false when there
+  // is none. Forms and their fields are read once and kept (for the first
+  // kFormsKept names asked for), since every document asks for its form.
+  bool FindForm(const std::string& name, NoteRow* form);
   std::vector<FormFieldRow> ReadFormFields(NOTEID form_id);
+  static constexpr size_t kFormsKept = 256;
 
  private:
   class Statement;
   NsfStore() = default;
   LNSTATUS Prepare();
+  // ReadNote without the kept note; the caller holds mutex_.
+  bool ReadNoteRow(NOTEID note_id, NoteRow* row);
   [[noreturn]] void Fail(int rc) const;
 
   sqlite3* db_ = nullptr;
@@ -131,6 +139,10 @@ class NsfStore {
   std::vector<std::unique_ptr<Statement>> statements_;
   std::once_flag views_once_;
   std::vector<ViewRow> views_;
+  bool have_last_note_ = false;
+  NoteRow last_note_;
+  std::unordered_map<std::string, std::optional<NoteRow>> forms_;  // name -> its note, if any
+  std::unordered_map<NOTEID, std::vector<FormFieldRow>> form_fields_;
 };
 
 // The percent-encoded "file:" URI SQLite opens `path` by, read-only and
