@@ -48,11 +48,12 @@ class CLotusNotesApp {
   std::uint8_t PreviewMode = 0;
   std::atomic<std::uint8_t> ConversionActive{1};
   sys::Utf16LeFile LogFile;
-  std::uint64_t TotalWarnings = 0;
-  std::uint64_t TotalErrors = 0;
-  std::uint8_t CountErrors = 0;
-  std::uint64_t DatabaseWarnings = 0;
-  std::uint64_t DatabaseErrors = 0;
+  // The run's counters: the worker adds to them while a window reads them.
+  std::atomic<std::uint64_t> TotalWarnings{0};
+  std::atomic<std::uint64_t> TotalErrors{0};
+  std::atomic<std::uint8_t> CountErrors{0};
+  std::atomic<std::uint64_t> DatabaseWarnings{0};
+  std::atomic<std::uint64_t> DatabaseErrors{0};
   std::string DestinationFolder;
   std::int32_t ExportAllView = 1;
   sys::EventSink* ProgressWindow = nullptr;
@@ -77,12 +78,17 @@ class CLotusNotesApp {
   sys::CodePage AnsiCodePage;
   // Where the run log goes; empty means the desktop folder.
   std::string LogFolder;
+  // Set when a write to the run log did not reach the file (a full disk).
+  std::atomic<bool> LogWriteFailed{false};
   // Writes one file per mail and task instead of the folder's MBOX file.
   std::uint8_t MboxMode = 1;
 
   // The private temporary folder, created on first use and removed when the
   // application object goes away.
   sys::TempFolder& Temp();
+  // Removes the private temporary folder's files now, for a process that is
+  // about to end without running destructors.
+  void RemoveTempFiles();
 
   // What opening the advanced settings does before it shows: address
   // translation and folder mapping start over; the three check-box options
@@ -91,6 +97,10 @@ class CLotusNotesApp {
 
   // Clears the warning and error counters and CountErrors (start of a job).
   void ResetRunCounters();
+
+  // True, and the run may go on again, when a stop was asked for since the
+  // last test: ConversionActive goes from 0 back to 1 in one step.
+  bool ConsumeStop();
 
   // The settings a job reads, as they stand now (the private temp folder
   // is created if it does not exist yet).

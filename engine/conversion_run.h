@@ -1,10 +1,12 @@
-// The conversion run over all files: on a worker thread, every NSF file of
-// the main window's list is opened in turn and every folder of its
-// catalogue exported, with the run's log lines, events and totals. The
-// same worker runs the preview scan when the job is a preview.
+// The run over all files: every NSF file of the list is opened in turn and
+// every folder of its catalogue exported, with the run's log lines, events
+// and totals; and the preview scan, which fills the preview tree. Both run
+// on the calling thread: the job runner calls them on its worker.
 #pragma once
 
-#include <thread>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/host.h"
 #include "engine/nsf_exporter.h"
@@ -12,36 +14,16 @@
 
 namespace engine {
 
-class ConversionRun {
- public:
-  // `tree` and `status` are the preview window's; a run over all files
-  // needs neither.
-  ConversionRun(NsfExporter& exporter, MainWindowData& main_window, sys::Prompter& prompter,
-                FolderTree* tree = nullptr, StatusLine* status = nullptr);
-  // Waits for the worker.
-  ~ConversionRun();
-  ConversionRun(const ConversionRun&) = delete;
-  ConversionRun& operator=(const ConversionRun&) = delete;
+// Converts every folder of every file into the file's Destination. Returns
+// true when the user stopped the run; `stop_summary` then receives the
+// StopSummary line.
+bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
+                sys::Prompter& prompter, std::string* stop_summary = nullptr);
 
-  // Prepares the run (flags, session, counters) and starts the worker.
-  void StartJob();
-  // Waits until the worker has finished.
-  void Wait();
-
- private:
-  void DatabaseJob();
-  void ExtractAll();
-  // Exports every catalogued folder of the open database into
-  // `database_folder`; 0 when the user stopped the run.
-  int ExportAllFolders(const std::string& database_folder);
-
-  NsfExporter& exporter_;
-  MainWindowData& main_window_;
-  sys::Prompter& prompter_;
-  FolderTree* tree_;
-  StatusLine* status_;
-  std::thread worker_;
-};
+// The line a stopped run writes to its log and the command line prints:
+// "Stopped by the user: N of M databases, K folders not converted", with
+// the databases begun and the folders of the stopped database not begun.
+std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left);
 
 // The preview scan: opens the database, builds the catalogue and fills the
 // preview tree, with its status lines.

@@ -26,30 +26,33 @@ std::string DatabaseOutputFolder(const std::string& destination, const std::stri
   std::string cleaned;
   for (char c : name)
     if (c != '/' && c != '\\') cleaned += c;
-  cleaned = TruncateUtf8(cleaned, kMaxFileNameBytes);
-  if (cleaned.empty() || cleaned == "." || cleaned == "..") cleaned = "_";
+  cleaned = PortableDirectoryName(RemoveControlCharacters(cleaned));
   std::string folder = destination;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + cleaned + "/";
 }
 
 bool FolderDirectories::Create(const std::string& name, std::string& path) {
-  std::vector<std::string> parts = SplitNotesFolderName(name);
+  return Create(SplitNotesFolderName(name), path);
+}
+
+bool FolderDirectories::Create(const std::vector<std::string>& parts, std::string& path) {
   path = database_folder_;
   bool ok = true;
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string component = SafeDirectoryName(parts[i]);
     if (i + 1 == parts.size()) {
-      // The folder's own directory: never one another folder wrote into.
+      // The folder's own directory: never one another folder wrote into,
+      // also where letter case is ignored.
       std::string unique = component;
-      for (int n = 2; used_.count(path + unique + "/"); ++n)
+      for (int n = 2; used_.count(CaseFoldedName(path + unique + "/")); ++n)
         unique = TruncateUtf8(component, kMaxFileNameBytes - 12) + " (" + std::to_string(n) + ")";
       component = unique;
     }
     path += component + "/";
     if (!MakeDirectory(path)) ok = false;
   }
-  used_.insert(path);
+  used_.insert(CaseFoldedName(path));
   return ok;
 }
 

@@ -3,9 +3,9 @@
 #include "engine/nsf_exporter.h"
 #include "mail/mail_reader.h"
 #include "mail/mail_record.h"
-#include "mail/mail_writer.h"
+#include "mail/mbox_file.h"
+#include "mail/message_writer.h"
 #include "mail/task_reader.h"
-#include "mail/task_writer.h"
 #include "pim/calendar_reader.h"
 #include "pim/calendar_record.h"
 #include "pim/contact_reader.h"
@@ -17,85 +17,78 @@
 namespace engine {
 namespace {
 
+// Reads each document once into a record of its kind and writes it from
+// that record; the record lives for the one call.
 class RecordConverter : public DocumentConverter {
  public:
   explicit RecordConverter(NsfExporter& exporter) : exporter_(exporter) {}
 
-  std::string Read(DocumentKind kind, NOTEID note_id, std::uint8_t is_read) override {
-    const LNDatabase& database = exporter_.Database;
-    const app::CLotusNotesApp& settings = exporter_.App();
-    switch (kind) {
-      case DocumentKind::Mail:
-        mail_ = mail::ReadMail(database, note_id, settings);
-        mail_.IsRead = is_read;
-        return SubjectAndSender(mail_.Subject, mail_.From);
-      case DocumentKind::Task:
-        task_ = mail::ReadTask(database, note_id, settings);
-        task_.IsRead = is_read;
-        return SubjectAndSender(task_.Subject, task_.From);
-      case DocumentKind::Calendar:
-        calendar_ = pim::ReadCalendarEntry(database, note_id, settings);
-        calendar_.IsRead = is_read;
-        return SubjectAndSender(calendar_.Subject, calendar_.From);
-      case DocumentKind::Contact:
-        contact_ = pim::ReadContact(database, note_id, settings);
-        contact_.IsRead = is_read;
-        return !contact_.FullNameInput.empty() ? contact_.FullNameInput : contact_.FirstName;
-      case DocumentKind::Group:
-        contact_ = pim::ReadContact(database, note_id, settings);
-        contact_.IsRead = is_read;
-        return !contact_.ListName.empty() ? contact_.ListName : contact_.ListDescription;
-      case DocumentKind::Unknown:
-        break;
-    }
-    return "";
+  void BeginFolder(const std::string& folder_path, bool mbox_mode) override {
+    mbox_mode_ = mbox_mode;
+    mbox_.Close();
+    // A file that cannot be created is reported by the writer, one line
+    // per document that could not be written.
+    if (mbox_mode) mbox_.Open(folder_path + "MboxFile.mbx");
   }
 
-  void Write(DocumentKind kind, const std::string& output_path, NOTEID note_id,
-             mail::MboxFile* mbox) override {
+  void EndFolder() override { mbox_.Close(); }
+
+  bool Convert(DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
+               const OutputNamer& name_output) override {
     const LNDatabase& database = exporter_.Database;
-    app::CLotusNotesApp& settings = exporter_.App();
+    const app::ConversionSettings& settings = exporter_.Settings;
     app::LogWriter& log = exporter_.Log();
     switch (kind) {
-      case DocumentKind::Mail:
-        mail::WriteMail(mail_, output_path, note_id, mbox != nullptr, mbox, database, settings,
-                        log);
-        break;
-      case DocumentKind::Task:
-        mail::WriteTask(task_, output_path, note_id, mbox != nullptr, mbox, database, settings,
-                        log);
-        break;
-      case DocumentKind::Calendar:
-        pim::WriteCalendarFile(calendar_, output_path, note_id, database, settings, log);
-        break;
-      case DocumentKind::Contact:
-        pim::WriteContactFile(contact_, output_path, note_id, database, settings, log);
-        break;
-      case DocumentKind::Group:
-        pim::WriteGroupFile(contact_, output_path, log);
-        break;
+      case DocumentKind::Mail: {
+        mail::MailRecord record = mail::ReadMail(database, note_id, settings);
+        record.IsRead = is_read;
+        return WriteMessage(record, mail::kMailNotWrittenLine, name_output, settings, log);
+      }
+      case DocumentKind::Task: {
+        mail::TaskRecord record = mail::ReadTask(database, note_id, settings);
+        record.IsRead = is_read;
+        return WriteMessage(record, mail::kTaskNotWrittenLine, name_output, settings, log);
+      }
+      case DocumentKind::Calendar: {
+        pim::CalendarRecord record = pim::ReadCalendarEntry(database, note_id, settings);
+        record.IsRead = is_read;
+        const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
+        return pim::WriteCalendarFile(record, choice.Path, settings, log);
+      }
+      case DocumentKind::Contact: {
+        pim::ContactRecord record = pim::ReadContact(database, note_id, settings);
+        record.IsRead = is_read;
+        const OutputChoice choice =
+            name_output(!record.FullNameInput.empty() ? record.FullNameInput : record.FirstName);
+        return pim::WriteContactFile(record, choice.Path, settings, log);
+      }
+      case DocumentKind::Group: {
+        pim::ContactRecord record = pim::ReadContact(database, note_id, settings);
+        record.IsRead = is_read;
+        const OutputChoice choice =
+            name_output(!record.ListName.empty() ? record.ListName : record.ListDescription);
+        return pim::WriteGroupFile(record, choice.Path, log);
+      }
       case DocumentKind::Unknown:
         break;
     }
-  }
-
-  void Clear(DocumentKind kind) override {
-    switch (kind) {
-      case DocumentKind::Mail: mail::ClearMailRecord(mail_); break;
-      case DocumentKind::Task: mail::ClearTaskRecord(task_); break;
-      case DocumentKind::Calendar: pim::ResetCalendarRecord(calendar_); break;
-      case DocumentKind::Contact:
-      case DocumentKind::Group: pim::ResetContactRecord(contact_); break;
-      case DocumentKind::Unknown: break;
-    }
+    return false;
   }
 
  private:
+  // A mail or task: into the folder's MBOX file, or an EML file of its own.
+  bool WriteMessage(const mail::MessageContent& record, std::string_view error_line,
+                    const OutputNamer& name_output, const app::ConversionSettings& settings,
+                    app::LogWriter& log) {
+    const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
+    const mail::MessageSink sink =
+        mbox_mode_ ? mail::MboxSink(&mbox_, settings.AnsiCodePage) : mail::EmlFileSink(choice.Path);
+    return mail::WriteMessage(record, settings, log, error_line, sink);
+  }
+
   NsfExporter& exporter_;
-  mail::MailRecord mail_;
-  mail::TaskRecord task_;
-  pim::CalendarRecord calendar_;
-  pim::ContactRecord contact_;
+  bool mbox_mode_ = true;
+  mail::MboxFile mbox_;
 };
 
 }  // namespace
