@@ -73,7 +73,11 @@ class StoreImport : public DocumentSink {
     title_ = options.Title;
   }
 
-  void StartFile(const InputFile& file) { file_ = &file; }
+  // An exported folder exists in the store even when it is empty.
+  void StartFile(const InputFile& file) {
+    file_ = &file;
+    if (file.Folder) EnsureView(file.Folder->Name, file.Folder->Folder);
+  }
 
   void Database(const std::string& title, const std::optional<LNReplicaID>& replica) override {
     if (title_.empty()) title_ = title;
@@ -126,10 +130,14 @@ class StoreImport : public DocumentSink {
     return *assembler_;
   }
 
-  void AddTo(const std::string& name, bool folder, NOTEID id) {
+  View& EnsureView(const std::string& name, bool folder) {
     auto [it, fresh] = view_index_.emplace(name, views_.size());
     if (fresh) views_.push_back({name, folder, {}, {}});
-    View& view = views_[it->second];
+    return views_[it->second];
+  }
+
+  void AddTo(const std::string& name, bool folder, NOTEID id) {
+    View& view = EnsureView(name, folder);
     if (view.Members.insert(id).second) view.Entries.push_back(id);
   }
 
