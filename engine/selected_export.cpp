@@ -101,6 +101,7 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
   std::string base = destination;
   if (base.empty() || base.back() != '/') base += '/';
   log.WriteLineAndEvent("Resultant Path: " + base);
+  log.SetProblemDatabase(exporter.DatabasePath());
   const auto start = std::chrono::steady_clock::now();
   log.WriteLineAndEvent("Dumping Folder's Start Time:\t" + RunLog::TimeText(LocalTimeNow()));
 
@@ -112,6 +113,10 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
   std::uint64_t exported = 0;
   for (const CheckedFolder& folder : folders) {
     folder_bar.SetPos(exporter.ProgressTarget, ++exported);
+    std::string folder_name;
+    for (size_t level = 1; level < folder.Levels.size(); ++level)
+      folder_name += (level > 1 ? "/" : "") + folder.Levels[level];
+    log.SetProblemFolder(folder_name);
     std::string folder_path;
     if (!directories.Create(folder.Levels, folder_path)) {
       log.WriteLineAndEvent("ERROR: Folder path :\t " + folder_path + " cannot be created");
