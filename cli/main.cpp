@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   int exit_status = cli::kExitOk;
   cli::AddVersionCommand(parser, exit_status);
   cli::AddMkdbCommand(parser, exit_status);
+  cli::AddImportDxlCommand(parser, exit_status);
   cli::AddConvertCommand(parser, exit_status);
   cli::AddScanCommand(parser, exit_status);
   cli::AddListCommand(parser, exit_status);
