@@ -89,7 +89,11 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   place.NoteId = admission.NoteId;
   place.Unid = document.GetUniversalID().GetText();
   place.Form = form_name;
-  place.Subject = notes::ItemText(document, "Subject");
+  try {
+    place.Subject = notes::ItemText(document, "Subject");
+  } catch (const LNError&) {
+    // A document whose items cannot be read is the reader's to report.
+  }
   log_.SetProblemDocument(place);
   log_.WriteLine("\r\nItem ID:\t" + std::to_string(admission.NoteId));
   log_.Write("Item Type:\t" + form_name + "\r\n");

@@ -172,6 +172,8 @@ def parse_log(text):
             section.events.append(("open-warning",))
         elif "ERROR:Item Type not found" in line:
             section.events.append(("unknown",))
+        elif "ERROR:Document items cannot be read" in line:
+            section.events.append(("read-failure", line))
         elif any(mark in line for mark in FOLDER_FAILURES):
             section.events.append(("folder-failure", line))
         elif any(mark in line for mark in NOT_WRITTEN):
@@ -275,7 +277,7 @@ class Checker:
         position = 0
         expected_mbox = []   # subjects of the documents that must be in the MBOX file
         expected_files = []  # file names that must exist in the folder's directory
-        found = unknown = 0
+        found = unknown = unread = 0
         maybe_mbox = 0  # messages the output may or may not hold
         failure = None
         done = 0  # entries that have their own outcome
@@ -324,7 +326,17 @@ class Checker:
                 if kind is not None:
                     self.problem(f"{name}: {document.key} of form {document.form} logged as unknown")
                 continue
+            read_failure = take("read-failure")
             processing = take("processing")
+            if processing is None and read_failure is not None:
+                # Nothing of it could be read: it is not written as an empty message.
+                unread += 1
+                self.stats["on-log-line"] += 1
+                self.require_report(name, document)
+                continue
+            if read_failure is not None:
+                # What could be read is written; the report still names it.
+                self.require_report(name, document)
             if processing is None:
                 if position < len(events) and events[position][0] == "folder-failure":
                     # The folder ended while this document was read.
@@ -380,7 +392,7 @@ class Checker:
                     self.problem(f"{name}: log says {section.found} items found, {found} Item ID lines")
                 # Only what reached the output counts as dumped.
                 not_written = sum(1 for e in events if e[0] == "not-written")
-                expected = found - unknown - not_written
+                expected = found - unknown - unread - not_written
                 if section.dumped != expected:
                     self.problem(f"{name}: log says {section.dumped} items dumped, expected {expected}")
         self.check_output(name, section, expected_mbox, expected_files, maybe_mbox)

@@ -275,5 +275,38 @@ TEST_F(RunReportingTest, AKilledRunLeavesNoCutFileUnderAFinalName) {
   EXPECT_TRUE(fs::exists(dir / "out/large.nsf/Inbox/MboxFile.mbx"));
 }
 
+TEST_F(RunReportingTest, UnreadableItemsAreACountedErrorWhateverTheLinkOption) {
+  const std::string faulty = testing_support::MakeStore(dir, "faulty.nsf", R"json({
+    "documents": [
+      {"key": "a", "form": "Memo", "items": {"Subject": "Fine"}},
+      {"key": "b", "form": "Memo", "items": {"Subject": "Broken", "Body": "text"}, "fault": "read"},
+      {"key": "c", "form": "Memo", "items": {"Subject": "Linked",
+       "Body": {"richtext": [{"doclink": {"description": "see", "document": "a"}}]}}}],
+    "views": [{"name": "($Inbox)", "folder": true, "entries": ["a", "b", "c"]}]
+  })json");
+  for (const std::string option : {"", "--save-doclink"}) {
+    SCOPED_TRACE(option);
+    fs::remove_all(dir / "logs");
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "logs");
+    fs::create_directory(dir / "out");
+    const Output result = RunPellitrane(dir, Convert("-q " + option + " " + Quote(faulty)));
+    EXPECT_EQ(result.status, 1);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Item ID:\t2302\r\nItem Type:\tMemo\r\nERROR:Document items cannot be read"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Total Errors:\t1\r\n"), std::string::npos) << log;
+    // The readable mails are written; the unreadable one is no empty message.
+    const std::string mbox = testing_support::ReadFileBytes(dir / "out/faulty.nsf/Inbox/MboxFile.mbx");
+    EXPECT_NE(log.find("Item Name:\tFine"), std::string::npos);
+    EXPECT_NE(log.find("Item Name:\tLinked"), std::string::npos);
+    size_t messages = 0;
+    for (size_t at = mbox.find("From "); at != std::string::npos; at = mbox.find("\nFrom ", at + 1))
+      ++messages;
+    EXPECT_EQ(messages, 2u);
+  }
+}
+
 }  // namespace
 

@@ -51,7 +51,8 @@ TEST(DamagedStoreConvert, TheDamagedAttachmentIsACountedError) {
 
   std::string log;
   for (const auto& entry : fs::directory_iterator(dir / "logs"))
-    log = testing_support::Utf16LEToUtf8(ReadFileBytes(entry.path()));
+    if (entry.path().extension() == ".txt")
+      log = testing_support::Utf16LEToUtf8(ReadFileBytes(entry.path()));
   EXPECT_NE(log.find("Total Errors:\t1"), std::string::npos) << log;
   // The damaged bytes reach no output file.
   const std::string mbox = ReadFileBytes(dir / "out/mail.nsf/Inbox/MboxFile.mbx");
