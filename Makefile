@@ -12,8 +12,8 @@ PREFIX  ?= /usr/local
 
 # Debian packages the build, the tests and the example run need.
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libsqlite3-dev nlohmann-json3-dev libcli11-dev \
-            python3 python3-icalendar python3-vobject tzdata time \
+            libsqlite3-dev nlohmann-json3-dev libcli11-dev libxml2-dev \
+            python3 python3-icalendar python3-vobject tzdata time libclang-rt-dev \
             dpkg-dev groff-base zsh
 
 .PHONY: all deps configure build test run install package clean

@@ -43,11 +43,12 @@ MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::Conve
     // does one whose items cannot be read.
     has_subject = mail.HasItem("Subject");
     if (has_subject) ReadOpenMail(database, mail, note_id, settings, record);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // A Notes error (or memory exhaustion) ends the reading; the record
-    // keeps what was read before it.
+    // keeps what was read before it and says why it stopped.
+    record.ReadError = ReadErrorText(error);
   }
-  if (settings.SaveDocLink == 1) record.DocumentLinks = ReadMessageLinks(mail, settings);
+  if (settings.SaveDocLink == 1) ReadLinksInto(mail, settings, record);
   return record;
 }
 
