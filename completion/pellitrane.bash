@@ -1,8 +1,8 @@
 # bash completion for pellitrane: subcommands, each command's options,
-# period names, and .nsf / .json files where a database or description is
-# expected. Needs nothing from the bash-completion package.
+# period names, and .nsf / .json / .dxl files where a database, a
+# description or an export is expected. Needs nothing from the bash-completion package.
 
-_pellitrane_commands="version mkdb convert scan list"
+_pellitrane_commands="version mkdb import-dxl convert scan list"
 _pellitrane_periods="all-time last-1-week last-2-weeks last-3-weeks last-3-months
   last-6-months last-9-months last-1-year last-2-years last-3-years"
 
@@ -59,7 +59,7 @@ _pellitrane() {
   for ((i = i + 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -o | --output | --period | --range | --smtp-pattern | --smtp-domain | --address-csv | \
-        --map-folder | --folder | --log-dir | --codepage) ((i++)) ;;
+        --map-folder | --folder | --log-dir | --codepage | --title) ((i++)) ;;
       -*) ;;
       *) ((positionals++)) ;;
     esac
@@ -79,6 +79,13 @@ _pellitrane() {
         --range | --smtp-domain | --map-folder | --folder | --codepage) return ;;
       esac
       ;;
+    import-dxl)
+      options+=" -o --output --title"
+      case $prev in
+        -o | --output) _pellitrane_files_ending "$cur" "[nN][sS][fF]"; return ;;
+        --title) return ;;
+      esac
+      ;;
     scan)
       options+=" --log-dir -v --verbose"
       if [[ $prev == --log-dir ]]; then
@@ -96,6 +103,7 @@ _pellitrane() {
   fi
   case $command in
     convert) _pellitrane_files_ending "$cur" "[nN][sS][fF]" ;;
+    import-dxl) _pellitrane_files_ending "$cur" "[dD][xX][lL]" ;;
     scan | list) ((positionals == 0)) && _pellitrane_files_ending "$cur" "[nN][sS][fF]" ;;
     mkdb)
       case $positionals in

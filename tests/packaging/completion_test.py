@@ -16,7 +16,7 @@ import cli_help
 
 NSF = {"mail.nsf", "OLD.NSF"}
 FOLDERS = {"out", "archive.nsf"}  # an output folder is named after its database
-FILES = NSF | {"notes.txt", "desc.json", "map.csv"}
+FILES = NSF | {"notes.txt", "desc.json", "map.csv", "inbox.dxl"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -66,6 +66,9 @@ def cases(program):
         ("pellitrane convert --smtp-domain ", set()),
         ("pellitrane mkdb ", {"desc.json"} | FOLDERS),
         ("pellitrane mkdb desc.json ", NSF | FOLDERS),
+        ("pellitrane import-dxl ", {"inbox.dxl"} | FOLDERS),
+        ("pellitrane import-dxl -o ", NSF | FOLDERS),
+        ("pellitrane import-dxl --title T -o new.nsf i", {"inbox.dxl"}),
         ("pellitrane scan --log-dir out ", NSF | FOLDERS),
         ("pellitrane list O", {"OLD.NSF"}),
     ]
