@@ -132,10 +132,10 @@ void WriteCalendarBytes(const CalendarRecord& record, const app::ConversionSetti
   if (!record.RequiredAttendees.empty())
     Line(out, "ATTENDEE;CN=\"" + Ansi(settings, record.RequiredAttendees) + "\"");
 
-  std::string item_name = "Item Name:\t";
+  std::string item_name;
   if (!record.From.empty()) item_name += record.From + " ";
   item_name += record.Subject;
-  log.Write(app::LogSafe(item_name) + "\r\n");
+  log.Write("Item Name:\t" + app::LogSafe(item_name) + "\r\n");
 
   WriteDocumentLinks(record.DocumentLinks, settings, log, out);
   if (!record.Attachments.empty()) WriteAttachments(record.Attachments, settings, log, out);
