@@ -31,6 +31,11 @@ void CLotusNotesApp::ResetRunCounters() {
   CountErrors = 0;
 }
 
+bool CLotusNotesApp::ConsumeStop() {
+  std::uint8_t stopped = 0;
+  return ConversionActive.compare_exchange_strong(stopped, 1);
+}
+
 ConversionSettings CLotusNotesApp::Snapshot() {
   ConversionSettings settings;
   settings.DateRanges = DateRanges;

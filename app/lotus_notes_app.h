@@ -48,11 +48,12 @@ class CLotusNotesApp {
   std::uint8_t PreviewMode = 0;
   std::atomic<std::uint8_t> ConversionActive{1};
   sys::Utf16LeFile LogFile;
-  std::uint64_t TotalWarnings = 0;
-  std::uint64_t TotalErrors = 0;
-  std::uint8_t CountErrors = 0;
-  std::uint64_t DatabaseWarnings = 0;
-  std::uint64_t DatabaseErrors = 0;
+  // The run's counters: the worker adds to them while a window reads them.
+  std::atomic<std::uint64_t> TotalWarnings{0};
+  std::atomic<std::uint64_t> TotalErrors{0};
+  std::atomic<std::uint8_t> CountErrors{0};
+  std::atomic<std::uint64_t> DatabaseWarnings{0};
+  std::atomic<std::uint64_t> DatabaseErrors{0};
   std::string DestinationFolder;
   std::int32_t ExportAllView = 1;
   sys::EventSink* ProgressWindow = nullptr;
@@ -91,6 +92,10 @@ class CLotusNotesApp {
 
   // Clears the warning and error counters and CountErrors (start of a job).
   void ResetRunCounters();
+
+  // True, and the run may go on again, when a stop was asked for since the
+  // last test: ConversionActive goes from 0 back to 1 in one step.
+  bool ConsumeStop();
 
   // The settings a job reads, as they stand now (the private temp folder
   // is created if it does not exist yet).

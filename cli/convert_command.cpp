@@ -7,8 +7,7 @@
 #include "cli/commands.h"
 #include "cli/convert_options.h"
 #include "cli/terminal.h"
-#include "engine/conversion_run.h"
-#include "engine/record_converter.h"
+#include "engine/job_runner.h"
 #include "engine/run_log.h"
 
 namespace cli {
@@ -28,26 +27,22 @@ int RunConvert(const ConvertOptions& options) {
     std::cerr << "pellitrane convert: the run log cannot be created at " << app.LogFilePath
               << "; the conversion goes on without it.\n";
 
-  // Before any worker starts, so that Ctrl-C reaches only the watcher.
-  StopOnInterrupt stop_on_interrupt(app.ConversionActive, app.TaskRunning);
-
-  engine::MainWindowData main_window;
-  main_window.ExtractAll = 1;
+  std::vector<engine::NsfFileEntry> files;
   for (const std::string& nsf : options.nsf_files) {
     std::error_code ec;
     std::string path = std::filesystem::absolute(nsf, ec).lexically_normal().string();
-    main_window.RunFileList.push_back({ec ? nsf : path, "", 1, app.DestinationFolder});
+    files.push_back({ec ? nsf : path, "", 1, app.DestinationFolder});
   }
 
-  {
-    engine::NsfExporter exporter(app);
-    exporter.ProgressTarget = &progress;
-    app.ProgressWindow = &progress;
-    engine::ConversionRun run(exporter, main_window, progress);
-    run.StartJob();
-    run.Wait();
-    app.ProgressWindow = nullptr;
-  }
+  engine::JobHost host;
+  host.Progress = &progress;
+  host.Events = &progress;
+  host.Prompter = &progress;
+  engine::JobRunner runner(app);
+  // Before the worker starts, so that Ctrl-C reaches only the watcher.
+  StopOnInterrupt stop_on_interrupt([&runner] { runner.RequestStop(); });
+  runner.StartExtractAll(std::move(files), std::move(host));
+  runner.Wait();
   progress.Finish();
   std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
   std::cout << "Output: " << app.DestinationFolder << "\n";

@@ -7,8 +7,7 @@
 #include "cli/commands.h"
 #include "cli/printed_folder_tree.h"
 #include "cli/terminal.h"
-#include "engine/conversion_run.h"
-#include "engine/record_converter.h"
+#include "engine/job_runner.h"
 
 namespace cli {
 namespace {
@@ -36,20 +35,16 @@ int RunScan(const std::string& nsf, const std::string& log_dir, bool verbose) {
 
   std::error_code ec;
   std::string path = std::filesystem::absolute(nsf, ec).lexically_normal().string();
-  engine::MainWindowData main_window;
-  main_window.ExtractAll = 0;
-  main_window.PreviewFile = ec ? nsf : path;
-  app.PreviewMode = 1;
-
   PrintedFolderTree tree;
   PrintedStatus status(verbose);
   TerminalProgress messages(std::cerr, false, !verbose);
-  {
-    engine::NsfExporter exporter(app);
-    engine::ConversionRun run(exporter, main_window, messages, &tree, &status);
-    run.StartJob();
-    run.Wait();
-  }
+  engine::JobHost host;
+  host.Prompter = &messages;
+  host.Tree = &tree;
+  host.Status = &status;
+  engine::JobRunner runner(app);
+  runner.StartPreviewScan(ec ? nsf : path, std::move(host));
+  runner.Wait();
   tree.Print(std::cout);
   app.LogFile.Close();
   if (app.TotalErrors != 0) {

@@ -97,9 +97,8 @@ sigset_t StopSignals() {
 
 }  // namespace
 
-StopOnInterrupt::StopOnInterrupt(std::atomic<std::uint8_t>& conversion_active,
-                                 std::atomic<std::int32_t>& task_running)
-    : conversion_active_(conversion_active), task_running_(task_running) {
+StopOnInterrupt::StopOnInterrupt(std::function<void()> request_stop)
+    : request_stop_(std::move(request_stop)) {
   sigset_t set = StopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   watcher_ = std::thread([this] { Watch(); });
@@ -119,8 +118,7 @@ void StopOnInterrupt::Watch() {
   while (!done_) {
     if (sigtimedwait(&set, nullptr, &poll) < 0) continue;
     if (++interrupts > 1) _exit(130);
-    conversion_active_ = 0;
-    task_running_ = 0;
+    request_stop_();
     static const char kNote[] = "\nStopping after the current document...\n";
     ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
     (void)ignored;

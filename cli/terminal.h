@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <iosfwd>
 #include <mutex>
@@ -53,8 +54,8 @@ class TerminalProgress : public sys::MessageTarget, public sys::EventSink, publi
 // thread takes them.
 class StopOnInterrupt {
  public:
-  StopOnInterrupt(std::atomic<std::uint8_t>& conversion_active,
-                  std::atomic<std::int32_t>& task_running);
+  // `request_stop` is called on the watcher thread at the first signal.
+  explicit StopOnInterrupt(std::function<void()> request_stop);
   ~StopOnInterrupt();
   StopOnInterrupt(const StopOnInterrupt&) = delete;
   StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
@@ -62,8 +63,7 @@ class StopOnInterrupt {
  private:
   void Watch();
 
-  std::atomic<std::uint8_t>& conversion_active_;
-  std::atomic<std::int32_t>& task_running_;
+  std::function<void()> request_stop_;
   std::atomic<bool> done_{false};
   std::thread watcher_;
 };

@@ -1,10 +1,10 @@
-// The conversion run over all files: on a worker thread, every NSF file of
-// the main window's list is opened in turn and every folder of its
-// catalogue exported, with the run's log lines, events and totals. The
-// same worker runs the preview scan when the job is a preview.
+// The run over all files: every NSF file of the list is opened in turn and
+// every folder of its catalogue exported, with the run's log lines, events
+// and totals; and the preview scan, which fills the preview tree. Both run
+// on the calling thread: the job runner calls them on its worker.
 #pragma once
 
-#include <thread>
+#include <vector>
 
 #include "engine/host.h"
 #include "engine/nsf_exporter.h"
@@ -12,36 +12,10 @@
 
 namespace engine {
 
-class ConversionRun {
- public:
-  // `tree` and `status` are the preview window's; a run over all files
-  // needs neither.
-  ConversionRun(NsfExporter& exporter, MainWindowData& main_window, sys::Prompter& prompter,
-                FolderTree* tree = nullptr, StatusLine* status = nullptr);
-  // Waits for the worker.
-  ~ConversionRun();
-  ConversionRun(const ConversionRun&) = delete;
-  ConversionRun& operator=(const ConversionRun&) = delete;
-
-  // Prepares the run (flags, session, counters) and starts the worker.
-  void StartJob();
-  // Waits until the worker has finished.
-  void Wait();
-
- private:
-  void DatabaseJob();
-  void ExtractAll();
-  // Exports every catalogued folder of the open database into
-  // `database_folder`; 0 when the user stopped the run.
-  int ExportAllFolders(const std::string& database_folder);
-
-  NsfExporter& exporter_;
-  MainWindowData& main_window_;
-  sys::Prompter& prompter_;
-  FolderTree* tree_;
-  StatusLine* status_;
-  std::thread worker_;
-};
+// Converts every folder of every file into the file's Destination. Returns
+// true when the user stopped the run.
+bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
+                sys::Prompter& prompter);
 
 // The preview scan: opens the database, builds the catalogue and fills the
 // preview tree, with its status lines.

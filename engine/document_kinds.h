@@ -4,13 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ln/ln.h"
-
-namespace mail {
-class MboxFile;
-}
 
 namespace engine {
 
@@ -23,25 +20,41 @@ DocumentKind KindOfForm(const std::string& form_name);
 // ".ics", ".vcf" or ".txt".
 const char* OutputExtension(DocumentKind kind);
 
-// Reads and writes documents of the known kinds. It holds the current
-// record of each kind between the reader and the writer.
+// Where a document of one folder goes, chosen by the folder export once
+// the document has been read: the output file for kinds written one file
+// each. Mail and tasks in MBOX mode go into the folder's MBOX file, which
+// the converter keeps between BeginFolder and EndFolder, and ignore it.
+struct OutputChoice {
+  std::string Path;
+  // The name logged for the document ("Processing email: " + Name).
+  std::string Name;
+};
+
+// Chooses the output of a document from the output name its record gives
+// (subject and sender, the contact's name, the group's name; before
+// cleaning). Called once per document, after reading and before writing.
+using OutputNamer = std::function<OutputChoice(const std::string& output_name)>;
+
+// Converts documents of the known kinds: each document is read once into a
+// record of its kind and written from that record.
 class DocumentConverter {
  public:
   virtual ~DocumentConverter() = default;
 
-  // Reads the document into the record of its kind, sets the record's
-  // IsRead, and returns the output name built from the record (before
-  // cleaning): subject and sender, the contact's name, the group's name.
-  virtual std::string Read(DocumentKind kind, NOTEID note_id, std::uint8_t is_read) = 0;
+  // A folder's export starts: its directory (ending in "/") and whether
+  // mail and tasks go into its "MboxFile.mbx" (created empty now) or into
+  // one .eml file each.
+  virtual void BeginFolder(const std::string& folder_path, bool mbox_mode) = 0;
 
-  // Writes the record of the kind. `output_path` is the output file, or the
-  // MBOX file's path when `mbox` is given (mail and tasks in MBOX mode). The
-  // writer logs and counts its own failures.
-  virtual void Write(DocumentKind kind, const std::string& output_path, NOTEID note_id,
-                     mail::MboxFile* mbox) = 0;
+  // Reads document `note_id` of kind `kind` (IsRead from the view entry),
+  // asks `name_output` where it goes, and writes it. The converter logs
+  // and counts its own failures. True when the document reached the
+  // output.
+  virtual bool Convert(DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
+                       const OutputNamer& name_output) = 0;
 
-  // Empties the record of the kind.
-  virtual void Clear(DocumentKind kind) = 0;
+  // The folder's export ends: the MBOX file is closed.
+  virtual void EndFolder() = 0;
 };
 
 }  // namespace engine

@@ -1,13 +1,13 @@
 // The folder export: one Notes view or folder into files in one output
-// directory, every document logged, filtered by date, and handed to the
-// reader and writer of its kind.
+// directory. The view's entries are walked in order; each document is
+// admitted (opened, logged, filtered by date, classified by form), named,
+// and handed to the converter of its kind.
 #include <string>
 
 #include "engine/date_filter.h"
 #include "engine/file_names.h"
 #include "engine/nsf_exporter.h"
 #include "engine/progress_bar.h"
-#include "mail/mbox_file.h"
 #include "sys/utf16.h"
 
 namespace engine {
@@ -42,15 +42,86 @@ std::string FormNameOf(const LNDocument& document) {
   return "";
 }
 
+// The text of a failure that ends a folder.
+std::string FailureText(const std::exception& error) {
+  if (const auto* notes_error = dynamic_cast<const LNError*>(&error)) {
+    char buffer[LNERROR_MESSAGE_LENGTH];
+    LNGetErrorMessageText(notes_error->GetStatus(), buffer, sizeof buffer);
+    return buffer;
+  }
+  return error.what();
+}
+
 }  // namespace
+
+bool NsfExporter::OpenFolderView(NOTEID note_id, LNViewFolder& view) {
+  if (Database.GetViewFolder(note_id, &view) != LNNOERROR) {
+    log_.Write("Folder view cannot be fetch with noteid \r\n");
+    log_.CountError();
+    return false;
+  }
+  if (view.Open(kViewOpenOptions) != LNNOERROR && view.Open(0) != LNNOERROR) {
+    log_.Write("Folder view cannot be open \r\n");
+    log_.CountError();
+    return false;
+  }
+  return true;
+}
+
+NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
+  Admission admission;
+  LNDocument document;
+  entry.GetDocument(&document);
+  if (!document.IsNull()) document.Open(0);
+  if (!document.IsOpen()) {
+    log_.WriteLineAndEvent("WARNING:Document cannot be opened\r\n");
+    log_.CountWarning();
+    admission.Verdict = Admission::NotOpened;
+    return admission;
+  }
+
+  const std::string form_name = FormNameOf(document);
+  admission.NoteId = document.GetNoteID();
+  log_.WriteLine("\r\nItem ID:\t" + std::to_string(admission.NoteId));
+  log_.Write("Item Type:\t" + form_name + "\r\n");
+  bool passes = true;
+  if (!Settings.DateRanges.empty())
+    passes = InDateRange(Settings.DateRanges, OleDateOf(document.GetCreated())) == 1;
+  document.Close();
+  if (!passes) {
+    admission.Verdict = Admission::FilteredOut;
+    return admission;
+  }
+
+  admission.Kind = KindOfForm(form_name);
+  if (admission.Kind == DocumentKind::Unknown) {
+    log_.WriteLineAndEvent("ERROR:Item Type not found.Entry cannot be dump in Database\r\n");
+    log_.CountError();
+    admission.Verdict = Admission::UnknownForm;
+    return admission;
+  }
+  admission.Verdict = Admission::Admitted;
+  return admission;
+}
+
+OutputChoice NsfExporter::NameOutput(const std::string& folder_path, DocumentKind kind,
+                                     std::uint64_t index, const std::string& output_name) {
+  OutputChoice choice;
+  choice.Name = CleanFileName(output_name);
+  choice.Path = folder_path + OutputFileName(choice.Name, index, OutputExtension(kind));
+  if (kind == DocumentKind::Calendar && sys::Utf16Length(choice.Path) > kMaxCalendarPathUnits) {
+    choice.Name = "Recovered";
+    choice.Path = folder_path + OutputFileName(choice.Name, index, OutputExtension(kind));
+  }
+  log_.WriteLineAndEvent("Processing email: " + choice.Name);
+  return choice;
+}
 
 int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
                               std::uint8_t mbox_mode, FolderCounts* counts) {
-  mail::MboxFile mbox;
-  const std::string mbox_path = folder_path + "MboxFile.mbx";
   // A file that cannot be created is reported by the writers, one line per
   // document that could not be written.
-  if (mbox_mode == 1) mbox.Open(mbox_path);
+  converter_->BeginFolder(folder_path, mbox_mode == 1);
 
   ProgressBar item_bar(sys::WM_PROGRESS_ITEM_SETRANGE, sys::WM_PROGRESS_ITEM_SETPOS);
   // Documents found, and those of them not handed to a writer (filtered out
@@ -59,21 +130,14 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
   bool stopped = false;
   try {
     LNViewFolder view;
-    if (Database.GetViewFolder(note_id, &view) != LNNOERROR) {
-      log_.Write("Folder view cannot be fetch with noteid \r\n");
-      log_.CountError();
-    } else if (view.Open(kViewOpenOptions) != LNNOERROR && view.Open(0) != LNNOERROR) {
-      log_.Write("Folder view cannot be open \r\n");
-      log_.CountError();
-    }
-    const LNINT count = view.IsOpen() ? view.GetEntryCount() : 0;
+    const bool open = OpenFolderView(note_id, view);
+    const LNINT count = open ? view.GetEntryCount() : 0;
     item_bar.SetRange(ProgressTarget, count);
     item_bar.SetPos(ProgressTarget, 0);
 
     for (LNINT i = 0; i < count; ++i) {
-      if (app_.ConversionActive == 0) {
+      if (app_.ConsumeStop()) {
         stopped = true;
-        app_.ConversionActive = 1;
         break;
       }
       if (i % 10 == 0) item_bar.SetPos(ProgressTarget, i);
@@ -81,66 +145,28 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
       if (entry.IsNull()) continue;
       const std::uint8_t is_read = entry.IsUnread() ? 0 : 1;
 
-      LNDocument document;
-      entry.GetDocument(&document);
-      if (!document.IsNull()) document.Open(0);
-      if (!document.IsOpen()) {
-        log_.WriteLineAndEvent("WARNING:Document cannot be opened\r\n");
-        log_.CountWarning();
-        continue;
-      }
-
-      const std::string form_name = FormNameOf(document);
+      const Admission admission = AdmitDocument(entry);
+      if (admission.Verdict == Admission::NotOpened) continue;
       ++found;
-      log_.WriteLine("\r\nItem ID:\t" + std::to_string(document.GetNoteID()));
-      log_.Write("Item Type:\t" + form_name + "\r\n");
-      bool passes = true;
-      if (!app_.DateRanges.empty())
-        passes = InDateRange(app_.DateRanges, OleDateOf(document.GetCreated())) == 1;
-      const NOTEID document_id = document.GetNoteID();
-      document.Close();
-      if (!passes) {
+      if (admission.Verdict != Admission::Admitted) {
         ++not_written;
         continue;
       }
-
-      const DocumentKind kind = KindOfForm(form_name);
-      if (kind == DocumentKind::Unknown) {
-        log_.WriteLineAndEvent("ERROR:Item Type not found.Entry cannot be dump in Database\r\n");
-        ++not_written;
-        log_.CountError();
-        continue;
-      }
-
-      std::string name = CleanFileName(converter_->Read(kind, document_id, is_read));
-      const bool into_mbox =
-          mbox_mode == 1 && (kind == DocumentKind::Mail || kind == DocumentKind::Task);
-      std::string path =
-          into_mbox ? mbox_path : folder_path + OutputFileName(name, i, OutputExtension(kind));
-      if (kind == DocumentKind::Calendar && sys::Utf16Length(path) > kMaxCalendarPathUnits) {
-        name = "Recovered";
-        path = folder_path + OutputFileName(name, i, OutputExtension(kind));
-      }
-      log_.WriteLineAndEvent("Processing email: " + name);
-      converter_->Write(kind, path, document_id, into_mbox ? &mbox : nullptr);
-      converter_->Clear(kind);
+      converter_->Convert(admission.Kind, admission.NoteId, is_read,
+                          [&](const std::string& output_name) {
+                            return NameOutput(folder_path, admission.Kind, i, output_name);
+                          });
     }
     view.Close();
   } catch (const std::exception& error) {
     // A Notes error (or a failure of the platform) ends the folder.
-    std::string text = error.what();
-    if (const auto* notes_error = dynamic_cast<const LNError*>(&error)) {
-      char buffer[LNERROR_MESSAGE_LENGTH];
-      LNGetErrorMessageText(notes_error->GetStatus(), buffer, sizeof buffer);
-      text = buffer;
-    }
-    log_.WriteLineAndEvent(text + "\tERROR:while processing folder\r\n");
+    log_.WriteLineAndEvent(FailureText(error) + "\tERROR:while processing folder\r\n");
     log_.CountError();
-    mbox.Close();
+    converter_->EndFolder();
     if (counts) *counts = {found, found - not_written};
     return 1;
   }
-  mbox.Close();
+  converter_->EndFolder();
 
   const std::uint64_t written = found - not_written;
   log_.WriteLineAndEvent(std::to_string(found) + "\t:items found\r\n");

@@ -83,4 +83,10 @@ int FolderIcon(std::string_view name, bool top_level) {
   return kDefaultIcon;
 }
 
+std::string MappedFolderName(const app::ConversionSettings& settings, const std::string& name) {
+  if (settings.FolderMappingEnabled != 1) return name;
+  auto mapped = settings.FolderNameMap.find(name);
+  return mapped != settings.FolderNameMap.end() && !mapped->second.empty() ? mapped->second : name;
+}
+
 }  // namespace engine

@@ -6,11 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "app/conversion_settings.h"
+
 namespace engine {
 
 // The output name of a system folder ("($Inbox)" -> "Inbox"), or the Notes
 // name itself for any other view or folder.
 std::string CatalogueName(const std::string& notes_name);
+
+// The output name of a folder after the user's folder mapping: the mapped
+// name when mapping is on and the map gives `name` a non-empty value, else
+// `name` itself. Both the run over all files and the export of checked
+// folders name their directories through it.
+std::string MappedFolderName(const app::ConversionSettings& settings, const std::string& name);
 
 // Whether a view that is not a folder is catalogued: only the views of the
 // standard mail template that hold mail, contacts or calendar entries, and

@@ -21,8 +21,6 @@
 
 namespace engine {
 
-class CXHtmlTree;
-
 // How a job ended.
 struct JobResult {
   bool Stopped = false;        // the user stopped it
@@ -38,13 +36,17 @@ struct JobHost {
   sys::Prompter* Prompter = nullptr;       // message boxes
   FolderTree* Tree = nullptr;              // filled by the preview scan
   StatusLine* Status = nullptr;            // the preview scan's status texts
-  // Called on the worker thread after the job's last message and log line.
+  // Called on the worker thread after the job's last message and log line,
+  // once IsRunning() is false (a new job may be started from it).
   std::function<void(const JobResult&)> Finished;
 };
 
 class JobRunner {
  public:
   explicit JobRunner(app::CLotusNotesApp& app);
+  // Converts documents with `converter` instead of the system's readers
+  // and writers.
+  JobRunner(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter);
   // Asks a running job to stop and lets it finish on its own; never waits.
   ~JobRunner();
   JobRunner(const JobRunner&) = delete;
@@ -62,9 +64,6 @@ class JobRunner {
   // the worker thread before Finished.
   bool StartFolderListing(NOTEID folder, JobHost host,
                           std::function<void(std::vector<PreviewItem>)> rows);
-  // The checked folders of `tree` (filled by the preview scan) into
-  // `destination`.
-  bool StartSelectedExport(const CXHtmlTree& tree, std::string destination, JobHost host);
 
   // Asks the running job to stop after its current document.
   void RequestStop();
@@ -74,6 +73,11 @@ class JobRunner {
 
  private:
   struct State;
+  // Runs `body` on a new worker thread with the job's host in place, then
+  // reports the end. False, with nothing changed, while a job runs.
+  template <typename Body>
+  bool Start(JobHost host, Body body);
+
   std::shared_ptr<State> state_;
 };
 

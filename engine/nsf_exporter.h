@@ -57,6 +57,8 @@ class NsfExporter {
 
   LNNotesSession Session;
   LNDatabase Database;
+  // The settings of the current job, taken when it starts.
+  app::ConversionSettings Settings;
   sys::MessageTarget* ProgressTarget = nullptr;
   std::vector<FolderEntry> Catalogue;
   std::vector<PreviewItem> PreviewItems;
@@ -88,6 +90,22 @@ class NsfExporter {
   std::vector<PreviewItem> ListFolderItems(NOTEID note_id);
 
  private:
+  // What the folder export decided about one view entry.
+  struct Admission {
+    enum { NotOpened, FilteredOut, UnknownForm, Admitted } Verdict = NotOpened;
+    DocumentKind Kind = DocumentKind::Unknown;
+    NOTEID NoteId = 0;
+  };
+  // Opens the folder's view, logging and counting why it cannot be.
+  bool OpenFolderView(NOTEID note_id, LNViewFolder& view);
+  // Opens the entry's document, logs its note ID and form, and decides
+  // whether it is converted.
+  Admission AdmitDocument(LNVFEntry& entry);
+  // The output file of a document from the name its record gives; logs
+  // "Processing email: " with the name.
+  OutputChoice NameOutput(const std::string& folder_path, DocumentKind kind, std::uint64_t index,
+                          const std::string& output_name);
+
   app::CLotusNotesApp& app_;
   RunLog log_;
   std::unique_ptr<DocumentConverter> converter_;

@@ -4,6 +4,7 @@
 #include "mail/mail_reader.h"
 #include "mail/mail_record.h"
 #include "mail/mail_writer.h"
+#include "mail/mbox_file.h"
 #include "mail/task_reader.h"
 #include "mail/task_writer.h"
 #include "pim/calendar_reader.h"
@@ -21,7 +22,28 @@ class RecordConverter : public DocumentConverter {
  public:
   explicit RecordConverter(NsfExporter& exporter) : exporter_(exporter) {}
 
-  std::string Read(DocumentKind kind, NOTEID note_id, std::uint8_t is_read) override {
+  void BeginFolder(const std::string& folder_path, bool mbox_mode) override {
+    mbox_mode_ = mbox_mode;
+    mbox_path_ = folder_path + "MboxFile.mbx";
+    if (mbox_mode) mbox_.Open(mbox_path_);
+  }
+
+  void EndFolder() override { mbox_.Close(); }
+
+  bool Convert(DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
+               const OutputNamer& name_output) override {
+    const std::string output_name = Read(kind, note_id, is_read);
+    const bool into_mbox =
+        mbox_mode_ && (kind == DocumentKind::Mail || kind == DocumentKind::Task);
+    const OutputChoice choice = name_output(output_name);
+    const bool written = Write(kind, into_mbox ? mbox_path_ : choice.Path, note_id,
+                               into_mbox ? &mbox_ : nullptr);
+    Clear(kind);
+    return written;
+  }
+
+ private:
+  std::string Read(DocumentKind kind, NOTEID note_id, std::uint8_t is_read) {
     const LNDatabase& database = exporter_.Database;
     const app::CLotusNotesApp& settings = exporter_.App();
     switch (kind) {
@@ -51,35 +73,31 @@ class RecordConverter : public DocumentConverter {
     return "";
   }
 
-  void Write(DocumentKind kind, const std::string& output_path, NOTEID note_id,
-             mail::MboxFile* mbox) override {
+  bool Write(DocumentKind kind, const std::string& output_path, NOTEID note_id,
+             mail::MboxFile* mbox) {
     const LNDatabase& database = exporter_.Database;
     app::CLotusNotesApp& settings = exporter_.App();
     app::LogWriter& log = exporter_.Log();
     switch (kind) {
       case DocumentKind::Mail:
-        mail::WriteMail(mail_, output_path, note_id, mbox != nullptr, mbox, database, settings,
-                        log);
-        break;
+        return mail::WriteMail(mail_, output_path, note_id, mbox != nullptr, mbox, database,
+                               settings, log);
       case DocumentKind::Task:
-        mail::WriteTask(task_, output_path, note_id, mbox != nullptr, mbox, database, settings,
-                        log);
-        break;
+        return mail::WriteTask(task_, output_path, note_id, mbox != nullptr, mbox, database,
+                               settings, log);
       case DocumentKind::Calendar:
-        pim::WriteCalendarFile(calendar_, output_path, note_id, database, settings, log);
-        break;
+        return pim::WriteCalendarFile(calendar_, output_path, note_id, database, settings, log);
       case DocumentKind::Contact:
-        pim::WriteContactFile(contact_, output_path, note_id, database, settings, log);
-        break;
+        return pim::WriteContactFile(contact_, output_path, note_id, database, settings, log);
       case DocumentKind::Group:
-        pim::WriteGroupFile(contact_, output_path, log);
-        break;
+        return pim::WriteGroupFile(contact_, output_path, log);
       case DocumentKind::Unknown:
         break;
     }
+    return false;
   }
 
-  void Clear(DocumentKind kind) override {
+  void Clear(DocumentKind kind) {
     switch (kind) {
       case DocumentKind::Mail: mail::ClearMailRecord(mail_); break;
       case DocumentKind::Task: mail::ClearTaskRecord(task_); break;
@@ -90,8 +108,10 @@ class RecordConverter : public DocumentConverter {
     }
   }
 
- private:
   NsfExporter& exporter_;
+  bool mbox_mode_ = true;
+  std::string mbox_path_;
+  mail::MboxFile mbox_;
   mail::MailRecord mail_;
   mail::TaskRecord task_;
   pim::CalendarRecord calendar_;

@@ -1,4 +1,4 @@
-#include "engine/conversion_run.h"
+#include "engine/job_runner.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -75,15 +75,23 @@ class ConversionRunTest : public ::testing::Test {
 
   // Converts the given stores, as "Export" in the main window does.
   void Convert(const std::vector<std::string>& stores) {
-    engine::NsfExporter exporter(app, std::make_unique<FakeConverter>(converted));
-    exporter.ProgressTarget = &target;
-    app.ProgressWindow = &events;
-    engine::MainWindowData main_window;
-    for (const auto& store : stores)
-      main_window.RunFileList.push_back({store, "", 1, dir / "out/"});
-    engine::ConversionRun run(exporter, main_window, prompter);
-    run.StartJob();
-    run.Wait();
+    engine::JobRunner runner(app, std::make_unique<FakeConverter>(converted));
+    ASSERT_TRUE(runner.StartExtractAll(Files(stores), Host()));
+    runner.Wait();
+  }
+
+  std::vector<engine::NsfFileEntry> Files(const std::vector<std::string>& stores) {
+    std::vector<engine::NsfFileEntry> files;
+    for (const auto& store : stores) files.push_back({store, "", 1, dir / "out/"});
+    return files;
+  }
+
+  engine::JobHost Host() {
+    engine::JobHost host;
+    host.Progress = &target;
+    host.Events = &events;
+    host.Prompter = &prompter;
+    return host;
   }
 
   ScratchDir dir;
@@ -173,26 +181,22 @@ TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
    public:
     StoppingConverter(std::vector<ConvertedDocument>& log, app::CLotusNotesApp& app)
         : FakeConverter(log), log_(log), app_(app) {}
-    void Write(engine::DocumentKind kind, const std::string& path, NOTEID id,
-               mail::MboxFile* mbox) override {
-      FakeConverter::Write(kind, path, id, mbox);
-      if (path.find("/two.nsf/") != std::string::npos) {
+    bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+                 const engine::OutputNamer& name_output) override {
+      const bool written = FakeConverter::Convert(kind, id, is_read, name_output);
+      if (log_.back().path.find("/two.nsf/") != std::string::npos) {
         app_.ConversionActive = 0;
         app_.TaskRunning = 0;
       }
+      return written;
     }
    private:
     std::vector<ConvertedDocument>& log_;
     app::CLotusNotesApp& app_;
   };
-  engine::NsfExporter exporter(app, std::make_unique<StoppingConverter>(converted, app));
-  app.ProgressWindow = &events;
-  engine::MainWindowData main_window;
-  for (const auto& store : {first, second, third})
-    main_window.RunFileList.push_back({store, "", 1, dir / "out/"});
-  engine::ConversionRun run(exporter, main_window, prompter);
-  run.StartJob();
-  run.Wait();
+  engine::JobRunner runner(app, std::make_unique<StoppingConverter>(converted, app));
+  ASSERT_TRUE(runner.StartExtractAll(Files({first, second, third}), Host()));
+  runner.Wait();
 
   EXPECT_TRUE(fs::exists(dir / "out/one.nsf/My Contacts"));
   // The second database stops after the document it was on.

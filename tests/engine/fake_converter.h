@@ -23,24 +23,28 @@ class FakeConverter : public engine::DocumentConverter {
  public:
   explicit FakeConverter(std::vector<ConvertedDocument>& log) : log_(log) {}
 
-  std::string Read(engine::DocumentKind, NOTEID note_id, std::uint8_t is_read) override {
-    is_read_ = is_read;
-    return "doc" + std::to_string(note_id);
+  void BeginFolder(const std::string& folder_path, bool mbox_mode) override {
+    mbox_mode_ = mbox_mode;
+    if (mbox_mode) mbox_.Open(folder_path + "MboxFile.mbx");
   }
-  void Write(engine::DocumentKind kind, const std::string& path, NOTEID note_id,
-             mail::MboxFile* mbox) override {
-    log_.push_back({kind, path, note_id, is_read_, mbox != nullptr});
+  void EndFolder() override { mbox_.Close(); }
+
+  bool Convert(engine::DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
+               const engine::OutputNamer& name_output) override {
+    const engine::OutputChoice choice = name_output("doc" + std::to_string(note_id));
+    const bool into_mbox = mbox_mode_ && (kind == engine::DocumentKind::Mail ||
+                                          kind == engine::DocumentKind::Task);
+    log_.push_back({kind, into_mbox ? mbox_.Path() : choice.Path, note_id, is_read, into_mbox});
     const std::string text = "Subject: doc" + std::to_string(note_id) + "\r\n\r\nbody\r\n";
-    if (mbox)
-      mbox->Append(text, "Monday, March 07, 2011");
-    else
-      std::ofstream(path, std::ios::binary) << text;
+    if (into_mbox) return mbox_.Append(text, "Monday, March 07, 2011");
+    std::ofstream(choice.Path, std::ios::binary) << text;
+    return true;
   }
-  void Clear(engine::DocumentKind) override {}
 
  private:
   std::vector<ConvertedDocument>& log_;
-  std::uint8_t is_read_ = 1;
+  bool mbox_mode_ = true;
+  mail::MboxFile mbox_;
 };
 
 }  // namespace testing_support

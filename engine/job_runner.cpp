@@ -1,0 +1,163 @@
+#include "engine/job_runner.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/conversion_run.h"
+
+namespace engine {
+
+// Everything a worker touches lives here, shared between the runner and
+// the worker, so a runner that goes away while its worker still finishes
+// a document leaves that worker with what it needs.
+struct JobRunner::State {
+  explicit State(app::CLotusNotesApp& app) : App(app), Exporter(app) {}
+  State(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter)
+      : App(app), Exporter(app, std::move(converter)) {}
+
+  app::CLotusNotesApp& App;
+  NsfExporter Exporter;
+
+  std::mutex Mutex;
+  std::condition_variable Ended;
+  bool Running = false;  // from a start until the job's end is known
+  std::atomic<bool> StopRequested{false};
+  std::thread Worker;
+};
+
+namespace {
+
+// The prompter used when a front end gives none: questions are answered No.
+class SilentPrompter : public sys::Prompter {
+ public:
+  void ShowMessage(const std::string&, const std::string&, sys::PromptIcon) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+};
+
+}  // namespace
+
+JobRunner::JobRunner(app::CLotusNotesApp& app) : state_(std::make_shared<State>(app)) {}
+
+JobRunner::JobRunner(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter)
+    : state_(std::make_shared<State>(app, std::move(converter))) {}
+
+JobRunner::~JobRunner() {
+  RequestStop();
+  // A worker keeps the state alive and ends on its own after its current
+  // document; waiting for it here could wait for the very thread it is
+  // sending a message to.
+  std::lock_guard lock(state_->Mutex);
+  if (state_->Worker.joinable()) state_->Worker.detach();
+}
+
+template <typename Body>
+bool JobRunner::Start(JobHost host, Body body) {
+  const std::shared_ptr<State>& state = state_;
+  std::lock_guard lock(state->Mutex);
+  if (state->Running) return false;
+  // An earlier worker has done its job and may only be telling its front
+  // end so; it is let go rather than waited for.
+  if (state->Worker.joinable()) state->Worker.detach();
+
+  app::CLotusNotesApp& app = state->App;
+  NsfExporter& exporter = state->Exporter;
+  app.TaskRunning = 1;
+  app.ConversionActive = 1;
+  app.ResetRunCounters();
+  exporter.Settings = app.Snapshot();
+  exporter.ProgressTarget = host.Progress;
+  app.ProgressWindow = host.Events;
+  state->Running = true;
+  state->StopRequested = false;
+
+  state->Worker = std::thread([state, host = std::move(host), body = std::move(body)]() mutable {
+    app::CLotusNotesApp& app = state->App;
+    NsfExporter& exporter = state->Exporter;
+    SilentPrompter silent;
+    sys::Prompter& prompter = host.Prompter ? *host.Prompter : silent;
+    JobResult result;
+    {
+      NotesThread notes_thread(exporter.Session);
+      body(exporter, host, prompter);
+    }
+    app.TaskRunning = 0;
+    app.ConversionActive = 0;
+    result.Stopped = state->StopRequested;
+    result.Warnings = app.TotalWarnings;
+    result.Errors = app.TotalErrors;
+    app.ProgressWindow = nullptr;
+    exporter.ProgressTarget = nullptr;
+    {
+      std::lock_guard lock(state->Mutex);
+      state->Running = false;
+    }
+    state->Ended.notify_all();
+    // Last, and outside the lock: the front end may start the next job
+    // from here or hand the news to its own thread.
+    if (host.Finished) host.Finished(result);
+  });
+  return true;
+}
+
+bool JobRunner::StartExtractAll(std::vector<NsfFileEntry> files, JobHost host) {
+  return Start(std::move(host),
+                     [files = std::move(files)](NsfExporter& exporter, JobHost&,
+                                                sys::Prompter& prompter) {
+                       exporter.RestartSession();
+                       exporter.Catalogue.clear();
+                       exporter.PreviewItems.clear();
+                       ExtractAll(exporter, files, prompter);
+                       exporter.CloseDatabase();
+                     });
+}
+
+bool JobRunner::StartPreviewScan(std::string nsf_path, JobHost host) {
+  return Start(std::move(host),
+                     [nsf_path = std::move(nsf_path)](NsfExporter& exporter, JobHost& host,
+                                                      sys::Prompter& prompter) {
+                       exporter.App().PreviewMode = 1;
+                       exporter.RestartSession();
+                       exporter.Catalogue.clear();
+                       exporter.PreviewItems.clear();
+                       exporter.CloseDatabase();
+                       if (!nsf_path.empty() && host.Tree && host.Status)
+                         PreviewScan(exporter, nsf_path, "", *host.Tree, *host.Status, prompter);
+                     });
+}
+
+bool JobRunner::StartFolderListing(NOTEID folder, JobHost host,
+                                   std::function<void(std::vector<PreviewItem>)> rows) {
+  return Start(std::move(host),
+                     [folder, rows = std::move(rows)](NsfExporter& exporter, JobHost&,
+                                                      sys::Prompter&) {
+                       exporter.PreviewItems = exporter.ListFolderItems(folder);
+                       if (rows) rows(exporter.PreviewItems);
+                     });
+}
+
+void JobRunner::RequestStop() {
+  std::lock_guard lock(state_->Mutex);
+  if (!state_->Running) return;
+  state_->StopRequested = true;
+  state_->App.ConversionActive = 0;
+  state_->App.TaskRunning = 0;
+}
+
+bool JobRunner::IsRunning() const {
+  std::lock_guard lock(state_->Mutex);
+  return state_->Running;
+}
+
+void JobRunner::Wait() {
+  std::unique_lock lock(state_->Mutex);
+  state_->Ended.wait(lock, [&] { return !state_->Running; });
+  if (state_->Worker.joinable()) {
+    std::thread worker = std::move(state_->Worker);
+    lock.unlock();
+    worker.join();
+  }
+}
+
+}  // namespace engine
