@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/lotus_notes_app.h"
+#include "engine/job_runner.h"
 #include "sys/instance_lock.h"
 #include "ui/qt_desktop.h"
 #include "ui/qt_file_chooser.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   application.setApplicationName("pellitrane-gui");
   application.setApplicationDisplayName(QString::fromUtf8(app::kProductTitle));
   application.setDesktopFileName("pellitrane-gui");
+  // The windows end the program through their own commands, never because
+  // the main window is hidden while the preview or progress window shows.
+  application.setQuitOnLastWindowClosed(false);
 
   ui::QtPrompter prompter;
   sys::InstanceLock lock;
@@ -28,6 +32,7 @@ int main(int argc, char** argv) {
   ui::QtDesktop desktop;
   ui::QtWindowThread window_thread;
   ui::TaskThread tasks;
+  engine::JobRunner jobs(app::TheApp());
   const std::string program_folder = ui::ProgramFolder();
   ui::WindowServices services;
   services.Prompter = &prompter;
@@ -35,6 +40,7 @@ int main(int argc, char** argv) {
   services.Desk = &desktop;
   services.Thread = &window_thread;
   services.Tasks = &tasks;
+  services.Jobs = &jobs;
   services.Help = ui::DefaultHelpAddresses(program_folder);
   services.SampleCsv = ui::SampleCsvPath(program_folder);
 

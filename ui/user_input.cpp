@@ -10,7 +10,11 @@
 namespace ui {
 
 UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget* parent)
-    : PopupWindow(parent), app_(app), services_(std::move(services)), log_(app) {
+    : PopupWindow(parent),
+      app_(app),
+      services_(std::move(services)),
+      log_(app),
+      worker_prompter_(*services_.Prompter, *services_.Thread) {
   setObjectName("MainWindow");
   rules_ = std::make_unique<UserInputRules>(
       app_, log_,
@@ -145,8 +149,48 @@ bool UserInput::AskExportOptions() {
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool UserInput::OpenPreview() { return OpenPreviewWindow && OpenPreviewWindow(); }
+bool UserInput::OpenPreview() {
+  if (!services_.Jobs) return false;
+  ClosePreview();
+  preview_ = std::make_unique<CLotusNotesDlg>(app_, log_, services_, this);
+  preview_->OnBack = [this] {
+    // The window goes once this click is handled.
+    preview_->hide();
+    preview_.release()->deleteLater();
+    rules_->PreviewClosed();
+  };
+  preview_->move(pos());
+  preview_->show();
+  preview_->Rules().Open(rules_->PreviewFile);
+  return true;
+}
 
-bool UserInput::StartExportAll() { return StartExportAllWindow && StartExportAllWindow(); }
+void UserInput::ClosePreview() {
+  if (preview_) preview_->hide();
+  preview_.reset();
+}
+
+bool UserInput::StartExportAll() {
+  if (!services_.Jobs) return false;
+  return RunWithProgressWindow([this](engine::JobHost host) {
+    return services_.Jobs->StartExtractAll(rules_->RunFileList, std::move(host));
+  });
+}
+
+bool UserInput::RunWithProgressWindow(const std::function<bool(engine::JobHost)>& start) {
+  progress_ = std::make_unique<MigrationDlg>(app_, log_, services_, this);
+  MigrationDlg* progress = progress_.get();
+  progress->RequestStop = [this] { services_.Jobs->RequestStop(); };
+  engine::JobHost host;
+  host.Progress = progress;
+  host.Events = progress;
+  host.Prompter = &worker_prompter_;
+  host.Finished = [progress](const engine::JobResult&) { progress->RunEnded(); };
+  progress->move(pos());
+  progress->show();
+  if (start(std::move(host))) return true;
+  progress_.reset();
+  return false;
+}
 
 }  // namespace ui

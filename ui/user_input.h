@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "ui/lotus_notes_dlg.h"
+#include "ui/marshalled_seams.h"
+#include "ui/migration_dlg.h"
 #include "ui/popup_window.h"
 #include "ui/user_input_rules.h"
 #include "ui/window_services.h"
@@ -28,10 +31,9 @@ class UserInput : public PopupWindow, public UserInputView, public MainWindowRou
   // Adds files named on the command line as "Add NSF File(s)" would.
   void AddFilesFromCommandLine(const std::vector<std::string>& paths);
 
-  // What Preview and Export open; the program sets the preview window's
-  // builder, tests may answer instead.
-  std::function<bool()> OpenPreviewWindow;
-  std::function<bool()> StartExportAllWindow;
+  // The preview and progress windows while they exist.
+  CLotusNotesDlg* PreviewWindow() const { return preview_.get(); }
+  MigrationDlg* ProgressWindow() const { return progress_.get(); }
 
   // UserInputView
   void RowAppended(const NsfFileList::Row& row) override;
@@ -52,6 +54,10 @@ class UserInput : public PopupWindow, public UserInputView, public MainWindowRou
 
  private:
   void SelectionChanged();
+  void ClosePreview();
+  // Shows the progress window and starts `start` with it as the job's
+  // host; false when the job could not start.
+  bool RunWithProgressWindow(const std::function<bool(engine::JobHost)>& start);
 
   app::CLotusNotesApp& app_;
   WindowServices services_;
@@ -62,6 +68,9 @@ class UserInput : public PopupWindow, public UserInputView, public MainWindowRou
   QProgressBar* bar_;
   QPushButton* stop_;
   QTimer search_timer_;
+  MarshalledPrompter worker_prompter_;
+  std::unique_ptr<CLotusNotesDlg> preview_;
+  std::unique_ptr<MigrationDlg> progress_;
 };
 
 }  // namespace ui

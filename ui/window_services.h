@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 
+#include "engine/job_runner.h"
 #include "sys/file_chooser.h"
 #include "sys/prompter.h"
 #include "ui/desktop.h"
@@ -21,6 +22,8 @@ struct WindowServices {
   Desktop* Desk = nullptr;
   WindowThread* Thread = nullptr;
   TaskStarter* Tasks = nullptr;
+  // The one runner of the process's jobs (scan, listing, conversion).
+  engine::JobRunner* Jobs = nullptr;
   HelpAddresses Help;
   std::string SampleCsv;
   // The local time, read by the export options dialog.
