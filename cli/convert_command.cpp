@@ -8,10 +8,52 @@
 #include "cli/convert_options.h"
 #include "cli/terminal.h"
 #include "engine/job_runner.h"
+#include "engine/selected_export.h"
 #include "engine/run_log.h"
 
 namespace cli {
 namespace {
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+  return ec ? path : absolute;
+}
+
+// The checked-folders route: the preview scan fills the folder tree, every
+// folder is unticked and each named one ticked as a click on its box would.
+// False, with the message printed, when a name matches no folder.
+bool TickNamedFolders(engine::JobRunner& runner, const std::string& nsf,
+                      const std::vector<std::string>& names, engine::CXHtmlTree& tree) {
+  struct QuietStatus : engine::StatusLine {
+    void SetStatus(const std::string&) override {}
+  } status;
+  // The scan's own messages would only repeat what is printed below.
+  engine::JobHost scan;
+  scan.Tree = &tree;
+  scan.Status = &status;
+  runner.StartPreviewScan(nsf, std::move(scan));
+  runner.Wait();
+  const engine::FolderTree::Node root = tree.GetRootItem();
+  if (root == 0) {
+    std::cerr << "pellitrane convert: " << nsf << ": the database cannot be opened.\n";
+    return false;
+  }
+  tree.SetCheck(root, false);
+  std::vector<std::string> unknown;
+  for (const std::string& name : names) {
+    if (engine::FolderTree::Node item = engine::FindFolderItem(tree, name))
+      tree.SetCheck(item, true);
+    else
+      unknown.push_back(name);
+  }
+  if (unknown.empty()) return true;
+  for (const std::string& name : unknown)
+    std::cerr << "pellitrane convert: " << nsf << " has no folder \"" << name << "\".\n";
+  std::cerr << "Its folders are:\n";
+  for (const std::string& name : engine::FolderItemNames(tree)) std::cerr << "  " << name << "\n";
+  return false;
+}
 
 int RunConvert(const ConvertOptions& options) {
   app::CLotusNotesApp& app = app::TheApp();
@@ -20,28 +62,42 @@ int RunConvert(const ConvertOptions& options) {
     std::cerr << "pellitrane convert: " << message << "\n";
     return kExitUsage;
   }
+  const bool checked_folders = !options.folders.empty();
+  if (checked_folders && options.nsf_files.size() != 1) {
+    std::cerr << "pellitrane convert: --folder names folders of one database; "
+              << options.nsf_files.size() << " NSF files were given.\n";
+    return kExitUsage;
+  }
 
   TerminalProgress progress(std::cout, StdoutIsTerminal(), options.quiet);
+  engine::JobRunner runner(app);
+  engine::CXHtmlTree tree;
+  if (checked_folders) {
+    // The checked folders decide, so the ($All) view is one of them.
+    app.ExportAllView = 1;
+    if (!TickNamedFolders(runner, AbsolutePath(options.nsf_files.front()), options.folders, tree))
+      return kExitUsage;
+  }
+
   engine::RunLog log(app);
   if (!log.OpenRunLog())
     std::cerr << "pellitrane convert: the run log cannot be created at " << app.LogFilePath
               << "; the conversion goes on without it.\n";
 
-  std::vector<engine::NsfFileEntry> files;
-  for (const std::string& nsf : options.nsf_files) {
-    std::error_code ec;
-    std::string path = std::filesystem::absolute(nsf, ec).lexically_normal().string();
-    files.push_back({ec ? nsf : path, "", 1, app.DestinationFolder});
-  }
-
   engine::JobHost host;
   host.Progress = &progress;
   host.Events = &progress;
   host.Prompter = &progress;
-  engine::JobRunner runner(app);
   // Before the worker starts, so that Ctrl-C reaches only the watcher.
   StopOnInterrupt stop_on_interrupt([&runner] { runner.RequestStop(); });
-  runner.StartExtractAll(std::move(files), std::move(host));
+  if (checked_folders) {
+    runner.StartSelectedExport(tree, app.DestinationFolder, std::move(host));
+  } else {
+    std::vector<engine::NsfFileEntry> files;
+    for (const std::string& nsf : options.nsf_files)
+      files.push_back({AbsolutePath(nsf), "", 1, app.DestinationFolder});
+    runner.StartExtractAll(std::move(files), std::move(host));
+  }
   runner.Wait();
   progress.Finish();
   std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
@@ -70,7 +126,8 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                       " (or the period's list text, \"Last 3 month Items\")");
   cmd->add_option("--range", options->ranges,
                   "Convert only documents created in START..END (ISO dates, both days "
-                  "included); repeatable");
+                  "included); repeatable")
+      ->allow_extra_args(false);
   cmd->add_flag("--exclude-all-folder", options->exclude_all_folder,
                 "Leave out the ($All) view");
   cmd->add_flag("--remove-encryption", options->remove_encryption,
@@ -88,7 +145,13 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "Address translation: take addresses from a CSV file (Name,address per line)");
   cmd->add_option("--map-folder", options->map_folders,
                   "Rename a system folder in the output: NAME=NEW (Inbox, Drafts, Sent Items, "
-                  "Trash, Junk E-mail, Tasks, Contacts, Calendar, Journal); repeatable");
+                  "Trash, Junk E-mail, Tasks, Contacts, Calendar, Journal); repeatable")
+      ->allow_extra_args(false);
+  cmd->add_option("--folder", options->folders,
+                  "Convert only this folder (and its subfolders) of the one database given: "
+                  "the name `pellitrane scan` shows, levels joined by \"/\" (Projects/2024), "
+                  "or the Notes name (Projects\\2024, ($Inbox)); repeatable")
+      ->allow_extra_args(false);
   cmd->add_option("--log-dir", options->log_dir,
                   "Folder for the run log (default: the desktop folder)");
   cmd->add_option("--codepage", options->codepage,

@@ -23,6 +23,7 @@ struct ConvertOptions {
   std::string smtp_domain;
   std::string address_csv;
   std::vector<std::string> map_folders;  // "NAME=NEW"
+  std::vector<std::string> folders;      // only these folders (checked-folders route)
   std::string log_dir;
   std::string codepage;
   bool eml = false;

@@ -6,46 +6,42 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "engine/nsf_exporter.h"
+#include "engine/job_runner.h"
+#include "engine/selected_export.h"
 
 namespace cli {
 namespace {
 
-// The note ID of the folder named as the catalogue names it ("Inbox",
-// "Projects\2024") or by its Notes name ("($Inbox)"); 0 when there is none.
-NOTEID FindFolder(engine::NsfExporter& exporter, const std::string& folder) {
-  for (const engine::FolderEntry& entry : exporter.BuildFolderCatalogue())
-    if (entry.Name == folder) return entry.NoteId;
-  LNViewFolder view;
-  if (exporter.Database.GetViewFolder(LNString(folder), &view) == LNNOERROR)
-    return view.GetNoteID();
-  return 0;
-}
-
 int RunList(const std::string& nsf, const std::string& folder) {
   app::CLotusNotesApp& app = app::TheApp();
-  app.PreviewMode = 1;
-  app.TaskRunning = 1;
-  app.ConversionActive = 1;
-  engine::NsfExporter exporter(app);
-  exporter.RestartSession();
-  LNSTATUS status = LNNOERROR;
-  if (!exporter.OpenDatabase(nsf, "", &status)) {
-    std::cerr << "pellitrane list: " << nsf << ": " << LNGetErrorMessageText(status) << "\n";
+  engine::JobRunner runner(app);
+  engine::CXHtmlTree tree;
+  struct QuietStatus : engine::StatusLine {
+    void SetStatus(const std::string&) override {}
+  } status;
+  engine::JobHost scan;
+  scan.Tree = &tree;
+  scan.Status = &status;
+  runner.StartPreviewScan(nsf, std::move(scan));
+  runner.Wait();
+  if (tree.GetRootItem() == 0) {
+    std::cerr << "pellitrane list: " << nsf << ": the database cannot be opened.\n";
     return kExitRunErrors;
   }
-  NOTEID note_id = FindFolder(exporter, folder);
-  if (note_id == 0) {
+  const engine::FolderTree::Node item = engine::FindFolderItem(tree, folder);
+  if (item == 0 || tree.GetItemData(item) == 0) {
     std::cerr << "pellitrane list: " << nsf << " has no folder \"" << folder
               << "\" (see `pellitrane scan " << nsf << "`).\n";
     return kExitUsage;
   }
+  std::vector<engine::PreviewItem> rows;
+  runner.StartFolderListing(tree.GetItemData(item), {},
+                            [&rows](std::vector<engine::PreviewItem> listed) { rows = std::move(listed); });
+  runner.Wait();
   std::cout << "To\tFrom\tSubject\tDate/Time\tAttachment\n";
-  for (const engine::PreviewItem& row : exporter.ListFolderItems(note_id))
+  for (const engine::PreviewItem& row : rows)
     std::cout << row.To << "\t" << row.From << "\t" << row.Subject << "\t" << row.DateText
               << "\t" << (row.HasAttachment ? "yes" : "") << "\n";
-  app.TaskRunning = 0;
-  app.ConversionActive = 0;
   return kExitOk;
 }
 
@@ -58,8 +54,8 @@ void AddListCommand(CLI::App& app, int& exit_status) {
   auto folder = std::make_shared<std::string>();
   cmd->add_option("NSF", *nsf, "The database (NSF store)")->required();
   cmd->add_option("FOLDER", *folder,
-                  "The folder as the scan names it (Inbox, Projects\\2024) or its Notes name "
-                  "(($Inbox))")
+                  "The folder as the scan names it, levels joined by \"/\" (Inbox, "
+                  "Projects/2024), or its Notes name (($Inbox), Projects\\2024)")
       ->required();
   cmd->callback([&exit_status, nsf, folder] { exit_status = RunList(*nsf, *folder); });
 }

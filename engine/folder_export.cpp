@@ -124,8 +124,8 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
   converter_->BeginFolder(folder_path, mbox_mode == 1);
 
   ProgressBar item_bar(sys::WM_PROGRESS_ITEM_SETRANGE, sys::WM_PROGRESS_ITEM_SETPOS);
-  // Documents found, and those of them not handed to a writer (filtered out
-  // by date or of an unknown form).
+  // Documents found, and those of them not written (filtered out by date, of
+  // an unknown form, or whose writer failed).
   std::uint64_t found = 0, not_written = 0;
   bool stopped = false;
   try {
@@ -152,10 +152,12 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
         ++not_written;
         continue;
       }
-      converter_->Convert(admission.Kind, admission.NoteId, is_read,
-                          [&](const std::string& output_name) {
-                            return NameOutput(folder_path, admission.Kind, i, output_name);
-                          });
+      // Only what reached the output counts as dumped.
+      if (!converter_->Convert(admission.Kind, admission.NoteId, is_read,
+                               [&](const std::string& output_name) {
+                                 return NameOutput(folder_path, admission.Kind, i, output_name);
+                               }))
+        ++not_written;
     }
     view.Close();
   } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/conversion_run.h"
+#include "engine/selected_export.h"
 
 namespace engine {
 
@@ -135,6 +136,17 @@ bool JobRunner::StartFolderListing(NOTEID folder, JobHost host,
                        exporter.PreviewItems = exporter.ListFolderItems(folder);
                        if (rows) rows(exporter.PreviewItems);
                      });
+}
+
+bool JobRunner::StartSelectedExport(const CXHtmlTree& tree, std::string destination,
+                                    JobHost host) {
+  if (IsRunning()) return false;
+  std::vector<CheckedFolder> folders = CheckedFolders(tree, state_->App.Snapshot());
+  return Start(std::move(host), [folders = std::move(folders),
+                                 destination = std::move(destination)](
+                                    NsfExporter& exporter, JobHost&, sys::Prompter& prompter) {
+    ExportCheckedFolders(exporter, folders, destination, prompter);
+  });
 }
 
 void JobRunner::RequestStop() {

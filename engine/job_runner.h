@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/check_box_tree.h"
 #include "engine/host.h"
 #include "engine/nsf_exporter.h"
 #include "sys/event_sink.h"
@@ -64,6 +65,11 @@ class JobRunner {
   // the worker thread before Finished.
   bool StartFolderListing(NOTEID folder, JobHost host,
                           std::function<void(std::vector<PreviewItem>)> rows);
+
+  // The folders ticked in `tree` (filled by this runner's preview scan,
+  // whose database stays open), into `destination`. The ticked folders are
+  // taken from the tree now: the tree may change while the job runs.
+  bool StartSelectedExport(const CXHtmlTree& tree, std::string destination, JobHost host);
 
   // Asks the running job to stop after its current document.
   void RequestStop();

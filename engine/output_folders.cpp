@@ -34,7 +34,10 @@ std::string DatabaseOutputFolder(const std::string& destination, const std::stri
 }
 
 bool FolderDirectories::Create(const std::string& name, std::string& path) {
-  std::vector<std::string> parts = SplitNotesFolderName(name);
+  return Create(SplitNotesFolderName(name), path);
+}
+
+bool FolderDirectories::Create(const std::vector<std::string>& parts, std::string& path) {
   path = database_folder_;
   bool ok = true;
   for (size_t i = 0; i < parts.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +29,8 @@ class FolderDirectories {
   // (ending in "/") in `path`. False when a directory could not be
   // created; `path` then names the one that was wanted.
   bool Create(const std::string& name, std::string& path);
+  // The same for a folder given as its levels, outermost first.
+  bool Create(const std::vector<std::string>& levels, std::string& path);
 
  private:
   std::string database_folder_;

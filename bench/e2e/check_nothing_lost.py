@@ -8,7 +8,8 @@ the output (a message of the folder's MboxFile.mbx, or its own .eml, .ics,
 .vcf or .txt file) or accounted for by a warning or error line of the log,
 and that the log's counts add up: per folder, the entries reached are the
 documents found plus the documents that could not be opened, and the items
-dumped are the documents found less those of an unknown form; per run, the
+dumped are the documents found less those of an unknown form and those whose
+writer logged that they were not written; per run, the
 totals are the number of warnings and errors the log reports.
 
 Uses only the standard library. Exit status: 0 when nothing is lost, 1 with
@@ -367,8 +368,11 @@ class Checker:
             else:
                 if section.found != found:
                     self.problem(f"{name}: log says {section.found} items found, {found} Item ID lines")
-                if section.dumped != found - unknown:
-                    self.problem(f"{name}: log says {section.dumped} items dumped, expected {found - unknown}")
+                # Only what reached the output counts as dumped.
+                not_written = sum(1 for e in events if e[0] == "not-written")
+                expected = found - unknown - not_written
+                if section.dumped != expected:
+                    self.problem(f"{name}: log says {section.dumped} items dumped, expected {expected}")
         self.check_output(name, section, expected_mbox, expected_files, maybe_mbox)
 
     def check_output(self, name, section, expected_mbox, expected_files, maybe_mbox):

@@ -117,4 +117,53 @@ TEST_F(CommandsTest, ScanPrintsTheTreeAndListPrintsTheRows) {
   EXPECT_EQ(RunProgram("list " + Quote(store) + " Nowhere").status, 2);
 }
 
+TEST_F(CommandsTest, FolderOptionConvertsOnlyTheNamedFolders) {
+  // Both ways of naming a nested folder take the checked-folders route.
+  for (const char* nested : {"Projects/2024", "Projects\\2024"}) {
+    SCOPED_TRACE(nested);
+    fs::remove_all(dir / "out/ann.nsf");
+    Result result =
+        RunProgram(Convert("--folder Inbox --folder " + Quote(nested) + " " + Quote(store)));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Inbox/MboxFile.mbx"));
+    EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Projects/2024/MboxFile.mbx"));
+    EXPECT_FALSE(fs::exists(dir / "out/ann.nsf/My Contacts"));
+  }
+}
+
+TEST_F(CommandsTest, FolderOptionRefusalsWriteNothing) {
+  const std::string other = testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);
+  const struct {
+    const char* what;
+    std::string arguments;
+    const char* says;
+  } cases[] = {
+      {"unknown folder", Convert("--folder Nowhere " + Quote(store)), "Projects/2024"},
+      {"two databases", Convert("--folder Inbox " + Quote(store) + " " + Quote(other)),
+       "one database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result result = RunProgram(c.arguments);
+    EXPECT_EQ(result.status, 2) << result.output;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_TRUE(fs::is_empty(dir / "logs"));
+  }
+}
+
+TEST_F(CommandsTest, RepeatableOptionsTakeOneValueEach) {
+  // The databases after a repeatable option are not taken as its values.
+  const std::string other = testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);
+  for (const std::string option :
+       {"--range 2000-01-01..2100-01-01", "--range=2000-01-01..2100-01-01",
+        "--map-folder Inbox=Received"}) {
+    SCOPED_TRACE(option);
+    Result result = RunProgram(Convert(option + " " + Quote(store) + " " + Quote(other)));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(fs::exists(dir / "out/bob.nsf"));
+  }
+}
+
 }  // namespace
+

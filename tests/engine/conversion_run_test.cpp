@@ -153,6 +153,32 @@ TEST_F(ConversionRunTest, DocumentsOutsideTheDateRangesAreLoggedButNotWritten) {
   EXPECT_NE(text.find("2\t:items found\r\n\r\n1\t:items Dump\r\n"), std::string::npos);
 }
 
+TEST_F(ConversionRunTest, OnlyDocumentsThatReachedTheOutputCountAsDumped) {
+  std::string store = testing_support::MakeStore(dir, "full.nsf", R"json({
+    "documents": [{"key": "a", "form": "Memo"}, {"key": "b", "form": "Memo"}],
+    "views": [{"name": "($Inbox)", "folder": true, "entries": ["a", "b"]}]
+  })json");
+  // The second document's writer fails, as on a full disk.
+  class FailingConverter : public FakeConverter {
+   public:
+    using FakeConverter::FakeConverter;
+    bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+                 const engine::OutputNamer& name_output) override {
+      return FakeConverter::Convert(kind, id, is_read, name_output) && ++calls_ == 1;
+    }
+   private:
+    int calls_ = 0;
+  };
+  engine::RunLog log(app);
+  ASSERT_TRUE(log.OpenRunLog());
+  engine::JobRunner runner(app, std::make_unique<FailingConverter>(converted));
+  ASSERT_TRUE(runner.StartExtractAll(Files({store}), Host()));
+  runner.Wait();
+  app.LogFile.Close();
+  std::string text = testing_support::MaskedLogText(app.LogFilePath, dir.Path());
+  EXPECT_NE(text.find("2\t:items found\r\n\r\n1\t:items Dump\r\n"), std::string::npos);
+}
+
 TEST_F(ConversionRunTest, ExcludeAllFolderLeavesOutTheAllView) {
   std::string store = testing_support::MakeStore(dir, "ann.nsf", MailDatabase());
   app.ExportAllView = 0;

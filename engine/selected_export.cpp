@@ -1,0 +1,143 @@
+#include "engine/selected_export.h"
+
+#include <chrono>
+#include <cctype>
+
+#include "engine/folder_names.h"
+#include "engine/output_folders.h"
+#include "engine/progress_bar.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kFolderSeparator =
+    "\r\n ----------------------------------------------------------------------------\r\n";
+
+}  // namespace
+
+std::string ElapsedTimeText(long long e) {
+  return std::to_string(e / 3600 - 24 * (e / 86400)) + ":" +
+         std::to_string(e / 60 - 60 * (e / 3600)) + ":" + std::to_string(e - 60 * (e / 60));
+}
+
+std::string FolderNameOfItemText(const std::string& text) {
+  // Only a trailing " [digits]" is a count; a name such as "[Archive]" is
+  // the folder's own.
+  const size_t open = text.rfind(" [");
+  if (open == std::string::npos || text.back() != ']' || open + 3 > text.size() - 1) return text;
+  for (size_t i = open + 2; i + 1 < text.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return text;
+  return text.substr(0, open);
+}
+
+namespace {
+
+// The item below `parent` reached through `levels`, or 0.
+FolderTree::Node FindByLevels(const CXHtmlTree& tree, FolderTree::Node parent,
+                              const std::vector<std::string>& levels) {
+  for (const std::string& level : levels) {
+    parent = tree.FindChild(parent, level);
+    if (parent == 0) return 0;
+  }
+  return parent;
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+FolderTree::Node FindFolderItem(const CXHtmlTree& tree, const std::string& name) {
+  const FolderTree::Node root = tree.GetRootItem();
+  if (root == 0 || name.empty()) return 0;
+  if (FolderTree::Node item = FindByLevels(tree, root, SplitAt(name, '/'))) return item;
+  return FindByLevels(tree, root, SplitNotesFolderName(CatalogueName(name)));
+}
+
+std::vector<std::string> FolderItemNames(const CXHtmlTree& tree) {
+  std::vector<std::string> names;
+  const FolderTree::Node root = tree.GetRootItem();
+  for (FolderTree::Node item = tree.GetNextItem(root); item != 0; item = tree.GetNextItem(item)) {
+    std::string name = tree.GetItemText(item);
+    for (FolderTree::Node up = tree.GetParentItem(item); up != root && up != 0;
+         up = tree.GetParentItem(up))
+      name = tree.GetItemText(up) + "/" + name;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::vector<CheckedFolder> CheckedFolders(const CXHtmlTree& tree,
+                                          const app::ConversionSettings& settings) {
+  std::vector<CheckedFolder> folders;
+  const FolderTree::Node root = tree.GetRootItem();
+  for (FolderTree::Node item = tree.GetFirstCheckedItem(); item != 0;
+       item = tree.GetNextCheckedItem(item)) {
+    // The root is the database; a level that only holds nested folders has
+    // no folder of its own (no note ID) and gets its directory with them.
+    if (item == root || tree.GetItemData(item) == 0) continue;
+    CheckedFolder folder;
+    folder.NoteId = tree.GetItemData(item);
+    folder.FirstOfSiblings =
+        folders.empty() || tree.GetChildItem(tree.GetParentItem(item)) == item;
+    for (FolderTree::Node level = item; level != 0; level = tree.GetParentItem(level))
+      folder.Levels.insert(folder.Levels.begin(),
+                           MappedFolderName(settings, FolderNameOfItemText(tree.GetItemText(level))));
+    folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
+bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder>& folders,
+                          const std::string& destination, sys::Prompter& prompter) {
+  app::CLotusNotesApp& app = exporter.App();
+  RunLog& log = exporter.Log();
+  std::string base = destination;
+  if (base.empty() || base.back() != '/') base += '/';
+  log.WriteLineAndEvent("Resultant Path: " + base);
+  const auto start = std::chrono::steady_clock::now();
+  log.WriteLineAndEvent("Dumping Folder's Start Time:\t" + RunLog::TimeText(LocalTimeNow()));
+
+  ProgressBar folder_bar(sys::WM_PROGRESS_FOLDER_SETRANGE, sys::WM_PROGRESS_FOLDER_SETPOS);
+  folder_bar.SetRange(exporter.ProgressTarget, folders.size());
+  folder_bar.SetPos(exporter.ProgressTarget, 0);
+  FolderDirectories directories(base);
+  bool stopped = false;
+  std::uint64_t exported = 0;
+  for (const CheckedFolder& folder : folders) {
+    folder_bar.SetPos(exporter.ProgressTarget, ++exported);
+    std::string folder_path;
+    if (!directories.Create(folder.Levels, folder_path)) {
+      log.WriteLineAndEvent("ERROR: Folder path :\t " + folder_path + " cannot be created");
+      log.CountError();
+      continue;
+    }
+    log.Write(kFolderSeparator);
+    log.WriteLineAndEvent((folder.FirstOfSiblings ? "Dumping Folder " : "Dumping Folder :\t ") +
+                          folder_path);
+    if (exporter.ExportFolder(folder_path, folder.NoteId, exporter.Settings.MboxMode) == 0) {
+      stopped = true;
+      break;
+    }
+  }
+
+  const long long elapsed = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+  log.WriteLineAndEvent("Elapse Time: " + ElapsedTimeText(elapsed));
+  log.WriteLineAndEvent("Total Warnings:\t " + std::to_string(app.TotalWarnings));
+  log.WriteLineAndEvent("Total Errors:\t" + std::to_string(app.TotalErrors));
+  log.WriteLineAndEvent("Conversion from NSF to MBOX file Completed!!!!");
+  app.TaskRunning = 0;
+  prompter.ShowMessage("Conversion from NSF to MBOX file Completed.", app::kProductTitle,
+                       sys::PromptIcon::Information);
+  return stopped;
+}
+
+}  // namespace engine
