@@ -159,6 +159,15 @@ bool UserInput::OpenPreview() {
     preview_.release()->deleteLater();
     rules_->PreviewClosed();
   };
+  preview_->OnStartSelectedExport = [this] {
+    CLotusNotesDlg* preview = preview_.get();
+    const bool started = RunWithProgressWindow([this, preview](engine::JobHost host) {
+      return services_.Jobs->StartSelectedExport(preview->Rules().Tree(),
+                                                 app_.DestinationFolder, std::move(host));
+    });
+    if (started) preview->hide();
+    return started;
+  };
   preview_->move(pos());
   preview_->show();
   preview_->Rules().Open(rules_->PreviewFile);

@@ -1,6 +1,7 @@
 // The Qt windows on the offscreen platform: their controls, the blocking
 // calls from workers, the tree's clicks, and a whole export from the main
 // window compared with the command line's on the same store.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -227,6 +228,56 @@ TEST(Windows, PreviewTreeTogglesOnTheBoxAndListsOnTheLabel) {
   QTest::mouseClick(Find<QPushButton>(*preview, "Back"), Qt::LeftButton);
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.PreviewWindow(), nullptr);
+}
+
+TEST(Windows, PreviewExportWritesOnlyTheCheckedFolders) {
+  QtWorld w;
+  const std::string store = w.scratch / "tree.nsf";
+  const std::string out = w.scratch / "out";
+  fs::create_directories(out);
+  ln::BuildStoreFromText(kTreeStore, store, w.scratch.Path());
+  ui::UserInput window(w.app, w.services);
+  window.show();
+  window.Rules().AddNamedFiles({store});
+  ASSERT_TRUE(WaitUntil([&] { return window.Rules().Files().Count() == 1 && !w.app.TaskRunning; }));
+  window.Rules().Files().Select({0}, 0);
+  window.Rules().Preview();
+  ui::CLotusNotesDlg* preview = window.PreviewWindow();
+  ASSERT_TRUE(WaitUntil([&] { return !preview->Rules().BarAndStopVisible(); }));
+  engine::CXHtmlTree& tree = preview->Rules().Tree();
+  tree.ClickCheckBox(tree.FindChild(tree.FindChild(tree.GetRootItem(), "Projects"), "2025"));
+
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("Destination")->setText(QString::fromStdString(out));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
+  });
+  QTest::mouseClick(Find<QPushButton>(*preview, "Export"), Qt::LeftButton);
+  ui::MigrationDlg* progress = window.ProgressWindow();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(preview->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return progress->Rules().ExitEnabled(); }));
+
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(out))
+    written.push_back(fs::relative(entry.path(), out).string());
+  std::sort(written.begin(), written.end());
+  const auto has = [&](const std::string& part) {
+    return std::any_of(written.begin(), written.end(),
+                       [&](const std::string& path) { return path.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("Inbox/MboxFile.mbx")) << ::testing::PrintToString(written);
+  EXPECT_TRUE(has("2024"));
+  EXPECT_FALSE(has("2025"));
+  const std::string mbox = testing_support::ReadFileBytes(
+      out + "/" + *std::find_if(written.begin(), written.end(), [](const std::string& path) {
+        return path.find("Inbox/MboxFile.mbx") != std::string::npos;
+      }));
+  size_t messages = 0;
+  for (size_t at = mbox.find("\nSubject: "); at != std::string::npos; at = mbox.find("\nSubject: ", at + 1))
+    ++messages;
+  EXPECT_EQ(messages, 2u);
 }
 
 // Every file below `folder` with its bytes, by relative path; MIME
