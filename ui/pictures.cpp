@@ -58,11 +58,20 @@ void Banner::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   Renderer("banner").render(&painter, QRectF(rect()));
   QFont title = font();
-  title.setPixelSize(qMax(12, height() * 3 / 10));
   title.setWeight(QFont::DemiBold);
+  // The title keeps clear of the picture on the banner's right fifth.
+  const int left = height() / 3;
+  const int room = width() * 4 / 5 - left;
+  int size = qMax(8, height() * 3 / 10);
+  for (; size > 8; --size) {
+    title.setPixelSize(size);
+    if (QFontMetrics(title).horizontalAdvance(QString::fromUtf8(app::kProductTitle)) <= room)
+      break;
+  }
+  title.setPixelSize(size);
   painter.setFont(title);
   painter.setPen(Qt::white);
-  painter.drawText(rect().adjusted(height() / 3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+  painter.drawText(rect().adjusted(left, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    QString::fromUtf8(app::kProductTitle));
 }
 
