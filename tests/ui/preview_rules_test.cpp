@@ -111,6 +111,46 @@ TEST_F(PreviewWindow, ALabelClickListsTheFolderNewestFirst) {
   EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
 }
 
+TEST_F(PreviewWindow, StopDuringAListingKeepsTheRowsReadSoFar) {
+  std::string documents, entries;
+  for (int i = 0; i < 25; ++i) {
+    const std::string key = "m" + std::to_string(i);
+    documents += std::string(i ? "," : "") + R"({"key": ")" + key +
+                 R"(", "form": "Memo", "items": {"Subject": "Mail )" + std::to_string(i) + R"("}})";
+    entries += std::string(i ? "," : "") + "\"" + key + "\"";
+  }
+  store = testing_support::MakeStore(
+      w.scratch, "long.nsf",
+      R"({"documents": [)" + documents + R"(], "views": [{"name": "Long", "folder": true, "entries": [)" +
+          entries + "]}]}");
+  Scan();
+  // Stop is pressed while the listing reports entry 10: it ends after that
+  // entry, and the entries read stay.
+  class StopAtTen : public ui::PreviewView {
+   public:
+    void ProgressChanged() override {
+      if (rules->BarPos() == 10 && rules->BarAndStopVisible() && !stopped) {
+        stopped = true;
+        rules->Stop();
+      }
+    }
+    ui::PreviewRules* rules = nullptr;
+    bool stopped = false;
+  } stop_at_ten;
+  stop_at_ten.rules = &rules;
+  rules.SetView(&stop_at_ten);
+  w.prompter.answers = {true};
+  rules.Tree().ClickLabel(Child(rules.Tree().GetRootItem(), "Long"));
+  ASSERT_TRUE(thread.PumpUntil([&] { return !rules.BarAndStopVisible(); }));
+  rules.SetView(nullptr);
+  EXPECT_TRUE(stop_at_ten.stopped);
+  EXPECT_EQ(w.prompter.questions, std::vector<std::string>{"Are you sure to stop the running process?"});
+  ASSERT_EQ(rules.Rows().size(), 11u);
+  EXPECT_EQ(rules.Rows().front().Subject, "Mail 10");
+  EXPECT_EQ(rules.Rows().back().Subject, "Mail 0");
+  EXPECT_EQ(rules.Status(), "Click Export to continue the process.");
+}
+
 TEST_F(PreviewWindow, CommandsWaitForTheRunningScan) {
   rules.Open(store);  // the scan waits for the window thread, which the test holds
   ASSERT_TRUE(jobs.IsRunning());

@@ -94,6 +94,10 @@ TEST(Windows, MainWindowShowsItsControlsAsDesigned) {
     EXPECT_FALSE(button->icon().isNull());
   }
   EXPECT_TRUE(Find<QPushButton>(window, "Close")->isDefault());
+  w.prompter.answers = {false};
+  QTest::keyClick(&window, Qt::Key_Return);  // Enter is Close, which asks first
+  EXPECT_EQ(w.prompter.questions, std::vector<std::string>{"Do you want to Close Application ?"});
+  EXPECT_TRUE(w.desktop.quits.empty());
   QStringList entries;
   for (QAction* action : Find<QPushButton>(window, "Help")->menu()->actions())
     entries << action->text() + "=" + action->data().toString();
