@@ -60,7 +60,9 @@ void PreviewRules::Open(const std::string& nsf_path) {
   host.Tree = &worker_tree_;
   host.Status = &worker_status_;
   SetBusy(true);
+  job_ending_ = true;
   if (!seams_.Jobs.StartPreviewScan(nsf_path, std::move(host))) {
+    job_ending_ = false;
     SetBusy(false);
     Show(kWaitForProcessMessage);
   }
@@ -84,7 +86,7 @@ void PreviewRules::Send(unsigned message, std::uintptr_t wParam, std::intptr_t l
 }
 
 void PreviewRules::FolderClicked(engine::FolderTree::Node item) {
-  if (app_.TaskRunning) {
+  if (Busy()) {
     tree_.SelectItem(current_folder_);
     return Show(kStopToContinueMessage);
   }
@@ -95,12 +97,14 @@ void PreviewRules::FolderClicked(engine::FolderTree::Node item) {
   if (view_) view_->RowsChanged();
   SetBusy(true);
   SetStatusAndLog(kProcessingMailData);
+  job_ending_ = true;
   const bool started = seams_.Jobs.StartFolderListing(
       folder, Host([this] { JobEnded(true); }),
       [this](std::vector<engine::PreviewItem> items) {
         seams_.Thread.Call([&] { FillRows(std::move(items)); });
       });
   if (!started) {
+    job_ending_ = false;
     SetBusy(false);
     Show(kStopToContinueMessage);
   }
@@ -122,6 +126,7 @@ void PreviewRules::FillRows(std::vector<engine::PreviewItem> items) {
 }
 
 void PreviewRules::JobEnded(bool listing) {
+  job_ending_ = false;
   SetBusy(false);
   if (listing) {
     SetStatusAndLog(kClickExportStatus);
@@ -131,7 +136,7 @@ void PreviewRules::JobEnded(bool listing) {
 }
 
 void PreviewRules::Export() {
-  if (app_.TaskRunning) return Show(kWaitForProcessMessage);
+  if (Busy()) return Show(kWaitForProcessMessage);
   app_.ExportAllView = 1;
   if (!seams_.Routes.AskExportOptions()) return;
   if (!seams_.Routes.StartSelectedExport()) Show(kProgressWindowFailedMessage);
@@ -143,18 +148,18 @@ void PreviewRules::Stop() {
 }
 
 void PreviewRules::Back() {
-  if (app_.TaskRunning) return Show(kWaitForProcessMessage);
+  if (Busy()) return Show(kWaitForProcessMessage);
   seams_.Routes.BackToMainWindow();
 }
 
 void PreviewRules::Close() {
-  if (app_.TaskRunning) return Show(kWaitForProcessMessage);
+  if (Busy()) return Show(kWaitForProcessMessage);
   if (!seams_.Prompter.AskYesNo(kCloseQuestion, app::kProductTitle)) return;
   EndApplication(app_, log_, seams_.Prompter, seams_.Desk);
 }
 
 void PreviewRules::Escape() {
-  if (!seams_.Jobs.IsRunning()) return seams_.Desk.Quit(0);
+  if (!Busy()) return seams_.Desk.Quit(0);
   quit_when_ended_ = true;
   seams_.Jobs.RequestStop();
 }

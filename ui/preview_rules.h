@@ -93,6 +93,9 @@ class PreviewRules : public sys::MessageTarget {
   void FillRows(std::vector<engine::PreviewItem> items);
   void JobEnded(bool listing);
   engine::JobHost Host(std::function<void()> on_window_thread_end);
+  // A job runs, or was stopped and is finishing its current document, or
+  // its end has not reached the window yet: the window's commands wait.
+  bool Busy() const { return app_.TaskRunning || seams_.Jobs.IsRunning() || job_ending_; }
 
   app::CLotusNotesApp& app_;
   engine::RunLog& log_;
@@ -109,6 +112,7 @@ class PreviewRules : public sys::MessageTarget {
   int bar_low_ = 0, bar_high_ = 100, bar_pos_ = 0;
   engine::FolderTree::Node current_folder_ = 0;
   bool quit_when_ended_ = false;
+  bool job_ending_ = false;
 };
 
 }  // namespace ui

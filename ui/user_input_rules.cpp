@@ -74,7 +74,7 @@ std::string UserInputRules::TotalFilesText() const {
 }
 
 void UserInputRules::AddFiles() {
-  if (app_.TaskRunning) return Show(kStopToAddMessage);
+  if (Busy()) return Show(kStopToAddMessage);
   ShowAndLog(kNotCorruptReminder);
   log_.WriteLine(kTotalNsfFilesLogLine);
   // The dialog belongs to the window thread; the existence tests and the
@@ -83,7 +83,7 @@ void UserInputRules::AddFiles() {
 }
 
 void UserInputRules::AddNamedFiles(const std::vector<std::string>& paths) {
-  if (app_.TaskRunning) return Show(kStopToAddMessage);
+  if (Busy()) return Show(kStopToAddMessage);
   log_.WriteLine(kNotCorruptReminder);
   log_.WriteLine(kTotalNsfFilesLogLine);
   StartAdding(paths);
@@ -95,6 +95,7 @@ void UserInputRules::StartAdding(std::vector<std::string> chosen) {
   app_.TaskRunning = 1;
   SetStopVisible(true);
   SetBar(true, 0, static_cast<int>(chosen.size()), 0);
+  task_active_ = true;
   seams_.Tasks.Start([this, chosen = std::move(chosen)] { AddChosenFiles(chosen); });
 }
 
@@ -135,7 +136,7 @@ void UserInputRules::EndAddFiles() {
 }
 
 void UserInputRules::SearchFiles() {
-  if (app_.TaskRunning) return Show(kStopToSearchMessage);
+  if (Busy()) return Show(kStopToSearchMessage);
   ShowAndLog(kNotCorruptReminder);
   std::optional<std::string> chosen = seams_.Chooser.ChooseFolder(kSearchFolderCaption);
   if (!chosen) return;
@@ -148,6 +149,7 @@ void UserInputRules::SearchFiles() {
   SetStopVisible(true);
   searching_ = true;
   if (view_) view_->ProgressChanged();
+  task_active_ = true;
   seams_.Tasks.Start([this, folder] {
     WindowThread& thread = seams_.Thread;
     SearchCallbacks callbacks;
@@ -191,11 +193,12 @@ void UserInputRules::EndSearch() {
 }
 
 void UserInputRules::TaskEnded() {
+  task_active_ = false;
   if (quit_when_ended_) seams_.Desk.Quit(0);
 }
 
 void UserInputRules::RemoveFile() {
-  if (app_.TaskRunning) return Show(kStopToRemoveMessage);
+  if (Busy()) return Show(kStopToRemoveMessage);
   app_.TaskRunning = 1;
   if (files_.Empty()) {
     app_.TaskRunning = 0;
@@ -215,7 +218,7 @@ void UserInputRules::RemoveFile() {
 }
 
 void UserInputRules::RemoveAll() {
-  if (app_.TaskRunning) return Show(kStopToRemoveMessage);
+  if (Busy()) return Show(kStopToRemoveMessage);
   if (files_.Empty()) {
     log_.WriteLine(kNothingToRemoveAllMessage);
     return Show(kNothingToRemoveAllMessage);
@@ -227,7 +230,7 @@ void UserInputRules::RemoveAll() {
 }
 
 void UserInputRules::Preview() {
-  if (app_.TaskRunning) return Show(kWaitForProcessMessage);
+  if (Busy()) return Show(kWaitForProcessMessage);
   if (files_.Empty()) return ShowAndLog(kAddFilesForPreviewMessage);
   if (files_.SelectionMark() < 0) return ShowAndLog(kSelectFileForPreviewMessage);
   PreviewFile = files_.Rows()[files_.SelectionMark()].Path;
@@ -239,7 +242,7 @@ void UserInputRules::Preview() {
 }
 
 void UserInputRules::Export() {
-  if (app_.TaskRunning) return Show(kWaitForProcessMessage);
+  if (Busy()) return Show(kWaitForProcessMessage);
   RunFileList.clear();
   app_.PreviewMode = 0;
   if (files_.Empty()) return Show(kAddFilesForExportMessage);
@@ -255,7 +258,7 @@ void UserInputRules::Export() {
 void UserInputRules::PreviewClosed() { SetVisible(true); }
 
 void UserInputRules::Close() {
-  if (app_.TaskRunning) return Show(kWaitForProcessMessage);
+  if (Busy()) return Show(kWaitForProcessMessage);
   if (!seams_.Prompter.AskYesNo(kCloseQuestion, app::kProductTitle)) return;
   EndApplication(app_, log_, seams_.Prompter, seams_.Desk);
 }
@@ -266,7 +269,7 @@ void UserInputRules::Stop() {
 }
 
 void UserInputRules::Escape() {
-  if (!app_.TaskRunning) return seams_.Desk.Quit(0);
+  if (!Busy()) return seams_.Desk.Quit(0);
   // A confirmed Stop without the question; the task's end closes the
   // application, so nothing it was doing is cut off.
   app_.TaskRunning = 0;

@@ -124,6 +124,10 @@ class UserInputRules {
   void EndAddFiles();
   void EndSearch();
   void TaskEnded();
+  // A task runs, or was stopped and has not finished yet: the commands
+  // wait for it as they wait for a running one, so no new task starts
+  // while the old one may still call the window.
+  bool Busy() const { return app_.TaskRunning || task_active_; }
 
   app::CLotusNotesApp& app_;
   engine::RunLog& log_;
@@ -138,6 +142,7 @@ class UserInputRules {
   bool visible_ = true;
   // Escape came while a task ran: end the application when it has ended.
   bool quit_when_ended_ = false;
+  bool task_active_ = false;
 };
 
 }  // namespace ui

@@ -179,6 +179,19 @@ TEST_F(PreviewWindow, CommandsWaitForTheRunningScan) {
   ASSERT_TRUE(thread.PumpUntil([&] { return !rules.BarAndStopVisible(); }));
 }
 
+TEST_F(PreviewWindow, BackWaitsForAStoppedScanToEnd) {
+  rules.Open(store);  // the worker waits for the window thread
+  w.prompter.answers = {true};
+  rules.Stop();
+  EXPECT_EQ(w.app.TaskRunning, 0);
+  rules.Back();
+  EXPECT_EQ(w.prompter.messages, std::vector<std::string>{ui::kWaitForProcessMessage});
+  EXPECT_EQ(routes.backs, 0);
+  ASSERT_TRUE(thread.PumpUntil([&] { return !rules.BarAndStopVisible(); }));
+  rules.Back();
+  EXPECT_EQ(routes.backs, 1);
+}
+
 TEST_F(PreviewWindow, EscapeDuringTheScanEndsTheApplicationWhenTheScanHasEnded) {
   rules.Open(store);
   rules.Escape();

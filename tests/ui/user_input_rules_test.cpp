@@ -177,6 +177,32 @@ TEST_F(MainWindow, AddCancelledOrStoppedEndsWithTheRowCountInTheStatusLine) {
   EXPECT_NE(w.LogText().find("Add files to continue the process.\r\n"), std::string::npos);
 }
 
+TEST_F(MainWindow, AStoppedTaskThatHasNotFinishedStillHoldsTheCommandsBack) {
+  class HeldTasks : public ui::TaskStarter {
+   public:
+    void Start(std::function<void()> task) override { held = std::move(task); }
+    std::function<void()> held;
+  } held;
+  ui::UserInputRules r(w.app, log, {w.prompter, w.chooser, w.thread, held, w.desktop, routes, {}});
+  w.chooser.files.push_back({File("a.nsf")});
+  r.AddFiles();
+  w.prompter.answers = {true};
+  r.Stop();
+  ASSERT_EQ(w.app.TaskRunning, 0);
+  w.prompter.messages.clear();
+  r.AddFiles();  // the stopped task has not made its last call yet
+  r.RemoveAll();
+  EXPECT_EQ(w.prompter.messages,
+            (std::vector<std::string>{ui::kStopToAddMessage, ui::kStopToRemoveMessage}));
+  held.held();  // it finishes
+  w.chooser.files.push_back({File("b.nsf")});
+  r.AddFiles();
+  ASSERT_TRUE(held.held);
+  held.held();
+  EXPECT_EQ(r.Files().Count(), 1);
+  EXPECT_EQ(r.Files().Rows()[0].Path, w.scratch / "b.nsf");
+}
+
 TEST_F(MainWindow, SearchFindsNsfFilesInAnyCaseBelowTheFolder) {
   File("top/mail.nsf");
   File("top/deep/er/Archive.NSF");
