@@ -1,5 +1,7 @@
 #include "app/lotus_notes_app.h"
 
+#include <filesystem>
+
 namespace app {
 
 // Every member starts from its default; the folder map gets its nine keys
@@ -9,6 +11,12 @@ CLotusNotesApp::CLotusNotesApp() : AnsiCodePage(sys::CodePage::kDefaultName) {}
 sys::TempFolder& CLotusNotesApp::Temp() {
   if (!temp_) temp_ = std::make_unique<sys::TempFolder>();
   return *temp_;
+}
+
+void CLotusNotesApp::RemoveTempFiles() {
+  if (!temp_) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(temp_->Path(), ignored);
 }
 
 void CLotusNotesApp::ResetAdvancedSettings() {

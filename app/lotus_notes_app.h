@@ -78,12 +78,17 @@ class CLotusNotesApp {
   sys::CodePage AnsiCodePage;
   // Where the run log goes; empty means the desktop folder.
   std::string LogFolder;
+  // Set when a write to the run log did not reach the file (a full disk).
+  std::atomic<bool> LogWriteFailed{false};
   // Writes one file per mail and task instead of the folder's MBOX file.
   std::uint8_t MboxMode = 1;
 
   // The private temporary folder, created on first use and removed when the
   // application object goes away.
   sys::TempFolder& Temp();
+  // Removes the private temporary folder's files now, for a process that is
+  // about to end without running destructors.
+  void RemoveTempFiles();
 
   // What opening the advanced settings does before it shows: address
   // translation and folder mapping start over; the three check-box options

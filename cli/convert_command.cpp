@@ -69,7 +69,7 @@ int RunConvert(const ConvertOptions& options) {
     return kExitUsage;
   }
 
-  TerminalProgress progress(std::cout, StdoutIsTerminal(), options.quiet);
+  TerminalProgress progress(std::cout, std::cerr, StdoutIsTerminal(), options.quiet);
   engine::JobRunner runner(app);
   engine::CXHtmlTree tree;
   if (checked_folders) {
@@ -89,7 +89,10 @@ int RunConvert(const ConvertOptions& options) {
   host.Events = &progress;
   host.Prompter = &progress;
   // Before the worker starts, so that Ctrl-C reaches only the watcher.
-  StopOnInterrupt stop_on_interrupt([&runner] { runner.RequestStop(); });
+  StopOnInterrupt stop_on_interrupt([&runner] { runner.RequestStop(); },
+                                    [&app] { app.RemoveTempFiles(); });
+  engine::JobResult result;
+  host.Finished = [&result](const engine::JobResult& r) { result = r; };
   if (checked_folders) {
     runner.StartSelectedExport(tree, app.DestinationFolder, std::move(host));
   } else {
@@ -100,11 +103,18 @@ int RunConvert(const ConvertOptions& options) {
   }
   runner.Wait();
   progress.Finish();
+  if (!result.StopSummary.empty()) std::cout << result.StopSummary << "\n";
   std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
   std::cout << "Output: " << app.DestinationFolder << "\n";
-  if (app.LogFile.IsOpen()) std::cout << "Run log: " << app.LogFilePath << "\n";
-  app.LogFile.Close();
-  return app.TotalErrors == 0 ? kExitOk : kExitRunErrors;
+  const bool had_log = app.LogFile.IsOpen();
+  const bool log_whole = app.LogFile.Close() && !app.LogWriteFailed;
+  if (had_log) std::cout << "Run log: " << app.LogFilePath << "\n";
+  std::cout.flush();
+  if (had_log && !log_whole)
+    std::cerr << "pellitrane convert: the run log " << app.LogFilePath
+              << " could not be written completely (is the disk full?).\n";
+  if (stop_on_interrupt.ExitStatus() != 0) return stop_on_interrupt.ExitStatus();
+  return app.TotalErrors == 0 && (!had_log || log_whole) ? kExitOk : kExitRunErrors;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // iCalendar, vCard and group files from the command line.
 #include <malloc.h>
 
+#include <csignal>
+
 #include <CLI/CLI.hpp>
 
 #include "app/lotus_notes_app.h"
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
   // them in the heap and reuse them instead (peak memory stays the same).
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // A closed standard output (`pellitrane convert ... | head`) must not end
+  // a run half way: printing fails quietly and the run finishes.
+  std::signal(SIGPIPE, SIG_IGN);
 
   CLI::App parser{std::string(app::kProductTitle) +
                       ": converts Notes mail databases into MBOX, iCalendar, vCard "

@@ -8,20 +8,35 @@
 namespace cli {
 namespace {
 
-// Strips the line breaks that log texts carry, for one terminal line.
+// A log text as one terminal line: its line breaks and tabs become one
+// blank between the pieces, none at the ends.
 std::string OneLine(const std::string& text) {
   std::string line;
-  for (char c : text)
-    if (c != '\r' && c != '\n') line += c == '\t' ? ' ' : c;
+  bool blank = false;
+  for (char c : text) {
+    if (c == '\r' || c == '\n' || c == '\t') {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line += ' ';
+    blank = false;
+    line += c;
+  }
   return line;
+}
+
+// Warning and error rows go to standard error, also without progress.
+bool IsProblem(const std::string& line) {
+  return line.find("ERROR") != std::string::npos || line.rfind("WARNING", 0) == 0;
 }
 
 }  // namespace
 
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-TerminalProgress::TerminalProgress(std::ostream& out, bool redraw, bool quiet)
-    : out_(out), redraw_(redraw), quiet_(quiet) {}
+TerminalProgress::TerminalProgress(std::ostream& out, std::ostream& problems, bool redraw,
+                                   bool quiet)
+    : out_(out), problems_(problems), redraw_(redraw), quiet_(quiet) {}
 
 void TerminalProgress::Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -46,10 +61,18 @@ void TerminalProgress::Send(unsigned message, std::uintptr_t wParam, std::intptr
 }
 
 void TerminalProgress::AddEvent(const std::string& text) {
-  if (quiet_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   std::string line = OneLine(text);
   if (line.empty()) return;
+  if (IsProblem(line)) {
+    ClearLine();
+    out_.flush();
+    problems_ << line << "\n";
+    problems_.flush();
+    Redraw();
+    return;
+  }
+  if (quiet_) return;
   ClearLine();
   out_ << line << "\n";
   Redraw();
@@ -87,37 +110,59 @@ void TerminalProgress::ClearLine() {
 
 namespace {
 
-sigset_t StopSignals() {
+// The signals that stop a run, and the one the watcher is woken with when
+// the run has ended.
+constexpr int kWakeSignal = SIGUSR1;
+
+sigset_t WatchedSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, kWakeSignal);
   return set;
 }
 
 }  // namespace
 
-StopOnInterrupt::StopOnInterrupt(std::function<void()> request_stop)
-    : request_stop_(std::move(request_stop)) {
-  sigset_t set = StopSignals();
+StopOnInterrupt::StopOnInterrupt(std::function<void()> request_stop,
+                                 std::function<void()> before_exit)
+    : request_stop_(std::move(request_stop)), before_exit_(std::move(before_exit)) {
+  sigset_t set = WatchedSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   watcher_ = std::thread([this] { Watch(); });
 }
 
 StopOnInterrupt::~StopOnInterrupt() {
   done_ = true;
+  pthread_kill(watcher_.native_handle(), kWakeSignal);
   watcher_.join();
-  sigset_t set = StopSignals();
+  sigset_t set = WatchedSignals();
+  // A stop signal that came after the run ended is dropped with the watcher.
+  timespec none{0, 0};
+  while (sigtimedwait(&set, nullptr, &none) > 0) {
+  }
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+int StopOnInterrupt::ExitStatus() const {
+  const int signal = first_signal_;
+  return signal == 0 ? 0 : 128 + signal;
+}
+
 void StopOnInterrupt::Watch() {
-  sigset_t set = StopSignals();
-  const timespec poll{0, 100 * 1000 * 1000};
-  int interrupts = 0;
+  sigset_t set = WatchedSignals();
   while (!done_) {
-    if (sigtimedwait(&set, nullptr, &poll) < 0) continue;
-    if (++interrupts > 1) _exit(130);
+    const int signal = sigwaitinfo(&set, nullptr);
+    if (signal < 0 || signal == kWakeSignal) continue;
+    if (first_signal_ != 0) {
+      // A second signal ends the process now; what a handler can still do
+      // is to leave no private files behind.
+      if (before_exit_) before_exit_();
+      _exit(128 + signal);
+    }
+    first_signal_ = signal;
     request_stop_();
     static const char kNote[] = "\nStopping after the current document...\n";
     ssize_t ignored = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);

@@ -21,8 +21,10 @@ bool StdoutIsTerminal();
 
 class TerminalProgress : public sys::MessageTarget, public sys::EventSink, public sys::Prompter {
  public:
-  // `quiet` keeps only the summary: no progress line and no event lines.
-  TerminalProgress(std::ostream& out, bool redraw, bool quiet);
+  // Progress and events go to `out`, warning and error rows to `problems`.
+  // `quiet` keeps only the summary and the problems: no progress line and
+  // no other event lines.
+  TerminalProgress(std::ostream& out, std::ostream& problems, bool redraw, bool quiet);
 
   void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
   void AddEvent(const std::string& text) override;
@@ -39,6 +41,7 @@ class TerminalProgress : public sys::MessageTarget, public sys::EventSink, publi
   void ClearLine();
 
   std::ostream& out_;
+  std::ostream& problems_;
   bool redraw_;
   bool quiet_;
   std::mutex mutex_;
@@ -47,23 +50,30 @@ class TerminalProgress : public sys::MessageTarget, public sys::EventSink, publi
   std::uintptr_t item_pos_ = 0, item_range_ = 0;
 };
 
-// Turns Ctrl-C (and SIGTERM) into a Stop request while it lives: the
-// current document finishes and the run writes its closing lines. A second
-// Ctrl-C ends the process at once. Create it before any other thread, so
+// Turns Ctrl-C (and SIGTERM, SIGHUP) into a Stop request while it lives:
+// the current document finishes and the run writes its closing lines. A
+// second signal ends the process at once, after `before_exit` (which
+// removes the private temp folder). Create it before any other thread, so
 // that every thread inherits the blocked signals and only its own watcher
 // thread takes them.
 class StopOnInterrupt {
  public:
   // `request_stop` is called on the watcher thread at the first signal.
-  explicit StopOnInterrupt(std::function<void()> request_stop);
+  StopOnInterrupt(std::function<void()> request_stop, std::function<void()> before_exit);
   ~StopOnInterrupt();
   StopOnInterrupt(const StopOnInterrupt&) = delete;
   StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+  // 128 + the signal that stopped the run (130 for Ctrl-C, 143 for
+  // SIGTERM), or 0 when none came.
+  int ExitStatus() const;
 
  private:
   void Watch();
 
   std::function<void()> request_stop_;
+  std::function<void()> before_exit_;
+  std::atomic<int> first_signal_{0};
   std::atomic<bool> done_{false};
   std::thread watcher_;
 };

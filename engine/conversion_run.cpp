@@ -1,5 +1,10 @@
 #include "engine/conversion_run.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <set>
+
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
 #include "engine/progress_bar.h"
@@ -10,7 +15,8 @@ namespace {
 
 // Exports every catalogued folder of the open database into
 // `database_folder`; 0 when the user stopped the run.
-int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder) {
+int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
+                     std::uint64_t& folders_left) {
   app::CLotusNotesApp& app = exporter.App();
   RunLog& log = exporter.Log();
   ProgressBar folder_bar(sys::WM_PROGRESS_FOLDER_SETRANGE, sys::WM_PROGRESS_FOLDER_SETPOS);
@@ -19,6 +25,7 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder) 
   folder_bar.SetPos(exporter.ProgressTarget, 0);
   FolderDirectories directories(database_folder);
   int result = 1;
+  size_t exported = 0;
   for (size_t i = 0; i < catalogue.size() && app.ConversionActive != 0; ++i) {
     folder_bar.SetPos(exporter.ProgressTarget, i);
     const std::string name = MappedFolderName(exporter.Settings, catalogue[i].Name);
@@ -30,19 +37,69 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder) 
       log.WriteLineAndEvent("ERROR: Folder path :\t " + folder_path + " cannot be created");
       log.CountError();
     }
-    if (exporter.ExportFolder(folder_path, catalogue[i].NoteId, exporter.Settings.MboxMode) == 0) {
+    const int finished =
+        exporter.ExportFolder(folder_path, catalogue[i].NoteId, exporter.Settings.MboxMode);
+    ++exported;
+    if (finished == 0) {
       result = 0;
       break;
     }
   }
   folder_bar.SetPos(exporter.ProgressTarget, catalogue.size());
+  folders_left = catalogue.size() - exported;
   return result;
 }
 
 }  // namespace
 
+std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left) {
+  return "Stopped by the user: " + std::to_string(databases_done) + " of " +
+         std::to_string(databases) + " databases, " + std::to_string(folders_left) +
+         " folders not converted";
+}
+
+namespace {
+
+// The databases' output folders of one run: a second database of the same
+// file name (also in another letter case) gets " (2)" before its
+// extension, so no database's files replace another's.
+class DatabaseFolders {
+ public:
+  std::string Take(const std::string& folder) {
+    std::string name = folder.substr(0, folder.size() - 1);
+    const size_t slash = name.rfind('/');
+    const std::string parent = name.substr(0, slash + 1);
+    name = name.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = stem.size() == name.size() ? "" : name.substr(stem.size());
+    std::string unique = name;
+    for (int n = 2; used_.count(Lower(parent + unique)); ++n)
+      unique = stem + " (" + std::to_string(n) + ")" + extension;
+    used_.insert(Lower(parent + unique));
+    return parent + unique + "/";
+  }
+
+ private:
+  static std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  }
+  std::set<std::string> used_;
+};
+
+// The file a path names, to tell the same database named twice.
+std::string FileIdentity(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0)
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  return path;
+}
+
+}  // namespace
+
 bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
-                sys::Prompter& prompter) {
+                sys::Prompter& prompter, std::string* stop_summary) {
   app::CLotusNotesApp& app = exporter.App();
   RunLog& log = exporter.Log();
   if (!files.empty() && !files.front().Destination.empty()) {
@@ -55,15 +112,25 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   log.WriteLineAndEvent("Extracting All Database's.\r\n");
 
   bool stopped = false;
+  size_t databases_done = 0;
+  std::uint64_t folders_left = 0;
+  DatabaseFolders database_folders;
+  std::set<std::string> files_seen;
   for (const NsfFileEntry& file : files) {
     if (app.ConsumeStop()) {
       stopped = true;
       break;
     }
+    ++databases_done;
+    if (!files_seen.insert(FileIdentity(file.NsfPath)).second) {
+      log.WriteLineAndEvent("WARNING:Database is named twice and converted once: " + file.NsfPath);
+      log.CountWarning();
+      continue;
+    }
     app.DatabaseWarnings = 0;
     app.DatabaseErrors = 0;
-    const std::string database_folder =
-        DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName);
+    const std::string database_folder = database_folders.Take(
+        DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName));
     const bool folder_ready = MakeDirectory(database_folder);
 
     exporter.CloseDatabase();
@@ -85,7 +152,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
       }
       exporter.Catalogue = exporter.BuildFolderCatalogue();
       // A stop inside a folder ends the whole run, not just this database.
-      stopped = ExportAllFolders(exporter, database_folder) == 0;
+      stopped = ExportAllFolders(exporter, database_folder, folders_left) == 0;
       exporter.Catalogue.clear();
       log.Write("\r\n" + std::string(90, '/') + "\r\n\r\n");
       log.Write("Database Extracted Successfully\r\n");
@@ -105,6 +172,11 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   }
   exporter.CloseDatabase();
 
+  if (stopped) {
+    const std::string summary = StopSummary(databases_done, files.size(), folders_left);
+    log.WriteLine(summary);
+    if (stop_summary) *stop_summary = summary;
+  }
   log.WriteLineAndEvent("All Database's Extracted\r\n");
   log.WriteLine("Total Warnings:\t " + std::to_string(app.TotalWarnings));
   log.WriteLine("Total Errors:\t" + std::to_string(app.TotalErrors));

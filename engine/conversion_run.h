@@ -4,6 +4,8 @@
 // on the calling thread: the job runner calls them on its worker.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/host.h"
@@ -13,9 +15,15 @@
 namespace engine {
 
 // Converts every folder of every file into the file's Destination. Returns
-// true when the user stopped the run.
+// true when the user stopped the run; `stop_summary` then receives the
+// StopSummary line.
 bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
-                sys::Prompter& prompter);
+                sys::Prompter& prompter, std::string* stop_summary = nullptr);
+
+// The line a stopped run writes to its log and the command line prints:
+// "Stopped by the user: N of M databases, K folders not converted", with
+// the databases begun and the folders of the stopped database not begun.
+std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left);
 
 // The preview scan: opens the database, builds the catalogue and fills the
 // preview tree, with its status lines.

@@ -138,6 +138,8 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
     for (LNINT i = 0; i < count; ++i) {
       if (app_.ConsumeStop()) {
         stopped = true;
+        log_.WriteLine("Stopped by the user: " + std::to_string(count - i) +
+                       " entries of this folder not converted");
         break;
       }
       if (i % 10 == 0) item_bar.SetPos(ProgressTarget, i);

@@ -57,7 +57,7 @@ std::vector<PreviewItem> NsfExporter::ListFolderItems(NOTEID note_id) {
         LNMailMessage message(document);
         row.Importance = static_cast<std::uint8_t>(message.GetMailImportance());
         row.DateText = mail::MailDateText(message);
-        mail::AddressTexts addresses = mail::ReadAddresses(message, app_);
+        notes::AddressTexts addresses = notes::ReadAddresses(message, Settings);
         row.From = std::move(addresses.From);
         row.To = std::move(addresses.To);
         row.Subject = LNStringTranslate(message.GetSubject().GetText(";"));

@@ -81,7 +81,7 @@ bool JobRunner::Start(JobHost host, Body body) {
     JobResult result;
     {
       NotesThread notes_thread(exporter.Session);
-      body(exporter, host, prompter);
+      body(exporter, host, prompter, result);
     }
     app.TaskRunning = 0;
     app.ConversionActive = 0;
@@ -103,22 +103,26 @@ bool JobRunner::Start(JobHost host, Body body) {
 }
 
 bool JobRunner::StartExtractAll(std::vector<NsfFileEntry> files, JobHost host) {
+  if (IsRunning()) return false;
+  // Preview-only views stay out of a conversion of all files.
+  state_->App.PreviewMode = 0;
   return Start(std::move(host),
                      [files = std::move(files)](NsfExporter& exporter, JobHost&,
-                                                sys::Prompter& prompter) {
+                                                sys::Prompter& prompter, JobResult& result) {
                        exporter.RestartSession();
                        exporter.Catalogue.clear();
                        exporter.PreviewItems.clear();
-                       ExtractAll(exporter, files, prompter);
+                       ExtractAll(exporter, files, prompter, &result.StopSummary);
                        exporter.CloseDatabase();
                      });
 }
 
 bool JobRunner::StartPreviewScan(std::string nsf_path, JobHost host) {
+  if (IsRunning()) return false;
+  state_->App.PreviewMode = 1;
   return Start(std::move(host),
                      [nsf_path = std::move(nsf_path)](NsfExporter& exporter, JobHost& host,
-                                                      sys::Prompter& prompter) {
-                       exporter.App().PreviewMode = 1;
+                                                      sys::Prompter& prompter, JobResult&) {
                        exporter.RestartSession();
                        exporter.Catalogue.clear();
                        exporter.PreviewItems.clear();
@@ -132,7 +136,7 @@ bool JobRunner::StartFolderListing(NOTEID folder, JobHost host,
                                    std::function<void(std::vector<PreviewItem>)> rows) {
   return Start(std::move(host),
                      [folder, rows = std::move(rows)](NsfExporter& exporter, JobHost&,
-                                                      sys::Prompter&) {
+                                                      sys::Prompter&, JobResult&) {
                        exporter.PreviewItems = exporter.ListFolderItems(folder);
                        if (rows) rows(exporter.PreviewItems);
                      });
@@ -144,7 +148,8 @@ bool JobRunner::StartSelectedExport(const CXHtmlTree& tree, std::string destinat
   std::vector<CheckedFolder> folders = CheckedFolders(tree, state_->App.Snapshot());
   return Start(std::move(host), [folders = std::move(folders),
                                  destination = std::move(destination)](
-                                    NsfExporter& exporter, JobHost&, sys::Prompter& prompter) {
+                                    NsfExporter& exporter, JobHost&, sys::Prompter& prompter,
+                                    JobResult&) {
     ExportCheckedFolders(exporter, folders, destination, prompter);
   });
 }

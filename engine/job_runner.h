@@ -27,6 +27,8 @@ struct JobResult {
   bool Stopped = false;        // the user stopped it
   std::uint64_t Warnings = 0;  // the run's totals when it ended
   std::uint64_t Errors = 0;
+  // For a stopped run over all files: what was left undone, as logged.
+  std::string StopSummary;
 };
 
 // What a front end gives one job. Every pointer may be null except

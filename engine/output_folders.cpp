@@ -26,8 +26,7 @@ std::string DatabaseOutputFolder(const std::string& destination, const std::stri
   std::string cleaned;
   for (char c : name)
     if (c != '/' && c != '\\') cleaned += c;
-  cleaned = TruncateUtf8(cleaned, kMaxFileNameBytes);
-  if (cleaned.empty() || cleaned == "." || cleaned == "..") cleaned = "_";
+  cleaned = PortableDirectoryName(RemoveControlCharacters(cleaned));
   std::string folder = destination;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + cleaned + "/";
@@ -43,16 +42,17 @@ bool FolderDirectories::Create(const std::vector<std::string>& parts, std::strin
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string component = SafeDirectoryName(parts[i]);
     if (i + 1 == parts.size()) {
-      // The folder's own directory: never one another folder wrote into.
+      // The folder's own directory: never one another folder wrote into,
+      // also where letter case is ignored.
       std::string unique = component;
-      for (int n = 2; used_.count(path + unique + "/"); ++n)
+      for (int n = 2; used_.count(CaseFoldedName(path + unique + "/")); ++n)
         unique = TruncateUtf8(component, kMaxFileNameBytes - 12) + " (" + std::to_string(n) + ")";
       component = unique;
     }
     path += component + "/";
     if (!MakeDirectory(path)) ok = false;
   }
-  used_.insert(path);
+  used_.insert(CaseFoldedName(path));
   return ok;
 }
 

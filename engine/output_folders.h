@@ -11,15 +11,18 @@ namespace engine {
 
 // The database's output folder: destination + the file name of `nsf_path`
 // (its whole text when a server holds it), without "/" and "\", + "/".
-// A name that is empty, "." or ".." becomes "_".
+// Control characters become blanks and invalid UTF-8 U+FFFD; a name that
+// is empty, "." or ".." becomes "_", and a device name ("nul.nsf") gets "_"
+// ("nul_.nsf").
 std::string DatabaseOutputFolder(const std::string& destination, const std::string& nsf_path,
                                  const std::string& server_name);
 
 // Creates the directories of the folders of one database. Each component
 // of a Notes folder name ("Projects\2024") becomes one directory, cleaned
 // so that it stays inside its parent; a folder whose directory another
-// folder of the same database used already gets " (2)", " (3)" ... so that
-// no folder's files replace another's.
+// folder of the same database used already (in any letter case, since
+// many file systems ignore it) gets " (2)", " (3)" ... so that no folder's
+// files replace another's.
 class FolderDirectories {
  public:
   explicit FolderDirectories(std::string database_folder)
@@ -34,7 +37,7 @@ class FolderDirectories {
 
  private:
   std::string database_folder_;
-  std::set<std::string> used_;
+  std::set<std::string> used_;  // the directories used, letter case folded
 };
 
 // Creates `path` (a directory) when it is missing; true when it exists now.

@@ -1,10 +1,16 @@
 #include "engine/run_log.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "sys/desktop_folder.h"
 
 namespace engine {
+
+namespace {
+// How many runs one second may start, each with its own log.
+constexpr int kMaxLogsPerSecond = 1000;
+}  // namespace
 
 std::tm LocalTimeNow() {
   std::time_t now = std::time(nullptr);
@@ -26,8 +32,14 @@ bool RunLog::OpenRunLog(const std::tm& local_start) {
   std::string folder = app_.LogFolder.empty() ? sys::DesktopFolder() : app_.LogFolder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::string time_text = TimeText(local_start);
-  app_.LogFilePath = folder + "Pellitrane_log_" + time_text + ".txt";
-  if (!app_.LogFile.Open(app_.LogFilePath, /*append=*/true)) return false;
+  // A run started in the same second as another gets a log of its own.
+  const std::string base = folder + "Pellitrane_log_" + time_text;
+  app_.LogWriteFailed = false;
+  for (int n = 1;; ++n) {
+    app_.LogFilePath = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt";
+    if (app_.LogFile.Create(app_.LogFilePath)) break;
+    if (errno != EEXIST || n == kMaxLogsPerSecond) return false;
+  }
   Write("\r\n" + std::string(80, '*') + "\r\n");
   Write("Start Processing Time:\t");
   Write(time_text);
@@ -36,7 +48,7 @@ bool RunLog::OpenRunLog(const std::tm& local_start) {
 }
 
 void RunLog::Write(std::string_view text) {
-  if (app_.LogFile.IsOpen()) app_.LogFile.Write(text);
+  if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text)) app_.LogWriteFailed = true;
 }
 
 void RunLog::WriteLine(std::string_view text) {

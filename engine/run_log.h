@@ -16,14 +16,16 @@ class RunLog : public app::LogWriter {
  public:
   explicit RunLog(app::CLotusNotesApp& app) : app_(app) {}
 
-  // Opens Pellitrane_log_D-M-YYYY-H-M-S.txt in the log folder (the desktop
-  // unless LogFolder is set) and writes the start lines. A file of the same
-  // name (a second start in the same second) is appended to. When the file
-  // cannot be opened the run goes on and later writes are skipped.
+  // Creates Pellitrane_log_D-M-YYYY-H-M-S.txt in the log folder (the
+  // desktop unless LogFolder is set) and writes the start lines. When a log
+  // of that name exists (another run started in the same second), the new
+  // one is named ...-S-2.txt, -3 and so on. When the file cannot be created
+  // the run goes on and later writes are skipped.
   bool OpenRunLog();
   bool OpenRunLog(const std::tm& local_start);
 
-  // Appends the text; nothing when the log is not open.
+  // Appends the text; nothing when the log is not open. A write that does
+  // not reach the file sets the application's LogWriteFailed.
   void Write(std::string_view text) override;
   // Write(text) followed by Write("\r\n").
   void WriteLine(std::string_view text);

@@ -1,15 +1,6 @@
 #include "mail/mail_record.h"
 
 namespace mail {
-namespace {
-
-template <class Record>
-std::string NameOf(const Record& record) {
-  if (record.From.empty()) return record.Subject;
-  return record.Subject + "[" + record.From + "]";
-}
-
-}  // namespace
 
 void ClearMailRecord(MailRecord& record) { record = MailRecord(); }
 
@@ -19,7 +10,9 @@ void ClearTaskRecord(TaskRecord& record) {
   record.IsRead = is_read;
 }
 
-std::string OutputName(const MailRecord& record) { return NameOf(record); }
-std::string OutputName(const TaskRecord& record) { return NameOf(record); }
+std::string OutputName(const MessageContent& record) {
+  if (record.From.empty()) return record.Subject;
+  return record.Subject + "[" + record.From + "]";
+}
 
 }  // namespace mail

@@ -1,17 +1,21 @@
-// The records between the mail and task readers and their writers: plain
-// texts (UTF-8) and flags, one record per document.
+// The records between the mail and task readers and their writer: plain
+// texts (UTF-8), flags, and what the message carries besides (pictures,
+// attached files, document links), one record per document. A mail and a
+// task share their message content; a task adds its own dates and flags.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "notes/attachment.h"
+#include "notes/document_link.h"
 #include "notes/rich_text_html.h"
 
 namespace mail {
 
-// One mail document.
-struct MailRecord {
+// What a mail or task document gives its message.
+struct MessageContent {
   // Address texts after conversion of the Notes names.
   std::string To;
   std::string From;
@@ -31,7 +35,12 @@ struct MailRecord {
   std::string Categories;
   // Every attachment name followed by ", ".
   std::string AttachmentNames;
-  // The document's items, one "name:value" line each (Save Internet Header).
+  // The attached files; their bytes are fetched when the message is made.
+  std::vector<notes::Attachment> Attachments;
+  // The body's document links (read only when document links are saved).
+  notes::DocumentLinks DocumentLinks;
+  // The document's items, one "name:value" line each (Save Internet
+  // Header; mails only).
   std::string ItemDump;
   std::uint8_t Encrypted = 0;
   std::uint8_t Signed = 0;
@@ -39,41 +48,27 @@ struct MailRecord {
   std::uint8_t IsRead = 0;
 };
 
-// Empties every text and sets every flag to 0.
+// One mail document.
+struct MailRecord : MessageContent {};
+
+// Empties every text and list and sets every flag to 0.
 void ClearMailRecord(MailRecord& record);
 
 // One task document. It is written like a mail; the task's own dates and
 // flags are gathered but no writer emits them.
-struct TaskRecord {
-  std::string To;
-  std::string From;
-  std::string Cc;
-  std::string Bcc;
-  std::string Subject;
-  std::string DateText;
-  std::uint8_t Importance = 0;
-  std::uint8_t BodyIsHtml = 0;
-  std::string Body;
-  std::vector<notes::HtmlImage> BodyImages;
-  std::string Categories;
-  std::string AttachmentNames;
+struct TaskRecord : MessageContent {
   // The texts of the task's "StartDate" (or "tmpStartDate") and "DueDate".
   std::string StartDateText;
   std::string DueDateText;
   std::uint8_t IsPrivate = 0;
-  std::uint8_t Encrypted = 0;
-  std::uint8_t Signed = 0;
   std::uint8_t IsRepeating = 0;
-  // Set by the folder export; clearing the record leaves it as it is.
-  std::uint8_t IsRead = 0;
 };
 
-// Empties every text and sets every flag but IsRead to 0.
+// Empties every text and list and sets every flag but IsRead to 0.
 void ClearTaskRecord(TaskRecord& record);
 
 // The name an output file of the document is made from (before cleaning):
 // Subject + "[" + From + "]", or Subject alone when From is empty.
-std::string OutputName(const MailRecord& record);
-std::string OutputName(const TaskRecord& record);
+std::string OutputName(const MessageContent& record);
 
 }  // namespace mail

@@ -110,8 +110,8 @@ bool MboxFile::Append(std::string_view message, std::string_view date_text) {
   return false;
 }
 
-bool MboxFile::Append(std::string_view message, const app::CLotusNotesApp& settings) {
-  return Append(message, MboxDateText(settings.AnsiCodePage));
+bool MboxFile::AppendDatedNow(std::string_view message, const sys::CodePage& ansi) {
+  return Append(message, MboxDateText(ansi));
 }
 
 bool MboxFile::Close() {

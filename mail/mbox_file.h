@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/lotus_notes_app.h"
 #include "sys/code_page.h"
 
 namespace mail {
@@ -56,8 +55,8 @@ class MboxFile {
   // entry that did.
   bool Append(std::string_view message, std::string_view date_text);
 
-  // Appends one entry dated now, in the settings' ANSI code page.
-  bool Append(std::string_view message, const app::CLotusNotesApp& settings = app::TheApp());
+  // Appends one entry dated now, in the ANSI code page `ansi`.
+  bool AppendDatedNow(std::string_view message, const sys::CodePage& ansi);
 
   // Closes the file; false when it was not open or the close failed.
   bool Close();

@@ -1,64 +1,18 @@
 #include "mail/message_writer.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
-#include "mail/writer_helpers.h"
+#include "mail/utf8_encoded_word.h"
 #include "mime/mime.h"
+#include "notes/document_link.h"
+#include "sys/whole_file.h"
 
 namespace mail {
 namespace {
 
 constexpr std::string_view kOctetStream = "application/octet-stream";
-
-// Removes a temporary file when it goes out of scope.
-class TempFileGuard {
- public:
-  explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
-  ~TempFileGuard() { std::remove(path_.c_str()); }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// The whole file at `path`; false when it cannot be opened or read, or
-// when it holds `limit` bytes or more.
-bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size >= limit) return false;
-  bytes.resize(size);
-  if (size > 0 && std::fread(bytes.data(), 1, size, file.get()) != size) return false;
-  // The file may not have grown since fstat.
-  return std::fgetc(file.get()) == EOF && !std::ferror(file.get());
-}
-
-// Writes `bytes` to a new file at `path`; a file that was not completely
-// written is removed again (only a plain file: never a device).
-bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fclose(file) == 0 && ok;
-  struct stat info {};
-  if (!ok && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
-  return ok;
-}
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -99,16 +53,17 @@ void KeepBoundaryOutOf(mime::CMimeBody& multipart, std::string_view text) {
 void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
   mime::CMimeBody* first = message.CreatePart();
   if (content.Body.empty()) return;
-  const bool related = content.BodyIsHtml && content.BodyImages && !content.BodyImages->empty();
+  const bool is_html = content.BodyIsHtml == 1;
+  const bool related = is_html && !content.BodyImages.empty();
   if (!related) {
-    FillTextPart(*first, content.BodyIsHtml, content.Body);
+    FillTextPart(*first, is_html, content.Body);
     return;
   }
   first->SetFieldValue("Content-Type", "multipart/related");
   first->SetBoundary();
   first->GetField("Content-Type")->SetParameter("text/html", "type");
   FillTextPart(*first->CreatePart(), true, content.Body);
-  for (const notes::HtmlImage& image : *content.BodyImages) {
+  for (const notes::HtmlImage& image : content.BodyImages) {
     if (image.Data.size() >= mime::kMaxContentBytes) {
       log.Write("ERROR: " + image.FileName + " is not dump.\r\n");
       log.CountError();
@@ -125,74 +80,22 @@ void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app
   KeepBoundaryOutOf(*first, content.Body);
 }
 
-// The document again, for its links and attachments; opened on first use.
-class SourceDocument {
- public:
-  SourceDocument(const LNDatabase& database, NOTEID note_id, const app::CLotusNotesApp& settings)
-      : database_(database), note_id_(note_id), settings_(settings) {}
-
-  // The open document, or null when it cannot be fetched or opened.
-  LNMailMessage* Get() {
-    if (tried_) return open_ ? &mail_ : nullptr;
-    tried_ = true;
-    LNDocument document;
-    if (database_.GetDocument(note_id_, &document) != LNNOERROR) return nullptr;
-    mail_ = LNMailMessage(document);
-    if (mail_.Open(0) != LNNOERROR) return nullptr;
-    // The sealed items (the body with its links) were readable to the
-    // reader only after decryption.
-    if (settings_.RemoveEncryption == 1 && mail_.IsEncrypted()) {
-      try {
-        mail_.Decrypt();
-      } catch (const LNError&) {
-        // Without the key the sealed items stay empty, as they were for the reader.
-      }
-    }
-    open_ = true;
-    return &mail_;
-  }
-
- private:
-  const LNDatabase& database_;
-  NOTEID note_id_;
-  const app::CLotusNotesApp& settings_;
-  LNMailMessage mail_;
-  bool tried_ = false;
-  bool open_ = false;
-};
-
-IdWords WordsOf(const LNReplicaID& id) { return {id.First, id.Second}; }
-
-UniversalIdWords WordsOf(const LNUniversalID& id) {
-  return {{id.File[0], id.File[1]}, {id.Note[0], id.Note[1]}};
-}
-
-// One NDL part per document link of the body, named 1.ndl, 2.ndl ...
-void AddDocumentLinks(mime::CMimeMessage& message, SourceDocument& source, const app::CLotusNotesApp& settings,
-                      app::LogWriter& log) {
-  LNMailMessage* document = source.Get();
-  if (!document || !document->HasLinks() || !document->HasItem("$Links")) return;
-  log.Write("Link Documents :\t");
-  LNItem body;
-  if (document->GetItem("Body", &body) == LNNOERROR) {
-    LNRichText rich_text(body);
-    LNRTCursor cursor;
-    if (rich_text.GetCursor(&cursor) == LNNOERROR) {
-      LNDocumentLink link;
-      int count = 0;
-      for (LNSTATUS status = cursor.GotoFirst(LNRTTYPE_DOCUMENT_LINK, &link); status == LNNOERROR;
-           status = cursor.GotoNext(LNRTTYPE_DOCUMENT_LINK, &link)) {
-        const std::string name = std::to_string(++count) + ".ndl";
-        const std::string ndl = MakeNdlText(
-            LNStringTranslate(link.GetDescription()), WordsOf(link.GetLinkedDatabaseReplicaID()),
-            WordsOf(link.GetLinkedViewUniversalID()), WordsOf(link.GetLinkedDocumentUniversalID()),
-            settings.AnsiCodePage);
-        log.Write(name + ",");
-        AddFilePart(message, name, ndl);
-      }
+// One NDL part per document link of the body, named 1.ndl, 2.ndl ... A
+// link list whose reading broke off fails the message once the links read
+// before the break are listed.
+void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& links,
+                      const sys::CodePage& ansi, app::LogWriter& log) {
+  if (links.Listed) {
+    log.Write("Link Documents :\t");
+    int count = 0;
+    for (const notes::DocumentLink& link : links.Links) {
+      const std::string name = notes::NdlFileName(++count);
+      log.Write(name + ",");
+      AddFilePart(message, name, notes::MakeNdlText(link, ansi));
     }
   }
-  log.Write("\r\n");
+  if (links.Broken) throw std::runtime_error("the document links cannot be read");
+  if (links.Listed) log.Write("\r\n");
 }
 
 void LogNotDumped(app::LogWriter& log, const std::string& name) {
@@ -200,43 +103,21 @@ void LogNotDumped(app::LogWriter& log, const std::string& name) {
   log.CountError();
 }
 
-// Detaches one attachment into the private temporary folder under a name
-// of this system's own, reads it and deletes it again.
-void AddAttachment(mime::CMimeMessage& message, const LNAttachment& attachment, app::CLotusNotesApp& settings,
-                   app::LogWriter& log) {
-  // The name as the 1,024-byte buffer of the platform holds it.
-  const std::string name = LNStringTranslate(attachment.GetAttachmentName(), 1024);
-  if (attachment.GetSize() >= mime::kMaxContentBytes) {
-    LogNotDumped(log, name);
-    return;
-  }
+// One attached file as a base64 part; a file the message cannot carry or
+// whose bytes cannot be had is logged and counted instead.
+void AddAttachment(mime::CMimeMessage& message, const notes::Attachment& attachment, app::LogWriter& log) {
   std::string bytes;
-  bool read = false;
-  try {
-    TempFileGuard file(settings.Temp().NewFilePath(".bin"));
-    read = attachment.Detach(LNString(file.Path())) == LNNOERROR &&
-           ReadWholeFile(file.Path(), mime::kMaxContentBytes, bytes);
-  } catch (const std::runtime_error&) {
-    read = false;  // no temporary folder
-  }
-  if (!read) {
-    LogNotDumped(log, name);
+  if (attachment.Size >= mime::kMaxContentBytes || !attachment.Fetch(mime::kMaxContentBytes, bytes)) {
+    LogNotDumped(log, attachment.Name);
     return;
   }
-  log.Write(name + ",");
-  AddFilePart(message, name, bytes);
+  log.Write(attachment.Name + ",");
+  AddFilePart(message, attachment.Name, bytes);
 }
 
-void AddAttachments(mime::CMimeMessage& message, SourceDocument& source, app::CLotusNotesApp& settings,
-                    app::LogWriter& log) {
+void AddAttachments(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
   log.Write("Attachments:\t");
-  LNMailMessage* document = source.Get();
-  if (!document) throw LNError(LNERR_NOTE_CANNOT_OPEN);
-  if (document->HasAttachments()) {
-    LNAttachmentArray attachments;
-    document->GetAttachments(&attachments);
-    for (LNINT i = 0; i < attachments.GetCount(); ++i) AddAttachment(message, attachments[i], settings, log);
-  }
+  for (const notes::Attachment& attachment : content.Attachments) AddAttachment(message, attachment, log);
   log.Write("\r\n");
 }
 
@@ -280,8 +161,8 @@ bool ParseDateText(std::string_view text, int* year, int* month, int* day, int* 
   return true;
 }
 
-MessageBytes BuildMessage(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
-                          app::CLotusNotesApp& settings, app::LogWriter& log) {
+MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSettings& settings,
+                          app::LogWriter& log) {
   std::string label;
   mime::CMimeMessage message;
 
@@ -305,9 +186,8 @@ MessageBytes BuildMessage(const MessageContent& content, NOTEID note_id, const L
   AddBodyPart(message, content, log);
   log.Write("Item Name:\t" + label + "\r\n");
 
-  SourceDocument source(database, note_id, settings);
-  if (settings.SaveDocLink == 1) AddDocumentLinks(message, source, settings, log);
-  if (content.HasAttachments) AddAttachments(message, source, settings, log);
+  AddDocumentLinks(message, content.DocumentLinks, settings.AnsiCodePage, log);
+  if (!content.Attachments.empty()) AddAttachments(message, content, log);
   if (!content.ItemDump.empty()) AddItemDump(message, content.ItemDump);
   KeepBoundaryOutOf(message, content.Body);
 
@@ -321,11 +201,10 @@ MessageBytes BuildMessage(const MessageContent& content, NOTEID note_id, const L
   return bytes;
 }
 
-bool BuildMessageBytes(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
-                       app::CLotusNotesApp& settings, app::LogWriter& log,
-                       std::string_view error_line, std::string& bytes) {
+bool BuildMessageBytes(const MessageContent& content, const app::ConversionSettings& settings,
+                       app::LogWriter& log, std::string_view error_line, std::string& bytes) {
   try {
-    const MessageBytes message = BuildMessage(content, note_id, database, settings, log);
+    const MessageBytes message = BuildMessage(content, settings, log);
     bytes.assign(message.View());
     return true;
   } catch (const std::exception&) {
@@ -336,16 +215,12 @@ bool BuildMessageBytes(const MessageContent& content, NOTEID note_id, const LNDa
   }
 }
 
-bool WriteMessage(const MessageContent& content, const std::string& output_path, NOTEID note_id,
-                  bool mbox_mode, MboxFile* mbox, const LNDatabase& database,
-                  app::CLotusNotesApp& settings, app::LogWriter& log, std::string_view error_line) {
+bool WriteMessage(const MessageContent& content, const app::ConversionSettings& settings,
+                  app::LogWriter& log, std::string_view error_line, const MessageSink& sink) {
   bool written = false;
   try {
-    const MessageBytes bytes = BuildMessage(content, note_id, database, settings, log);
-    if (mbox_mode)
-      written = mbox && mbox->Append(bytes.View(), settings);
-    else
-      written = WriteWholeFile(output_path, bytes.View());
+    const MessageBytes bytes = BuildMessage(content, settings, log);
+    written = sink && sink(bytes.View());
   } catch (const std::exception&) {
     written = false;
   }
@@ -354,6 +229,14 @@ bool WriteMessage(const MessageContent& content, const std::string& output_path,
     log.CountError();
   }
   return written;
+}
+
+MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi) {
+  return [mbox, &ansi](std::string_view message) { return mbox && mbox->AppendDatedNow(message, ansi); };
+}
+
+MessageSink EmlFileSink(std::string path) {
+  return [path = std::move(path)](std::string_view message) { return sys::WriteWholeFile(path, message); };
 }
 
 }  // namespace mail

@@ -1,41 +1,25 @@
-// What the mail and task writers share: one record made into one MIME
-// message (header fields as UTF-8 encoded words, the body as the first
-// part, the document's links and attachments as base64 parts), and the
-// message stored in the folder's MBOX file or an EML file of its own.
+// The writer of mails and tasks: one record made into one MIME message
+// (header fields as UTF-8 encoded words, the body as the first part, the
+// document's links and attachments as base64 parts), and the message
+// handed to the folder's MBOX file or an EML file of its own.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "app/conversion_settings.h"
 #include "app/log_writer.h"
-#include "app/lotus_notes_app.h"
-#include "ln/ln.h"
+#include "mail/mail_record.h"
 #include "mail/mbox_file.h"
-#include "notes/rich_text_html.h"
 
 namespace mail {
 
-// The parts of a record that go into a message.
-struct MessageContent {
-  std::string_view To;
-  std::string_view From;
-  std::string_view Cc;
-  std::string_view Bcc;
-  std::string_view Subject;
-  std::string_view DateText;
-  bool BodyIsHtml = false;
-  std::string_view Body;
-  const std::vector<notes::HtmlImage>* BodyImages = nullptr;
-  // Whether the record names attachments: only then is the document asked
-  // for them.
-  bool HasAttachments = false;
-  // Carried as a text attachment when not empty (mail only).
-  std::string_view ItemDump;
-};
+// The run-log lines of a mail and of a task that could not be written.
+inline constexpr std::string_view kMailNotWrittenLine = "ERROR:Mail Entry is Not Dump \r\n";
+inline constexpr std::string_view kTaskNotWrittenLine = "ERROR:Task Entry is Not Dump \r\n";
 
 // The name of the part that carries the item dump.
 inline constexpr std::string_view kItemDumpFileName = "InternetHeaders.txt";
@@ -47,17 +31,27 @@ struct MessageBytes {
   std::string_view View() const { return {Data.get(), Size}; }
 };
 
-// Builds the message of `content` for the document `note_id` of the open
-// `database` and returns its bytes, writing the message's lines
-// of the run log as it goes:
+// Where a written message goes: it takes the whole message and answers
+// whether every byte reached the output.
+using MessageSink = std::function<bool(std::string_view message)>;
+
+// Appends to `mbox` behind a "From - " line dated now in the ANSI code page
+// `ansi`; fails when `mbox` is null or not open.
+MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi);
+
+// A new EML file at `path`; an existing file is replaced.
+MessageSink EmlFileSink(std::string path);
+
+// Builds the message of `content` and returns its bytes, writing the
+// message's lines of the run log as it goes:
 //   "Item Name:\t" + From + " " + Subject (each when not empty) CR LF;
-//   with SaveDocLink 1 and links in the document:
+//   when the body's document links are listed:
 //     "Link Documents :\t" + "1.ndl," + "2.ndl," ... CR LF;
-//   when the record names attachments:
+//   when the content has attached files:
 //     "Attachments:\t" + each carried name + "," ... CR LF, with
-//     "ERROR: " + name + " is not dump.\r\n" (one error counted) for an
-//     attachment that cannot be detached or read, or whose size is
-//     31,457,280 bytes or more (a message cannot carry it).
+//     "ERROR: " + name + " is not dump.\r\n" (one error counted) for a file
+//     whose bytes cannot be had, or whose size is 31,457,280 bytes or more
+//     (a message cannot carry it).
 //
 // The message, field by field: Date (when DateText parses as
 // month/day/year hour:minute:second), From, To, CC, BCC, Subject (each when
@@ -66,29 +60,29 @@ struct MessageBytes {
 // charset UTF-8, 8bit; no fields and no content for an empty body); an HTML
 // body with pictures makes it a multipart/related of the text/html part and
 // one inline part per picture with its Content-ID. Then one
-// application/octet-stream base64 part per document link (its NDL file,
-// named 1.ndl, 2.ndl ...) and per attachment (named after the file), and
-// the item dump as a text attachment kItemDumpFileName.
+// application/octet-stream base64 part per document link (its NDL file in
+// the settings' ANSI code page, named 1.ndl, 2.ndl ...) and per attached
+// file (named after the file), and the item dump as a text attachment
+// kItemDumpFileName.
 //
 // Throws LNError, std::bad_alloc or std::runtime_error when the message
-// cannot be made.
-MessageBytes BuildMessage(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
-                          app::CLotusNotesApp& settings, app::LogWriter& log);
+// cannot be made (links whose reading broke off, a store error while a
+// file is fetched).
+MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSettings& settings,
+                          app::LogWriter& log);
 
 // BuildMessage into `bytes`; a message that cannot be made logs
 // `error_line`, counts one error, empties `bytes` and returns false.
-bool BuildMessageBytes(const MessageContent& content, NOTEID note_id, const LNDatabase& database,
-                       app::CLotusNotesApp& settings, app::LogWriter& log,
-                       std::string_view error_line, std::string& bytes);
+bool BuildMessageBytes(const MessageContent& content, const app::ConversionSettings& settings,
+                       app::LogWriter& log, std::string_view error_line, std::string& bytes);
 
-// BuildMessage, then the bytes appended to `mbox` (with mbox_mode) or
-// written to a new file at `output_path` (an existing file is replaced).
-// Any failure, the output included (MBOX file missing or not open, file not
-// created, disk full), logs `error_line`, counts one error and returns
-// false; nothing of the message stays in the output then.
-bool WriteMessage(const MessageContent& content, const std::string& output_path, NOTEID note_id,
-                  bool mbox_mode, MboxFile* mbox, const LNDatabase& database,
-                  app::CLotusNotesApp& settings, app::LogWriter& log, std::string_view error_line);
+// BuildMessage, then the bytes handed to `sink`. Returns whether the
+// message reached the output. Any failure, the output's included (MBOX file
+// missing or not open, file not created, disk full), logs `error_line`
+// (kMailNotWrittenLine or kTaskNotWrittenLine), counts one error and
+// returns false; nothing of the message stays in the output then.
+bool WriteMessage(const MessageContent& content, const app::ConversionSettings& settings,
+                  app::LogWriter& log, std::string_view error_line, const MessageSink& sink);
 
 // Parses a date text of the readers, "%d/%d/%d %d:%d:%d" as month, day,
 // year, hour, minute, second. False for anything else, or for a date or

@@ -32,25 +32,9 @@ void ReadTaskDates(const LNDocument& document, TaskRecord& record) {
 }
 
 void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_id,
-                  const app::CLotusNotesApp& settings, TaskRecord& record) {
+                  const app::ConversionSettings& settings, TaskRecord& record) {
   ReadTaskDates(task, record);
-
-  record.Importance = static_cast<std::uint8_t>(task.GetMailImportance());
-  record.DateText = MailDateText(task);
-  if (task.IsSigned()) record.Signed = 1;
-  if (task.IsEncrypted()) {
-    record.Encrypted = 1;
-    if (settings.RemoveEncryption == 1) task.Decrypt();
-  }
-
-  AddressTexts addresses = ReadAddresses(task, settings);
-  record.From = std::move(addresses.From);
-  record.To = std::move(addresses.To);
-  record.Cc = std::move(addresses.Cc);
-  record.Bcc = std::move(addresses.Bcc);
-
-  if (task.HasItem("Subject")) record.Subject = LNStringTranslate(task.GetSubject().GetText(";"));
-  record.Categories = LNStringTranslate(task.GetCategories().GetText(";"));
+  ReadMessageFields(task, settings, record);
 
   // The body: the plain text of the rich text first; HTML only when the
   // rich text gives no text.
@@ -67,7 +51,7 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
     }
   }
 
-  record.AttachmentNames = AttachmentNameList(task);
+  ReadAttachedFiles(task, settings, record);
 
   LNCalendarEntry entry(task);
   if (entry.Open(0) == LNNOERROR) {
@@ -78,23 +62,17 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
 
 }  // namespace
 
-TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::CLotusNotesApp& settings) {
+TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings) {
   TaskRecord record;
-  ClearTaskRecord(record);
   LNMailMessage task;
+  if (!OpenMailMessage(database, note_id, task)) return record;
   try {
-    LNDocument document;
-    if (database.GetDocument(note_id, &document) != LNNOERROR) return record;
-    document.Open(0);
-    if (!document.IsOpen()) return record;
-    task = LNMailMessage(document);
-    document.Close();
-    if (task.Open(0) != LNNOERROR) return record;
     ReadOpenTask(database, task, note_id, settings, record);
   } catch (const std::exception&) {
     // A Notes error (or memory exhaustion) ends the reading; the record
     // keeps what was read before it.
   }
+  if (settings.SaveDocLink == 1) record.DocumentLinks = ReadMessageLinks(task, settings);
   return record;
 }
 

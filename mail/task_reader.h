@@ -1,7 +1,7 @@
 // The task reader: one Notes task document into a TaskRecord.
 #pragma once
 
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
 #include "ln/ln.h"
 #include "mail/mail_record.h"
 
@@ -19,7 +19,8 @@ namespace mail {
 //    pictures);
 //  - IsRepeating and IsPrivate come from the calendar items;
 //  - there is no item dump.
-// A Notes error ends the reading; the record holds what was read before it.
-TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::CLotusNotesApp& settings);
+// A Notes error ends the reading; the record holds what was read before it
+// (the document links are still read).
+TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings);
 
 }  // namespace mail

@@ -169,4 +169,11 @@ std::size_t CMimeCodeBase64::Decode(unsigned char* out, std::size_t capacity) {
   return written + k;
 }
 
+std::string EncodeBase64Text(std::string_view bytes) {
+  std::string text(CMimeCodeBase64::EncodedSize(bytes.size()), '\0');
+  CMimeCodeBase64::EncodeBlock(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                               reinterpret_cast<unsigned char*>(text.data()));
+  return text;
+}
+
 }  // namespace mime

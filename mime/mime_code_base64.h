@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "mime/mime_code.h"
 
@@ -36,5 +38,10 @@ class CMimeCodeBase64 : public CMimeCodeBase {
  private:
   bool line_breaks_ = true;
 };
+
+// The base64 form of `bytes` on one line without line breaks (RFC 4648
+// section 4: standard alphabet, "=" padding), for values that carry a file
+// inside a text line (ATTACH, PHOTO) and for encoded words.
+std::string EncodeBase64Text(std::string_view bytes);
 
 }  // namespace mime

@@ -61,7 +61,7 @@ std::string WithoutBlanks(std::string_view text) {
 }
 
 // The address translation makes for one Notes name.
-std::string TranslateName(std::string_view name, const app::CLotusNotesApp& settings) {
+std::string TranslateName(std::string_view name, const app::ConversionSettings& settings) {
   if (settings.UseSmtpPattern == 1) {
     std::string common = CommonName(name);
     return common.empty() ? std::string(name) : SmtpFromName(common, settings);
@@ -111,7 +111,7 @@ std::string SmtpFromName(std::string_view common_name, std::int32_t pattern_inde
   }
 }
 
-std::string SmtpFromName(std::string_view common_name, const app::CLotusNotesApp& settings) {
+std::string SmtpFromName(std::string_view common_name, const app::ConversionSettings& settings) {
   return SmtpFromName(common_name, settings.SmtpPatternIndex, settings.SmtpDomain);
 }
 
@@ -140,7 +140,7 @@ std::string ResolveAddressList(std::string_view internet_text, std::string_view 
 }
 
 std::string TranslateAddressList(std::string_view internet_text, std::string_view notes_text,
-                                 const app::CLotusNotesApp& settings) {
+                                 const app::ConversionSettings& settings) {
   if (!internet_text.empty() && internet_text != "." && !Contains(internet_text, kListDelimiter))
     return std::string(internet_text);
 
@@ -162,7 +162,7 @@ std::string TranslateAddressList(std::string_view internet_text, std::string_vie
 }
 
 std::string ConvertAddressList(std::string_view internet_text, std::string_view notes_text,
-                               const app::CLotusNotesApp& settings) {
+                               const app::ConversionSettings& settings) {
   if (settings.TranslateAddresses == 1)
     return TranslateAddressList(internet_text, notes_text, settings);
   return ResolveAddressList(internet_text, notes_text);

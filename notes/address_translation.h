@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
 
 namespace notes {
 
@@ -29,8 +29,7 @@ std::string SmtpFromName(std::string_view common_name, std::int32_t pattern_inde
                          std::string_view domain);
 
 // SmtpFromName with the pattern SmtpPatternIndex and the domain SmtpDomain.
-std::string SmtpFromName(std::string_view common_name,
-                         const app::CLotusNotesApp& settings = app::TheApp());
+std::string SmtpFromName(std::string_view common_name, const app::ConversionSettings& settings);
 
 // The header text when address translation is off: Internet addresses where
 // there are some, otherwise the common names of the Notes names (or the
@@ -42,11 +41,11 @@ std::string ResolveAddressList(std::string_view internet_text, std::string_view 
 // SMTP pattern (UseSmtpPattern 1) or looked up in CsvAddressMap (a name the
 // map lacks stays as it is).
 std::string TranslateAddressList(std::string_view internet_text, std::string_view notes_text,
-                                 const app::CLotusNotesApp& settings = app::TheApp());
+                                 const app::ConversionSettings& settings);
 
 // The conversion the readers use: TranslateAddressList when
 // TranslateAddresses is 1, otherwise ResolveAddressList.
 std::string ConvertAddressList(std::string_view internet_text, std::string_view notes_text,
-                               const app::CLotusNotesApp& settings = app::TheApp());
+                               const app::ConversionSettings& settings);
 
 }  // namespace notes

@@ -139,12 +139,4 @@ CsvAddressMapResult ReadCsvAddressMap(const std::string& path, const sys::CodePa
   return ParseCsvAddressMap(bytes, ansi);
 }
 
-std::string LoadCsvAddressMap(const std::string& path, app::CLotusNotesApp& settings) {
-  CsvAddressMapResult result = ReadCsvAddressMap(path, settings.AnsiCodePage);
-  if (result.message == kCsvCannotOpenMessage) return result.message;
-  settings.UseCsvAddressMap = 1;
-  settings.CsvAddressMap = std::move(result.map);
-  return result.message;
-}
-
 }  // namespace notes

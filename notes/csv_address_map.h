@@ -5,10 +5,10 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 
-#include "app/lotus_notes_app.h"
 #include "sys/code_page.h"
 
 namespace notes {
@@ -58,6 +58,15 @@ CsvAddressMapResult ReadCsvAddressMap(const std::string& path, const sys::CodePa
 // before the refused line when it is not valid), replacing what an earlier
 // attempt left. Returns the message to show, empty on success. A file that
 // cannot be opened leaves the settings as they were.
-std::string LoadCsvAddressMap(const std::string& path, app::CLotusNotesApp& settings);
+// `Settings` is the application object or a settings value: anything with
+// AnsiCodePage, UseCsvAddressMap and CsvAddressMap.
+template <class Settings>
+std::string LoadCsvAddressMap(const std::string& path, Settings& settings) {
+  CsvAddressMapResult result = ReadCsvAddressMap(path, settings.AnsiCodePage);
+  if (result.message == kCsvCannotOpenMessage) return result.message;
+  settings.UseCsvAddressMap = 1;
+  settings.CsvAddressMap = std::move(result.map);
+  return result.message;
+}
 
 }  // namespace notes

@@ -5,45 +5,20 @@
 #include <vector>
 
 #include "ln/ln.h"
-#include "notes/address_translation.h"
+#include "notes/attachment.h"
+#include "notes/document_link.h"
+#include "notes/note_items.h"
 #include "pim/items_p.h"
 #include "pim/text_p.h"
 
 namespace pim {
 namespace {
 
-using detail::ItemText;
-using detail::NotesDateText;
-
-// The Internet text of the To header when address translation is off: an
-// "INetSendTo" made only of "." placeholders, ";" and blanks stands for no
-// Internet address at all, and "AltSendTo" takes its place when present.
-std::string SendToInternetText(const LNMailMessage& mail, const app::CLotusNotesApp& settings) {
-  std::string internet = ItemText(mail, "INetSendTo");
-  if (settings.TranslateAddresses) return internet;
-  std::string rest;
-  for (char c : internet)
-    if (c != '.' && c != ';') rest.push_back(c);
-  if (rest.find_first_not_of(" \t\r\n\f\v") == std::string::npos && mail.HasItem("AltSendTo"))
-    return ItemText(mail, "AltSendTo");
-  return internet;
-}
-
-// The "Body" item's raw HTML value: a type word, then the text, as UTF-16
-// when its second byte is 0 (the fourth byte of the raw value), otherwise
-// as ANSI text; the text ends at its first zero character.
-std::string HtmlItemText(const LNItem& item, const sys::CodePage& ansi) {
-  size_t size = item.GetValueSize();
-  if (size <= 4) return {};
-  std::vector<char> buffer(size + 2, '\0');
-  item.Read(buffer.data(), size);
-  std::string_view text(buffer.data() + 2, size);
-  if (buffer[3] == '\0') return detail::Utf16LeToUtf8(text);
-  return ansi.ToUtf8(std::string_view(text.data()));
-}
+using notes::ItemText;
+using notes::NotesDateText;
 
 void FillFromForm(LNCalendarEntry& entry, CalendarRecord& record,
-                  const app::CLotusNotesApp& settings) {
+                  const app::ConversionSettings& settings) {
   LNForm form;
   entry.GetFormNote(&form);
   form.Open(0);
@@ -73,7 +48,7 @@ void FillFromForm(LNCalendarEntry& entry, CalendarRecord& record,
 
 // The first time-list item of the repeat dates, in the note's item order.
 void FillRepeatDates(const LNCalendarEntry& entry, CalendarRecord& record,
-                     const app::CLotusNotesApp& settings) {
+                     const app::ConversionSettings& settings) {
   LNItemArray items;
   entry.GetItems(&items, LNITEMTYPE_TIME_LIST);
   for (LNINT i = 0; i < items.GetCount(); ++i) {
@@ -89,7 +64,7 @@ void FillRepeatDates(const LNCalendarEntry& entry, CalendarRecord& record,
   }
 }
 
-void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::CLotusNotesApp& settings,
+void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings,
                CalendarRecord& record, LNCalendarEntry& entry, LNMailMessage& mail) {
   LNDocument document;
   database.GetDocument(note_id, &document);
@@ -133,7 +108,7 @@ void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::CLotusNote
   if (record.Body.empty() && mail.GetItem("Body", &body) == LNNOERROR) {
     if (body.GetType() == LNITEMTYPE_HTML) {
       record.BodyIsHtml = 1;
-      record.Body = HtmlItemText(body, settings.AnsiCodePage);
+      record.Body = notes::HtmlItemText(body, settings.AnsiCodePage);
     } else if (body.GetType() == LNITEMTYPE_RICHTEXT) {
       record.Body = detail::RichTextHtml(database, mail, note_id);
       record.BodyIsHtml = 1;
@@ -152,27 +127,22 @@ void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::CLotusNote
                 static_cast<int>(minute), static_cast<int>(second));
   record.DateSent = sent_text;
 
-  record.From = notes::ConvertAddressList(ItemText(mail, "INetFrom"),
-                                          LNStringTranslate(mail.GetSender()), settings);
-  record.SendTo = notes::ConvertAddressList(
-      SendToInternetText(mail, settings),
-      LNStringTranslate(mail.GetRecipients(LNRECIPIENTTYPE_TO).GetText(";")), settings);
-  record.CopyTo = notes::ConvertAddressList(
-      ItemText(mail, "InetCopyTo"),
-      LNStringTranslate(mail.GetRecipients(LNRECIPIENTTYPE_CC).GetText(";")), settings);
-  record.BlindCopyTo = notes::ConvertAddressList(
-      ItemText(mail, "InetBlindCopyTo"),
-      LNStringTranslate(mail.GetRecipients(LNRECIPIENTTYPE_BCC).GetText(";")), settings);
+  notes::AddressTexts addresses = notes::ReadAddresses(mail, settings);
+  record.From = std::move(addresses.From);
+  record.SendTo = std::move(addresses.To);
+  record.CopyTo = std::move(addresses.Cc);
+  record.BlindCopyTo = std::move(addresses.Bcc);
 
   record.Categories = LNStringTranslate(mail.GetCategories().GetText(";"));
   if (mail.HasItem("Location")) record.Location = ItemText(mail, "Location");
-  record.AttachmentNames = detail::AttachmentNameList(mail);
+  record.Attachments = notes::ReadAttachments(mail, settings.Temp);
+  record.AttachmentNames = notes::AttachmentNameList(mail);
 }
 
 }  // namespace
 
 CalendarRecord ReadCalendarEntry(const LNDatabase& database, NOTEID note_id,
-                                 const app::CLotusNotesApp& settings) {
+                                 const app::ConversionSettings& settings) {
   CalendarRecord record;
   LNCalendarEntry entry;
   LNMailMessage mail;
@@ -181,6 +151,15 @@ CalendarRecord ReadCalendarEntry(const LNDatabase& database, NOTEID note_id,
   } catch (const LNError&) {
     // A Notes error ends the reading; the record keeps what was read so
     // far, and the writer still writes the entry.
+  }
+  // The links are read from the mail view as it stands: decrypted when
+  // the reading decrypted it.
+  if (settings.SaveDocLink && !mail.IsNull()) {
+    try {
+      mail.Open(0);
+    } catch (const LNError&) {
+    }
+    record.DocumentLinks = notes::ReadDocumentLinks(mail);
   }
   if (entry.IsOpen()) entry.Close();
   if (mail.IsOpen()) mail.Close();

@@ -2,7 +2,7 @@
 // "Notice") into a CalendarRecord.
 #pragma once
 
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
 #include "ln/ln_database.h"
 #include "pim/calendar_record.h"
 
@@ -14,12 +14,15 @@ namespace pim {
 // or "tmpStartDate", and are moved to GMT; the alarm, created and
 // last-modified times keep their own zone. Addresses go through the
 // address conversion chosen by `settings.TranslateAddresses`; encrypted
-// entries are decrypted when `settings.RemoveEncryption` is on.
+// entries are decrypted when `settings.RemoveEncryption` is on. The
+// document is opened once: the record also takes the attached files
+// (fetched through `settings.Temp` when written) and, when
+// `settings.SaveDocLink` is on, the body's document links.
 //
 // Never fails outwardly and writes nothing to the run log: a document that
 // cannot be opened gives an empty record, and a Notes error ends the
 // reading with the record as far as it was filled.
 CalendarRecord ReadCalendarEntry(const LNDatabase& database, NOTEID note_id,
-                                 const app::CLotusNotesApp& settings);
+                                 const app::ConversionSettings& settings);
 
 }  // namespace pim

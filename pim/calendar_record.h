@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "notes/attachment.h"
+#include "notes/document_link.h"
 
 namespace pim {
 
@@ -19,6 +23,8 @@ struct CalendarRecord {
   std::string BlindCopyTo;        // BCC addresses
   std::string EndDateTime;        // end of the entry's range, in GMT
   std::string AttachmentNames;    // every attachment name followed by ", "
+  std::vector<notes::Attachment> Attachments;  // fetched when the file is written
+  notes::DocumentLinks DocumentLinks;          // read only when links are saved
   std::string StartZone;          // "StartTimeZone", joined by ;
   std::string EndZone;            // "EndTimeZone", joined by ;
   std::string Location;           // "Location", joined by ;

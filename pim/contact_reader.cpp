@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ln/ln.h"
+#include "notes/attachment.h"
+#include "notes/note_items.h"
 #include "pim/items_p.h"
 #include "pim/text_p.h"
 
@@ -113,7 +115,7 @@ std::string FieldValue(const LNMailMessage& message, const std::string& name, LN
 }
 
 void CollectFields(const LNDatabase& database, NOTEID note_id,
-                   const app::CLotusNotesApp& settings, ContactRecord& record,
+                   const app::ConversionSettings& settings, ContactRecord& record,
                    LNMailMessage& message, FormFieldValues& values) {
   LNDocument document;
   database.GetDocument(note_id, &document);
@@ -134,7 +136,8 @@ void CollectFields(const LNDatabase& database, NOTEID note_id,
     values.emplace_back(name, FieldValue(message, name, field.GetType()));
   }
   record.BodyHtml = detail::RichTextHtml(database, message, note_id);
-  record.AttachmentNames = detail::AttachmentNameList(message);
+  record.Attachments = notes::ReadAttachments(message, settings.Temp);
+  record.AttachmentNames = notes::AttachmentNameList(message);
 }
 
 void AssignFields(const FormFieldValues& values, ContactRecord& record) {
@@ -151,7 +154,7 @@ void AssignFields(const FormFieldValues& values, ContactRecord& record) {
 }  // namespace
 
 ContactRecord ReadContact(const LNDatabase& database, NOTEID note_id,
-                          const app::CLotusNotesApp& settings) {
+                          const app::ConversionSettings& settings) {
   ContactRecord record;
   FormFieldValues values;
   LNMailMessage message;

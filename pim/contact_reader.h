@@ -2,7 +2,7 @@
 // (form "Group") into a ContactRecord, driven by the document's form.
 #pragma once
 
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
 #include "ln/ln_database.h"
 #include "pim/contact_record.h"
 
@@ -17,12 +17,13 @@ namespace pim {
 // over earlier ones that feed the same record field ("email_1" and
 // "MailAddress"). A record field whose form field is missing stays empty,
 // even when the document has an item of that name. Date fields give their
-// date text only for "Birthday" and "Anniversary".
+// date text only for "Birthday" and "Anniversary". The attached files are
+// taken too (fetched through `settings.Temp` when written).
 //
 // Never fails outwardly and writes nothing to the run log: a document that
 // cannot be opened gives an empty record, and a Notes error ends the
 // collection, keeping the fields collected so far.
 ContactRecord ReadContact(const LNDatabase& database, NOTEID note_id,
-                          const app::CLotusNotesApp& settings);
+                          const app::ConversionSettings& settings);
 
 }  // namespace pim

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "notes/attachment.h"
 
 namespace pim {
 
@@ -79,6 +82,7 @@ struct ContactRecord {
   std::string Comment;
   std::string BodyHtml;         // HTML of the document's rich text
   std::string AttachmentNames;  // every attachment name followed by ", "
+  std::vector<notes::Attachment> Attachments;  // fetched when the vCard is written
   std::uint8_t IsRead = 0;      // set by the folder export: 0 for an unread entry
 
   friend bool operator==(const ContactRecord&, const ContactRecord&) = default;

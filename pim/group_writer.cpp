@@ -1,6 +1,5 @@
 #include "pim/group_writer.h"
 
-#include "pim/files_p.h"
 #include "pim/writer_support_p.h"
 #include "sys/utf16.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "ln/ln.h"
-#include "mail/writer_helpers.h"
-#include "pim/files_p.h"
+#include "mime/mime_code_base64.h"
+#include "notes/document_link.h"
 #include "pim/text_p.h"
 #include "pim/writer_support_p.h"
 
@@ -43,7 +43,7 @@ void Line(std::string& out, std::string_view text) {
 }
 
 // A value in the ANSI code page that stays on its line.
-std::string Ansi(const app::CLotusNotesApp& settings, std::string_view text) {
+std::string Ansi(const app::ConversionSettings& settings, std::string_view text) {
   return settings.AnsiCodePage.FromUtf8(detail::EscapeLineFeeds(text));
 }
 
@@ -51,92 +51,45 @@ void AttachLine(std::string& out, std::string_view file_name, std::string_view b
   out += kAttachStart;
   out += file_name;
   out += "\":";
-  out += mail::EncodeBase64Text(bytes);
+  out += mime::EncodeBase64Text(bytes);
   out += kCrLf;
 }
 
-mail::UniversalIdWords UnidWords(const LNUniversalID& unid) {
-  return {{unid.File[0], unid.File[1]}, {unid.Note[0], unid.Note[1]}};
-}
-
-// One document link as the NDL file "<n>.ndl", passed through a temporary
-// file. A file that cannot be written or read back is left out.
-void EmbedDocumentLink(const LNDocumentLink& link, int number, app::CLotusNotesApp& settings,
-                       sys::TempFolder* temp, app::LogWriter& log, std::string& out) {
-  if (!temp) return;
-  LNReplicaID replica = link.GetLinkedDatabaseReplicaID();
-  std::string ndl = mail::MakeNdlText(
-      LNStringTranslate(link.GetDescription()), {replica.First, replica.Second},
-      UnidWords(link.GetLinkedViewUniversalID()), UnidWords(link.GetLinkedDocumentUniversalID()),
-      settings.AnsiCodePage);
-  detail::TempFile file(*temp, ".ndl");
-  if (!detail::WriteWholeFile(file.Path(), ndl)) return;
-  std::string bytes;
-  if (!detail::ReadWholeFile(file.Path(), bytes)) return;
-  std::string file_name = std::to_string(number) + ".ndl";
-  log.Write(file_name + ",");
-  AttachLine(out, file_name, bytes);
-}
-
-void WriteDocumentLinks(NOTEID note_id, const LNDatabase& database, app::CLotusNotesApp& settings,
+// The document links as the NDL files "1.ndl", "2.ndl" ..., when the
+// record lists them; a list whose reading broke off keeps the links read
+// before the break.
+void WriteDocumentLinks(const notes::DocumentLinks& links, const app::ConversionSettings& settings,
                         app::LogWriter& log, std::string& out) {
-  LNMailMessage message;
-  try {
-    database.GetDocument(note_id, &message);
-    message.Open(0);
-    if (!message.IsOpen() || !message.HasLinks() || !message.HasItem("$Links")) return;
-  } catch (const LNError&) {
-    return;
-  }
+  if (!links.Listed) return;
   log.Write("Link Documents :\t");
-  try {
-    LNItem body;
-    LNRTCursor cursor;
-    if (message.GetItem("Body", &body) == LNNOERROR &&
-        LNRichText(body).GetCursor(&cursor) == LNNOERROR) {
-      sys::TempFolder* temp = detail::TempFolderOrNull(settings);
-      LNDocumentLink link;
-      int number = 0;
-      for (LNSTATUS status = cursor.GotoFirst(LNRTTYPE_DOCUMENT_LINK, &link); status == LNNOERROR;
-           status = cursor.GotoNext(LNRTTYPE_DOCUMENT_LINK, &link))
-        EmbedDocumentLink(link, ++number, settings, temp, log, out);
-    }
-  } catch (const LNError&) {
-    // A damaged body ends the walk; the links embedded so far stay.
+  int number = 0;
+  for (const notes::DocumentLink& link : links.Links) {
+    const std::string file_name = notes::NdlFileName(++number);
+    log.Write(file_name + ",");
+    AttachLine(out, file_name, notes::MakeNdlText(link, settings.AnsiCodePage));
   }
   log.Write(kCrLf);
 }
 
-void WriteAttachments(NOTEID note_id, const LNDatabase& database, app::CLotusNotesApp& settings,
-                      app::LogWriter& log, std::string& out) {
+// Every attached file as an ATTACH line; a file whose bytes cannot be had
+// gets its error line instead and counts one error.
+void WriteAttachments(const std::vector<notes::Attachment>& attachments,
+                      const app::ConversionSettings& settings, app::LogWriter& log, std::string& out) {
   log.Write("Attachments:\t");
-  LNMailMessage message;
-  LNAttachmentArray attachments;
-  try {
-    database.GetDocument(note_id, &message);
-    message.Open(0);
-    if (message.IsOpen() && message.HasAttachments()) message.GetAttachments(&attachments);
-  } catch (const LNError&) {
-    attachments = LNAttachmentArray();
-  }
-  sys::TempFolder* temp = attachments.GetCount() ? detail::TempFolderOrNull(settings) : nullptr;
-  for (LNINT i = 0; i < attachments.GetCount(); ++i) {
-    LNAttachment attachment = attachments[i];
-    std::string name;
+  for (const notes::Attachment& attachment : attachments) {
     std::string bytes;
     bool read = false;
     try {
-      name = LNStringTranslate(attachment.GetAttachmentName(), 1024);
-      read = temp && detail::ReadAttachment(attachment, *temp, bytes);
+      read = attachment.Fetch(notes::kAnySize, bytes);
     } catch (const LNError&) {
       read = false;
     }
     if (read) {
-      log.Write(name + ",");
-      AttachLine(out, Ansi(settings, name), bytes);
+      log.Write(attachment.Name + ",");
+      AttachLine(out, Ansi(settings, attachment.Name), bytes);
     } else {
       log.CountError();
-      log.Write("ERROR: " + name + " is not dump.\r\n");
+      log.Write("ERROR: " + attachment.Name + " is not dump.\r\n");
     }
   }
   log.Write(kCrLf);
@@ -157,8 +110,8 @@ std::string IcsDateTime(std::string_view notes_date_text) {
   return out;
 }
 
-void WriteCalendarBytes(const CalendarRecord& record, NOTEID note_id, const LNDatabase& database,
-                        app::CLotusNotesApp& settings, app::LogWriter& log, std::string& sink) {
+void WriteCalendarBytes(const CalendarRecord& record, const app::ConversionSettings& settings,
+                        app::LogWriter& log, std::string& sink) {
   std::string& out = sink;
   const std::string gmt = "TZID=\"" + std::string(kGmtZone) + "\":";
   Line(out, "BEGIN:VCALENDAR");
@@ -184,8 +137,8 @@ void WriteCalendarBytes(const CalendarRecord& record, NOTEID note_id, const LNDa
   item_name += record.Subject;
   log.Write(item_name + "\r\n");
 
-  if (settings.SaveDocLink) WriteDocumentLinks(note_id, database, settings, log, out);
-  if (!record.AttachmentNames.empty()) WriteAttachments(note_id, database, settings, log, out);
+  WriteDocumentLinks(record.DocumentLinks, settings, log, out);
+  if (!record.Attachments.empty()) WriteAttachments(record.Attachments, settings, log, out);
 
   if (!record.Body.empty())
     Line(out, "DESCRIPTION;CHARSET=utf-8:" + detail::EscapeLineFeeds(record.Body));
@@ -208,11 +161,10 @@ void WriteCalendarBytes(const CalendarRecord& record, NOTEID note_id, const LNDa
   Line(out, "END:VCALENDAR");
 }
 
-bool WriteCalendarFile(const CalendarRecord& record, const std::string& path, NOTEID note_id,
-                       const LNDatabase& database, app::CLotusNotesApp& settings,
-                       app::LogWriter& log) {
+bool WriteCalendarFile(const CalendarRecord& record, const std::string& path,
+                       const app::ConversionSettings& settings, app::LogWriter& log) {
   return detail::WriteOutputFile(path, log, kCannotWrite,
-                                 [&](std::string& bytes) { WriteCalendarBytes(record, note_id, database, settings, log, bytes); });
+                                 [&](std::string& bytes) { WriteCalendarBytes(record, settings, log, bytes); });
 }
 
 }  // namespace pim

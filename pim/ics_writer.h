@@ -13,9 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/conversion_settings.h"
 #include "app/log_writer.h"
-#include "app/lotus_notes_app.h"
-#include "ln/ln_database.h"
 #include "pim/calendar_record.h"
 
 namespace pim {
@@ -28,23 +27,21 @@ std::string IcsDateTime(std::string_view notes_date_text);
 
 // Appends the ICS bytes of `record` to `sink`, with its run-log lines
 // ("Item Name:", "Link Documents :", "Attachments:") on `log`. The
-// document `note_id` of `database` is opened again for its document links
-// (when settings.SaveDocLink is on) and for its attachments (when the
-// record names some). Attachments and links pass through files of
-// settings.Temp() under names of its own, deleted once embedded. An
-// attachment that cannot be detached gets "ERROR: <name> is not dump." and
-// counts one error; the other lines still follow.
-void WriteCalendarBytes(const CalendarRecord& record, NOTEID note_id, const LNDatabase& database,
-                        app::CLotusNotesApp& settings, app::LogWriter& log, std::string& sink);
+// record's document links (when it lists them) become NDL files in the
+// settings' ANSI code page and its attached files are fetched, each
+// embedded base64-encoded. A file whose bytes cannot be had gets
+// "ERROR: <name> is not dump." and counts one error; the other lines
+// still follow.
+void WriteCalendarBytes(const CalendarRecord& record, const app::ConversionSettings& settings,
+                        app::LogWriter& log, std::string& sink);
 
 // Writes the ICS file at `path` (created, or emptied when it exists).
 // True when the whole file was written. When the file cannot be created
 // or its bytes do not all reach the disk, logs
 // "ERROR:Invalid Path. Calendar Entry cannot be dump. ", counts one error,
 // leaves no file behind and returns false; a file that cannot be created
-// does not touch the document at all.
-bool WriteCalendarFile(const CalendarRecord& record, const std::string& path, NOTEID note_id,
-                       const LNDatabase& database, app::CLotusNotesApp& settings,
-                       app::LogWriter& log);
+// writes nothing else to the log and fetches no attached file.
+bool WriteCalendarFile(const CalendarRecord& record, const std::string& path,
+                       const app::ConversionSettings& settings, app::LogWriter& log);
 
 }  // namespace pim

@@ -1,8 +1,7 @@
 #include "pim/vcard_writer.h"
 
 #include "ln/ln.h"
-#include "mail/writer_helpers.h"
-#include "pim/files_p.h"
+#include "mime/mime_code_base64.h"
 #include "pim/text_p.h"
 #include "pim/writer_support_p.h"
 
@@ -61,7 +60,7 @@ void Line(std::string& out, std::string_view text) {
 std::string OneLine(std::string_view text) { return detail::EscapeLineFeeds(text); }
 
 // An ANSI code page value that stays on its line.
-std::string Ansi(const app::CLotusNotesApp& settings, std::string_view text) {
+std::string Ansi(const app::ConversionSettings& settings, std::string_view text) {
   return settings.AnsiCodePage.FromUtf8(detail::EscapeLineFeeds(text));
 }
 
@@ -88,45 +87,32 @@ void AddressLine(std::string& out, std::string_view kind, std::string_view secon
   Line(out, line);
 }
 
-void DateLine(std::string& out, const app::CLotusNotesApp& settings, std::string_view property,
+void DateLine(std::string& out, const app::ConversionSettings& settings, std::string_view property,
               std::string_view date_text) {
   Line(out, std::string(property) + Ansi(settings, VcardDate(date_text)));
 }
 
-void WritePhotos(NOTEID note_id, const LNDatabase& database, app::CLotusNotesApp& settings,
-                 app::LogWriter& log, std::string& out) {
+// Every attached file named "ContactPhoto" as a PHOTO property; a picture
+// whose bytes cannot be had gets its error line and counts one error.
+void WritePhotos(const std::vector<notes::Attachment>& attachments, app::LogWriter& log, std::string& out) {
   log.Write("Attachments:\t");
-  LNMailMessage message;
-  LNAttachmentArray attachments;
-  try {
-    database.GetDocument(note_id, &message);
-    message.Open(0);
-    if (message.IsOpen() && message.HasAttachments()) message.GetAttachments(&attachments);
-  } catch (const LNError&) {
-    attachments = LNAttachmentArray();
-  }
-  for (LNINT i = 0; i < attachments.GetCount(); ++i) {
-    LNAttachment attachment = attachments[i];
-    std::string name;
+  for (const notes::Attachment& attachment : attachments) {
+    if (attachment.Name != kPhotoName) continue;
     std::string bytes;
     bool read = false;
     try {
-      name = LNStringTranslate(attachment.GetAttachmentName(), 1024);
-      if (name != kPhotoName) continue;
-      sys::TempFolder* temp = detail::TempFolderOrNull(settings);
-      read = temp && detail::ReadAttachment(attachment, *temp, bytes);
+      read = attachment.Fetch(notes::kAnySize, bytes);
     } catch (const LNError&) {
-      if (name != kPhotoName) continue;
       read = false;
     }
     if (read) {
-      log.Write(name + ",");
+      log.Write(attachment.Name + ",");
       Line(out, "PHOTO;ENCODING=BASE64:");
-      Line(out, mail::EncodeBase64Text(bytes));
+      Line(out, mime::EncodeBase64Text(bytes));
       Line(out, "");
     } else {
       log.CountError();
-      log.Write("ERROR: " + name + " is not dump.\r\n");
+      log.Write("ERROR: " + attachment.Name + " is not dump.\r\n");
     }
   }
   log.Write(kCrLf);
@@ -149,8 +135,8 @@ std::string VcardQuotedPrintable(std::string_view text) {
   return detail::ReplaceAll(text, "\n", "=0D=0A=\n");
 }
 
-void WriteContactBytes(const ContactRecord& record, NOTEID note_id, const LNDatabase& database,
-                       app::CLotusNotesApp& settings, app::LogWriter& log, std::string& sink) {
+void WriteContactBytes(const ContactRecord& record, const app::ConversionSettings& settings,
+                       app::LogWriter& log, std::string& sink) {
   std::string& out = sink;
   const ContactRecord& r = record;
   Line(out, "BEGIN:VCARD");
@@ -185,15 +171,14 @@ void WriteContactBytes(const ContactRecord& record, NOTEID note_id, const LNData
     Line(out, "NOTE;CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE:" + VcardQuotedPrintable(r.Comment));
 
   log.Write("Item Name:\t" + name_text + "\r\n");
-  if (!r.AttachmentNames.empty()) WritePhotos(note_id, database, settings, log, out);
+  if (!r.Attachments.empty()) WritePhotos(r.Attachments, log, out);
   Line(out, "END:VCARD");
 }
 
-bool WriteContactFile(const ContactRecord& record, const std::string& path, NOTEID note_id,
-                      const LNDatabase& database, app::CLotusNotesApp& settings,
-                      app::LogWriter& log) {
+bool WriteContactFile(const ContactRecord& record, const std::string& path,
+                      const app::ConversionSettings& settings, app::LogWriter& log) {
   return detail::WriteOutputFile(path, log, kCannotWrite,
-                                 [&](std::string& bytes) { WriteContactBytes(record, note_id, database, settings, log, bytes); });
+                                 [&](std::string& bytes) { WriteContactBytes(record, settings, log, bytes); });
 }
 
 }  // namespace pim

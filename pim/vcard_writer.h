@@ -14,9 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/conversion_settings.h"
 #include "app/log_writer.h"
-#include "app/lotus_notes_app.h"
-#include "ln/ln_database.h"
 #include "pim/contact_record.h"
 
 namespace pim {
@@ -33,21 +32,18 @@ std::string VcardQuotedPrintable(std::string_view text);
 
 // Appends the VCF bytes of `record` to `sink`, with its run-log lines
 // ("Item Name:", and "Attachments:" when the record names attachments) on
-// `log`. When the record names attachments, the document `note_id` of
-// `database` is opened again and every attachment named "ContactPhoto"
-// becomes one PHOTO property; it passes through a file of settings.Temp()
-// under a name of its own, deleted once embedded. A picture that cannot be
-// detached gets "ERROR: ContactPhoto is not dump." and counts one error.
-void WriteContactBytes(const ContactRecord& record, NOTEID note_id, const LNDatabase& database,
-                       app::CLotusNotesApp& settings, app::LogWriter& log, std::string& sink);
+// `log`. Every attached file of the record named "ContactPhoto" is
+// fetched and becomes one PHOTO property. A picture whose bytes cannot be
+// had gets "ERROR: ContactPhoto is not dump." and counts one error.
+void WriteContactBytes(const ContactRecord& record, const app::ConversionSettings& settings,
+                       app::LogWriter& log, std::string& sink);
 
 // Writes the VCF file at `path` (created, or emptied when it exists). True
 // when the whole file was written. When the file cannot be created or its
 // bytes do not all reach the disk, logs
 // "ERROR:Invalid Path. Contact Entry cannot be dump. ", counts one error,
 // leaves no file behind and returns false.
-bool WriteContactFile(const ContactRecord& record, const std::string& path, NOTEID note_id,
-                      const LNDatabase& database, app::CLotusNotesApp& settings,
-                      app::LogWriter& log);
+bool WriteContactFile(const ContactRecord& record, const std::string& path,
+                      const app::ConversionSettings& settings, app::LogWriter& log);
 
 }  // namespace pim

@@ -1,21 +1,14 @@
-// What the calendar, contact and group writers share beyond files: the
-// private temp folder when it can be had, and the failure of an output
-// file.
+// What the calendar, contact and group writers share: the output file,
+// created before anything else happens, and its failure.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "app/log_writer.h"
-#include "app/lotus_notes_app.h"
-#include "pim/files_p.h"
-#include "sys/temp_folder.h"
+#include "sys/whole_file.h"
 
 namespace pim::detail {
-
-// The application's private temp folder, or null when it cannot be
-// created (then nothing can be detached or embedded).
-sys::TempFolder* TempFolderOrNull(app::CLotusNotesApp& settings);
 
 // An output file that could not be created or written: counts one error
 // and writes the writer's own line.
@@ -23,12 +16,12 @@ void LogOutputFailure(app::LogWriter& log, std::string_view line);
 
 // Creates the output file at `path`, then fills it with the bytes that
 // `write_bytes(std::string&)` produces. The file is created first so that a
-// path that cannot be written costs no reading of the document. A file that
-// could not be created or written gets `failure_line` and one error.
+// path that cannot be written costs no writing and no log lines. A file
+// that could not be created or written gets `failure_line` and one error.
 template <typename WriteBytes>
 bool WriteOutputFile(const std::string& path, app::LogWriter& log, std::string_view failure_line,
                      WriteBytes write_bytes) {
-  OutputFile file;
+  sys::OutputFile file;
   if (!file.Create(path)) {
     LogOutputFailure(log, failure_line);
     return false;

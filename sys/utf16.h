@@ -28,4 +28,9 @@ size_t Utf16Length(std::string_view utf8);
 // Replaces every invalid UTF-8 byte with U+FFFD.
 std::string SanitizeUtf8(std::string_view text);
 
+// The UTF-8 form of UTF-16LE bytes, up to the first zero unit. A unit that
+// is not part of a valid character (an unpaired surrogate) becomes U+FFFD,
+// and so does an odd last byte: half a unit is no character.
+std::string Utf16LeToUtf8(std::string_view bytes);
+
 }  // namespace sys

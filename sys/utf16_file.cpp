@@ -25,6 +25,16 @@ bool Utf16LeFile::Open(const std::string& path, bool append) {
   return true;
 }
 
+bool Utf16LeFile::Create(const std::string& path) {
+  Close();
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), "wbx");
+  if (!file_) return false;
+  static const char kBom[] = {'\xFF', '\xFE'};
+  if (std::fwrite(kBom, 1, 2, file_) != 2) failed_ = true;
+  return true;
+}
+
 bool Utf16LeFile::Write(std::string_view utf8) {
   if (!file_) return false;
   std::string bytes = Utf8ToUtf16LE(utf8);

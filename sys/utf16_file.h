@@ -20,6 +20,10 @@ class Utf16LeFile {
   // `append` false truncates an existing file. False when it cannot be opened.
   bool Open(const std::string& path, bool append);
 
+  // Creates a new file with FF FE. False when it cannot be created, also
+  // when a file of that name exists already (errno is then EEXIST).
+  bool Create(const std::string& path);
+
   bool IsOpen() const { return file_ != nullptr; }
 
   // Appends the UTF-16LE code units of `utf8`, without terminator.

@@ -24,11 +24,12 @@
 #include <new>
 #include <string>
 
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
+#include "app/log_writer.h"
 #include "ln/ln.h"
 #include "ln/store_builder.h"
 #include "mail/mail_reader.h"
-#include "mail/mail_writer.h"
+#include "mail/message_writer.h"
 #include "sys/temp_folder.h"
 
 // ---- Heap accounting: live and peak bytes of every operator new ----
@@ -107,9 +108,12 @@ Fixture& Stores() {
 struct Conversion {
   LNNotesSession session;
   LNDatabase database;
-  app::CLotusNotesApp settings;
+  sys::TempFolder temp;
+  app::ConversionSettings settings;
   NullLog log;
   mail::MboxFile mbox;
+
+  Conversion() { settings.Temp = &temp; }
 
   bool Open(const std::string& store, const std::string& mbox_path) {
     return session.Initialize() == LNNOERROR && session.GetDatabase(store, &database) == LNNOERROR &&
@@ -118,7 +122,8 @@ struct Conversion {
 
   bool Convert(NOTEID note_id) {
     mail::MailRecord record = mail::ReadMail(database, note_id, settings);
-    return mail::WriteMail(record, mbox.Path(), note_id, true, &mbox, database, settings, log);
+    return mail::WriteMessage(record, settings, log, mail::kMailNotWrittenLine,
+                              mail::MboxSink(&mbox, settings.AnsiCodePage));
   }
 };
 

@@ -42,18 +42,32 @@ TEST(RunLog, NameByteOrderMarkAndHeaderLines) {
   EXPECT_EQ(ReadFileBytes(a.LogFilePath), "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader));
 }
 
-TEST(RunLog, SecondStartInTheSameSecondAppends) {
+TEST(RunLog, RunsStartedInTheSameSecondGetALogEach) {
   testing_support::ScratchDir dir;
-  for (int start = 0; start < 2; ++start) {
-    app::CLotusNotesApp a;
-    a.LogFolder = dir.Path();
-    engine::RunLog log(a);
+  // All three open at once, as concurrent runs would.
+  app::CLotusNotesApp apps[3];
+  for (int start = 0; start < 3; ++start) {
+    apps[start].LogFolder = dir.Path();
+    engine::RunLog log(apps[start]);
     ASSERT_TRUE(log.OpenRunLog(StartTime()));
     log.WriteLine("run " + std::to_string(start));
   }
-  std::string expected = "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader + "run 0\r\n" + kHeader +
-                                                          "run 1\r\n");
-  EXPECT_EQ(ReadFileBytes(dir / "Pellitrane_log_7-3-2024-9-5-3.txt"), expected);
+  const char* names[] = {"Pellitrane_log_7-3-2024-9-5-3.txt", "Pellitrane_log_7-3-2024-9-5-3-2.txt",
+                         "Pellitrane_log_7-3-2024-9-5-3-3.txt"};
+  for (int start = 0; start < 3; ++start) {
+    apps[start].LogFile.Close();
+    EXPECT_EQ(apps[start].LogFilePath, dir / names[start]);
+    EXPECT_EQ(ReadFileBytes(dir / names[start]),
+              "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader + "run " + std::to_string(start) + "\r\n"));
+  }
+}
+
+TEST(RunLog, AWriteThatDoesNotReachTheDiskIsNoticed) {
+  app::CLotusNotesApp a;
+  ASSERT_TRUE(a.LogFile.Open("/dev/full", /*append=*/false));
+  engine::RunLog log(a);
+  for (int i = 0; i < 2000 && !a.LogWriteFailed; ++i) log.WriteLine("a line of the run");
+  EXPECT_TRUE(a.LogWriteFailed);
 }
 
 TEST(RunLog, UnwritableFolderSkipsWritesWithoutFailingTheRun) {

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "mail/mail_reader.h"
-#include "mail/mail_writer.h"
+#include "mail/message_writer.h"
 #include "mail/task_reader.h"
-#include "mail/task_writer.h"
 #include "tests/mail/mail_fixture.h"
 
 extern char** environ;
@@ -68,10 +67,14 @@ TEST_F(IndependentReader, PythonReadsBackEveryMessage) {
     document.GetItem("Form", &form);
     if (LNText(form).GetText().str() == "Task") {
       mail::TaskRecord record = mail::ReadTask(db_, NoteIdOf(i), settings_);
-      EXPECT_TRUE(mail::WriteTask(record, mbox_path, NoteIdOf(i), true, &mbox, db_, settings_, log_)) << i;
+      EXPECT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kTaskNotWrittenLine,
+                                     mail::MboxSink(&mbox, settings_.AnsiCodePage)))
+          << i;
     } else {
       mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(i), settings_);
-      EXPECT_TRUE(mail::WriteMail(record, mbox_path, NoteIdOf(i), true, &mbox, db_, settings_, log_)) << i;
+      EXPECT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine,
+                                     mail::MboxSink(&mbox, settings_.AnsiCodePage)))
+          << i;
     }
   }
   ASSERT_TRUE(mbox.Close());

@@ -1,5 +1,6 @@
 // What the mail tests share: a store built from a description given in the
-// test, opened in a Notes session; settings of their own; a run log that
+// test, opened in a Notes session; settings with a private temp folder of
+// their own; a run log that
 // records its lines and counts; and MIME bytes made comparable.
 #pragma once
 
@@ -10,8 +11,9 @@
 #include <string>
 
 #include "app/log_writer.h"
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
 #include "ln/ln.h"
+#include "sys/temp_folder.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,6 +51,8 @@ inline void UseFixedTimeZone() {
 
 class MailTest : public ::testing::Test {
  protected:
+  MailTest() { settings_.Temp = &temp_; }
+
   void SetUp() override {
     UseFixedTimeZone();
     ASSERT_EQ(session_.Initialize(), LNNOERROR);
@@ -65,7 +69,8 @@ class MailTest : public ::testing::Test {
   std::string path_;
   LNNotesSession session_;
   LNDatabase db_;
-  app::CLotusNotesApp settings_;
+  sys::TempFolder temp_;
+  app::ConversionSettings settings_;
   RecordingLog log_;
 };
 

@@ -216,18 +216,6 @@ TEST_F(ReadMailTest, ItemDumpListsEveryItemOnItsOwnLine) {
             "Body:\r\n");
 }
 
-TEST(Utf16LeToUtf8, DecodesUpToTheFirstZeroUnit) {
-  const std::pair<std::string, std::string> cases[] = {
-      {std::string("H\0i\0", 4), "Hi"},
-      {std::string("H\0\0\0i\0", 6), "H"},
-      {std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},  // a surrogate pair
-      {std::string("\x3D\xD8", 2), "\xEF\xBF\xBD"},              // a lone high surrogate
-      {std::string("\x00\xDE", 2), "\xEF\xBF\xBD"},              // a lone low surrogate
-      {std::string("A\0B", 3), "A\xEF\xBF\xBD"},                 // an odd last byte
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(mail::Utf16LeToUtf8(bytes), text);
-}
-
 class ReadTaskTest : public MailTest {};
 
 TEST_F(ReadTaskTest, ReadsDatesByTheFormAndBodyAsPlainTextFirst) {

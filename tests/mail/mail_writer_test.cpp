@@ -1,16 +1,16 @@
-#include "mail/mail_writer.h"
+#include "mail/message_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "mail/mail_reader.h"
-#include "mail/message_writer.h"
 #include "mail/task_reader.h"
-#include "mail/task_writer.h"
-#include "mail/writer_helpers.h"
+#include "mail/utf8_encoded_word.h"
 #include "mime/mime_body.h"
+#include "mime/mime_code_base64.h"
 #include "tests/mail/mail_fixture.h"
 
 namespace {
@@ -32,16 +32,16 @@ size_t Count(const std::string& text, const std::string& part) {
 
 // The base64 of `bytes` in lines of 76 characters, each ending in CR LF.
 std::string Base64Lines(const std::string& bytes) {
-  std::string one = mail::EncodeBase64Text(bytes);
+  std::string one = mime::EncodeBase64Text(bytes);
   std::string lines;
   for (size_t pos = 0; pos < one.size(); pos += 76) lines += one.substr(pos, 76) + "\r\n";
   return lines;
 }
 
 // Files left in the private temporary folder.
-size_t TempFiles(app::CLotusNotesApp& settings) {
+size_t TempFiles(const sys::TempFolder& temp) {
   size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(settings.Temp().Path())) ++n;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(temp.Path())) ++n;
   return n;
 }
 
@@ -51,7 +51,7 @@ class WriteMailTest : public MailTest {
   std::string Build(int n) {
     mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(n), settings_);
     std::string bytes;
-    EXPECT_TRUE(mail::BuildMailMessage(record, NoteIdOf(n), db_, settings_, log_, bytes));
+    EXPECT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes));
     return bytes;
   }
 };
@@ -64,7 +64,7 @@ TEST_F(WriteMailTest, SmallMailMatchesTheGoldenFile) {
   const std::string mbox_path = dir_ / "MboxFile.mbx";
   mail::MboxFile mbox;
   ASSERT_TRUE(mbox.Open(mbox_path));
-  ASSERT_TRUE(mail::WriteMail(record, mbox_path, NoteIdOf(0), true, &mbox, db_, settings_, log_));
+  ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, mail::MboxSink(&mbox, settings_.AnsiCodePage)));
   ASSERT_TRUE(mbox.Close());
   const std::string masked = MaskRunDetails(ReadFileBytes(mbox_path));
 
@@ -74,7 +74,7 @@ TEST_F(WriteMailTest, SmallMailMatchesTheGoldenFile) {
   EXPECT_EQ(masked, ReadFileBytes(golden));
   EXPECT_EQ(log_.Text(), "Item Name:\tAnn Lee <ann@example.com> Grüße aus Köln\r\nAttachments:\tnotes.txt,\r\n");
   EXPECT_EQ(log_.Errors(), 0);
-  EXPECT_EQ(TempFiles(settings_), 0u);
+  EXPECT_EQ(TempFiles(temp_), 0u);
 }
 
 TEST_F(WriteMailTest, EmptyRecordStillMakesAMessage) {
@@ -108,7 +108,7 @@ TEST_F(WriteMailTest, DateFieldOnlyForADateTextThatParses) {
     mail::MailRecord record;
     record.DateText = c.text;
     std::string bytes;
-    ASSERT_TRUE(mail::BuildMailMessage(record, NoteIdOf(0), db_, settings_, log_, bytes)) << c.text;
+    ASSERT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes)) << c.text;
     if (c.date)
       EXPECT_EQ(bytes.rfind(c.date, 0), 0u) << c.text << "\n" << bytes;
     else
@@ -148,7 +148,7 @@ TEST_F(WriteMailTest, AttachmentsOfNoBytesAndTooManyBytes) {
             "ERROR: broken.doc is not dump.\r\n"
             "last.bin,\r\n");
   EXPECT_EQ(log_.Errors(), 2);
-  EXPECT_EQ(TempFiles(settings_), 0u);
+  EXPECT_EQ(TempFiles(temp_), 0u);
 }
 
 // Names from the document never choose where a temporary file goes: each
@@ -163,10 +163,10 @@ TEST_F(WriteMailTest, AttachmentNamesNeverChooseTheTemporaryFile) {
   for (const char* name : {"../../escaped.txt", "/tmp/absolute.txt", "dir\\sub\\back.txt"})
     EXPECT_NE(bytes.find("name=\"" + mail::MakeUtf8EncodedWord(name) + "\""), std::string::npos) << name;
   EXPECT_NE(bytes.find(Base64Lines("three")), std::string::npos);
-  const std::string temp = settings_.Temp().Path();
+  const std::string temp = temp_.Path();
   EXPECT_FALSE(std::filesystem::exists(temp + "../../escaped.txt"));
   EXPECT_FALSE(std::filesystem::exists(temp + "../escaped.txt"));
-  EXPECT_EQ(TempFiles(settings_), 0u);
+  EXPECT_EQ(TempFiles(temp_), 0u);
   EXPECT_EQ(log_.Errors(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST_F(WriteMailTest, TwoDocumentLinksGiveTwoNdlParts) {
   ASSERT_NE(second_part, std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.find("\r\n\r\n", second_part) + 4, Base64Lines(second_ndl).size()),
             Base64Lines(second_ndl));
-  EXPECT_EQ(TempFiles(settings_), 0u);
+  EXPECT_EQ(TempFiles(temp_), 0u);
 }
 
 TEST_F(WriteMailTest, PicturesTravelInAMultipartRelatedFirstPart) {
@@ -232,7 +232,7 @@ TEST_F(WriteMailTest, ItemDumpIsATextAttachmentThatLeavesTheHeaderAlone) {
   settings_.SaveInternetHeader = 1;
   mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(0), settings_);
   std::string bytes;
-  ASSERT_TRUE(mail::BuildMailMessage(record, NoteIdOf(0), db_, settings_, log_, bytes));
+  ASSERT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes));
 
   // The header is the same field for field; the dump is one more part.
   const auto header = [](const std::string& message) { return MaskRunDetails(message.substr(0, message.find("\r\n\r\n"))); };
@@ -253,9 +253,9 @@ TEST_F(WriteMailTest, EmlFileAtTheGivenPath) {
   ASSERT_EQ(mail::OutputName(record), "Hello[Ann Lee]");
   const std::string path = dir_ / (mail::OutputName(record) + "4.eml");
   WriteFileBytes(path, "an older file of the same name, longer than the message " + std::string(2000, 'x'));
-  ASSERT_TRUE(mail::WriteMail(record, path, NoteIdOf(0), false, nullptr, db_, settings_, log_));
+  ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, mail::EmlFileSink(path)));
   std::string bytes;
-  ASSERT_TRUE(mail::BuildMailMessage(record, NoteIdOf(0), db_, settings_, log_, bytes));
+  ASSERT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes));
   EXPECT_EQ(MaskRunDetails(ReadFileBytes(path)), MaskRunDetails(bytes));
   EXPECT_EQ(log_.Errors(), 0);
 }
@@ -281,7 +281,9 @@ TEST_F(WriteMailTest, OutputFailuresAreLoggedAndCounted) {
   if (std::filesystem::exists("/dev/full")) cases.push_back({"disk full", "/dev/full", false, nullptr});
   for (const Case& c : cases) {
     log_.Clear();
-    EXPECT_FALSE(mail::WriteMail(record, c.path, NoteIdOf(0), c.mbox_mode, c.mbox, db_, settings_, log_)) << c.what;
+    const mail::MessageSink sink =
+        c.mbox_mode ? mail::MboxSink(c.mbox, settings_.AnsiCodePage) : mail::EmlFileSink(c.path);
+    EXPECT_FALSE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, sink)) << c.what;
     EXPECT_EQ(log_.Text(), "Item Name:\tlost\r\nERROR:Mail Entry is Not Dump \r\n") << c.what;
     EXPECT_EQ(log_.Errors(), 1) << c.what;
   }
@@ -297,7 +299,7 @@ TEST_F(WriteMailTest, TwoMailsInOneMboxWithFromLinesQuoted) {
   ASSERT_TRUE(mbox.Open(path));
   for (int i = 0; i < 2; ++i) {
     mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(i), settings_);
-    ASSERT_TRUE(mail::WriteMail(record, path, NoteIdOf(i), true, &mbox, db_, settings_, log_));
+    ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, mail::MboxSink(&mbox, settings_.AnsiCodePage)));
   }
   ASSERT_TRUE(mbox.Close());
   std::string bytes = MaskRunDetails(ReadFileBytes(path));
@@ -316,7 +318,7 @@ TEST_F(WriteTaskTest, TaskWithoutSubjectIsWritten) {
     "StartDate": {"datetime": "2015-03-07"}}, "attachments": [{"name": "a.txt", "text": "abc"}]}]})");
   mail::TaskRecord task = mail::ReadTask(db_, NoteIdOf(0), settings_);
   const std::string path = dir_ / "[Ann Lee]0_task.eml";
-  ASSERT_TRUE(mail::WriteTask(task, path, NoteIdOf(0), false, nullptr, db_, settings_, log_));
+  ASSERT_TRUE(mail::WriteMessage(task, settings_, log_, mail::kTaskNotWrittenLine, mail::EmlFileSink(path)));
   std::string bytes = ReadFileBytes(path);
   EXPECT_EQ(bytes.find("Subject:"), std::string::npos);
   EXPECT_NE(bytes.find("\r\nFrom: " + mail::MakeUtf8EncodedWord("Ann Lee") + "\r\nContent-Type: multipart/mixed"),
@@ -331,9 +333,106 @@ TEST_F(WriteTaskTest, TaskWithoutSubjectIsWritten) {
 
   log_.Clear();
   mail::MboxFile closed;
-  EXPECT_FALSE(mail::WriteTask(task, path, NoteIdOf(0), true, &closed, db_, settings_, log_));
+  EXPECT_FALSE(mail::WriteMessage(task, settings_, log_, mail::kTaskNotWrittenLine,
+                                  mail::MboxSink(&closed, settings_.AnsiCodePage)));
   EXPECT_EQ(log_.Text(), "Item Name:\tAnn Lee \r\nAttachments:\ta.txt,\r\nERROR:Task Entry is Not Dump \r\n");
   EXPECT_EQ(log_.Errors(), 1);
+}
+
+
+// ---- Records built by hand: the writer needs no store ----
+
+// A file's bytes that say how often they were asked for, or fail.
+class CountingSource : public notes::AttachmentSource {
+ public:
+  explicit CountingSource(std::string bytes, bool readable = true)
+      : bytes_(std::move(bytes)), readable_(readable) {}
+  bool Fetch(std::uint64_t limit, std::string& bytes) const override {
+    ++fetches;
+    if (!readable_ || bytes_.size() >= limit) return false;
+    bytes = bytes_;
+    return true;
+  }
+  mutable int fetches = 0;
+
+ private:
+  std::string bytes_;
+  bool readable_;
+};
+
+notes::Attachment FileOf(std::string name, std::uint64_t size, std::shared_ptr<CountingSource> source) {
+  notes::Attachment file;
+  file.Name = std::move(name);
+  file.Size = size;
+  file.Source = std::move(source);
+  return file;
+}
+
+// A file the message cannot carry is refused by its size before a byte of
+// it is fetched; one whose bytes cannot be had is named on an error line.
+// Both count an error, and the message still carries the others.
+TEST(WriteMessageFromRecord, FilesThatCannotBeCarried) {
+  auto small = std::make_shared<CountingSource>("abc");
+  auto huge = std::make_shared<CountingSource>("pretends to be 30 MB");
+  auto lost = std::make_shared<CountingSource>("", false);
+  mail::MailRecord record;
+  record.Subject = "files";
+  record.Attachments = {FileOf("a.txt", 3, small), FileOf("huge.bin", mime::kMaxContentBytes, huge),
+                        FileOf("gone.doc", 10, lost), notes::AttachmentOfBytes("b.txt", "xyz")};
+  app::ConversionSettings settings;
+  mail_testing::RecordingLog log;
+  std::string bytes;
+  ASSERT_TRUE(mail::BuildMessageBytes(record, settings, log, mail::kMailNotWrittenLine, bytes));
+  EXPECT_EQ(log.Text(),
+            "Item Name:\tfiles\r\nAttachments:\ta.txt,ERROR: huge.bin is not dump.\r\n"
+            "ERROR: gone.doc is not dump.\r\nb.txt,\r\n");
+  EXPECT_EQ(log.Errors(), 2);
+  EXPECT_EQ(huge->fetches, 0);
+  EXPECT_EQ(small->fetches, 1);
+  EXPECT_NE(bytes.find(Base64Lines("abc")), std::string::npos);
+  EXPECT_NE(bytes.find(Base64Lines("xyz")), std::string::npos);
+  EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("huge.bin")), std::string::npos);
+}
+
+// Links whose reading broke off fail the message after the links read
+// before the break are logged; so does a link list that could not even be
+// looked at. Links that read whole are carried.
+TEST(WriteMessageFromRecord, BrokenLinkListsFailTheMessage) {
+  notes::DocumentLink link;
+  link.Description = "Budget";
+  struct Case {
+    const char* what;
+    notes::DocumentLinks links;
+    bool written;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"whole", {true, {link}, false}, true, "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"},
+      {"listed, none found", {true, {}, false}, true, "Item Name:\t\r\nLink Documents :\t\r\n"},
+      {"broken after one", {true, {link}, true}, false,
+       "Item Name:\t\r\nLink Documents :\t1.ndl,ERROR:Task Entry is Not Dump \r\n"},
+      {"not readable at all", {false, {}, true}, false, "Item Name:\t\r\nERROR:Task Entry is Not Dump \r\n"},
+      {"none", {}, true, "Item Name:\t\r\n"},
+  };
+  app::ConversionSettings settings;
+  for (const Case& c : cases) {
+    mail::TaskRecord record;
+    record.DocumentLinks = c.links;
+    mail_testing::RecordingLog log;
+    std::string written;
+    const bool ok = mail::WriteMessage(record, settings, log, mail::kTaskNotWrittenLine,
+                                       [&written](std::string_view message) {
+                                         written = message;
+                                         return true;
+                                       });
+    EXPECT_EQ(ok, c.written) << c.what;
+    EXPECT_EQ(log.Text(), c.log) << c.what;
+    EXPECT_EQ(log.Errors(), c.written ? 0 : 1) << c.what;
+    EXPECT_EQ(written.empty(), !c.written) << c.what;
+    if (c.written && !c.links.Links.empty()) {
+      EXPECT_NE(written.find(Base64Lines(notes::MakeNdlText(link, settings.AnsiCodePage))), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

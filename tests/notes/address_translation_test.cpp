@@ -121,7 +121,7 @@ TEST(AddressConversion, Table) {
       {"csv non-ASCII case", Mode::kCsv, 0, "", "CN=\xC3\x89MILE ZOLA/O=Corp", "ez@example.org"},
   };
   for (const auto& c : cases) {
-    app::CLotusNotesApp settings;
+    app::ConversionSettings settings;
     settings.TranslateAddresses = c.mode == Mode::kResolve ? 0 : 1;
     settings.UseSmtpPattern = c.mode == Mode::kPattern ? 1 : 0;
     settings.UseCsvAddressMap = c.mode == Mode::kCsv ? 1 : 0;
@@ -137,7 +137,7 @@ TEST(AddressConversion, Table) {
 }
 
 TEST(AddressConversion, AnEmptyNameIsNeverLookedUpInTheCsvMap) {
-  app::CLotusNotesApp settings;
+  app::ConversionSettings settings;
   settings.TranslateAddresses = 1;
   settings.UseCsvAddressMap = 1;
   settings.CsvAddressMap[""] = "stray@example.org";  // from a line ",stray@example.org"

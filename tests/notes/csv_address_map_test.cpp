@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/lotus_notes_app.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

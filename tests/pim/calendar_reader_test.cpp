@@ -16,7 +16,7 @@ class CalendarReaderTest : public pim_testing::FixtureDatabaseTest {
     FixtureDatabaseTest::SetUp();
     OpenFixture("calendar.json");
   }
-  CalendarRecord Read(NOTEID note_id) { return ReadCalendarEntry(db_, note_id, app_); }
+  CalendarRecord Read(NOTEID note_id) { return ReadCalendarEntry(db_, note_id, settings_); }
 };
 
 TEST_F(CalendarReaderTest, EntryWithAlarmAndSender) {
@@ -51,6 +51,8 @@ TEST_F(CalendarReaderTest, EveryFieldOfARepeatingMeeting) {
   expected.BlindCopyTo = "Dan Fox";
   expected.EndDateTime = "4/5/2011 20:30:0";
   expected.AttachmentNames = "a.doc, b.pdf, c.txt, ";
+  expected.Attachments = {notes::AttachmentOfBytes("a.doc", "doc"), notes::AttachmentOfBytes("b.pdf", "%PDF"),
+                          notes::AttachmentOfBytes("c.txt", "")};
   expected.StartZone = "Z=5$DO=1;ZN=Eastern";
   expected.EndZone = "Z=5$DO=1$ZN=Eastern";
   expected.Location = "Room 1;Building B";
@@ -117,10 +119,10 @@ TEST_F(CalendarReaderTest, BodyFallsBackToTextThenHtmlThenRichTextHtml) {
 TEST_F(CalendarReaderTest, PlaceholderSendToGivesWayToAltSendToOnlyWithoutTranslation) {
   EXPECT_EQ(Read(136).SendTo, "alt@example.com");
 
-  app_.TranslateAddresses = 1;
-  app_.UseSmtpPattern = 1;
-  app_.SmtpPatternIndex = 2;
-  app_.SmtpDomain = "example.com";
+  settings_.TranslateAddresses = 1;
+  settings_.UseSmtpPattern = 1;
+  settings_.SmtpPatternIndex = 2;
+  settings_.SmtpDomain = "example.com";
   std::string translated = Read(136).SendTo;
   EXPECT_EQ(translated.find("alt@"), std::string::npos) << translated;
   EXPECT_EQ(translated.rfind("Bob.Roe@example.com", 0), 0u) << translated;
@@ -133,7 +135,7 @@ TEST_F(CalendarReaderTest, EncryptedEntries) {
   EXPECT_EQ(sealed.Body, "");
   EXPECT_EQ(sealed.Location, "Vault");
 
-  app_.RemoveEncryption = 1;
+  settings_.RemoveEncryption = 1;
   CalendarRecord opened = Read(140);
   EXPECT_EQ(opened.Subject, "Secret");
   EXPECT_EQ(opened.Body, "Secret body");
@@ -146,7 +148,7 @@ TEST_F(CalendarReaderTest, EncryptedEntries) {
   EXPECT_EQ(no_key.AlarmEnabled, 0);
   EXPECT_EQ(no_key.Created, "");
 
-  app_.RemoveEncryption = 0;
+  settings_.RemoveEncryption = 0;
   CalendarRecord kept_sealed = Read(144);
   EXPECT_EQ(kept_sealed.AlarmEnabled, 1);
   EXPECT_EQ(kept_sealed.AlarmOffsetMinutes, 5);

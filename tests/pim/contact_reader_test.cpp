@@ -16,7 +16,7 @@ class ContactReaderTest : public pim_testing::FixtureDatabaseTest {
     FixtureDatabaseTest::SetUp();
     OpenFixture("contacts.json");
   }
-  ContactRecord Read(NOTEID note_id) { return pim::ReadContact(db_, note_id, app_); }
+  ContactRecord Read(NOTEID note_id) { return pim::ReadContact(db_, note_id, settings_); }
 };
 
 TEST_F(ContactReaderTest, PersonFields) {

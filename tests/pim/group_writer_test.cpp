@@ -34,7 +34,7 @@ class GroupWriterTest : public pim_testing::FixtureDatabaseTest {};
 
 TEST_F(GroupWriterTest, GroupDocumentToFile) {
   OpenFixture("contacts.json");
-  ContactRecord record = pim::ReadContact(db_, 348, app_);
+  ContactRecord record = pim::ReadContact(db_, 348, settings_);
   std::string path = dir_ / "Team0.txt";
   EXPECT_TRUE(pim::WriteGroupFile(record, path, log_));
   EXPECT_EQ(testing_support::ReadFileBytes(path), ReadFixture("team_group.txt"));

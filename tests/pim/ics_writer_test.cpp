@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
-#include "mail/writer_helpers.h"
+#include "mime/mime_code_base64.h"
+#include "notes/document_link.h"
+#include "tests/support/store_fixture.h"
 #include "pim/calendar_reader.h"
 #include "tests/pim/pim_test_support.h"
 
@@ -57,16 +59,15 @@ std::string DecodeBase64(const std::string& text) {
   return out;
 }
 
-// Writes a record that needs no document (no links, no attachments).
-std::string Write(const CalendarRecord& record, app::CLotusNotesApp& app, RecordingLog& log) {
-  LNDatabase none;
+// Writes a record built without a store.
+std::string Write(const CalendarRecord& record, const app::ConversionSettings& settings, RecordingLog& log) {
   std::string bytes;
-  pim::WriteCalendarBytes(record, 1, none, app, log, bytes);
+  pim::WriteCalendarBytes(record, settings, log, bytes);
   return bytes;
 }
 
 std::string Write(const CalendarRecord& record) {
-  app::CLotusNotesApp app;
+  app::ConversionSettings app;
   RecordingLog log;
   return Write(record, app, log);
 }
@@ -88,7 +89,7 @@ TEST(IcsDateTime, Table) {
 
 TEST(WriteCalendarBytes, OnlyTheAlwaysLinesForAnEmptyRecord) {
   RecordingLog log;
-  app::CLotusNotesApp app;
+  app::ConversionSettings app;
   EXPECT_EQ(Write(CalendarRecord{}, app, log),
             "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\n"
             "CATEGORIES:NONE\r\nX-MICROSOFT-CDO-IMPORTANCE:0\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
@@ -185,11 +186,37 @@ TEST(WriteCalendarBytes, Utf8OnlyWhereTheLineSaysSo) {
   EXPECT_TRUE(HasLine(bytes, "CATEGORIES:Gr\xFC\xDF" "e"));
 }
 
+// Links and files travel in the record: links whose reading broke off keep
+// those read before the break, and a file whose bytes cannot be had gets
+// its error line while the others are embedded.
+TEST(WriteCalendarBytes, LinksAndFilesFromTheRecord) {
+  CalendarRecord record;
+  notes::DocumentLink link;
+  link.Description = "Agenda";
+  link.Replica = {0x85257A3B, 0x00512E1F};
+  record.DocumentLinks = {true, {link}, true};
+  notes::Attachment lost;
+  lost.Name = "lost.doc";
+  record.Attachments = {notes::AttachmentOfBytes("data.bin", std::string("\0\1\2\3", 4)), lost};
+  app::ConversionSettings settings;
+  RecordingLog log;
+  const std::string bytes = Write(record, settings, log);
+  EXPECT_TRUE(HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"1.ndl\":" +
+                                 mime::EncodeBase64Text(notes::MakeNdlText(link, settings.AnsiCodePage))))
+      << bytes;
+  EXPECT_TRUE(HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"data.bin\":AAECAw==")) << bytes;
+  EXPECT_EQ(bytes.find("lost.doc"), std::string::npos);
+  EXPECT_EQ(log.Text,
+            "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"
+            "Attachments:\tdata.bin,ERROR: lost.doc is not dump.\r\n\r\n");
+  EXPECT_EQ(log.Errors, 1);
+}
+
 TEST(WriteCalendarBytes, ItemNameLogLine) {
   CalendarRecord record;
   record.Subject = "Talk";
   RecordingLog log;
-  app::CLotusNotesApp app;
+  app::ConversionSettings app;
   Write(record, app, log);
   EXPECT_EQ(log.Text, "Item Name:\tTalk\r\n");
   record.From = "Ann Lee";
@@ -205,9 +232,9 @@ class CalendarWriterStoreTest : public pim_testing::FixtureDatabaseTest {
     OpenFixture("calendar.json");
   }
   std::string Write(NOTEID note_id) {
-    CalendarRecord record = pim::ReadCalendarEntry(db_, note_id, app_);
+    CalendarRecord record = pim::ReadCalendarEntry(db_, note_id, settings_);
     std::string bytes;
-    pim::WriteCalendarBytes(record, note_id, db_, app_, log_, bytes);
+    pim::WriteCalendarBytes(record, settings_, log_, bytes);
     return bytes;
   }
 };
@@ -218,7 +245,7 @@ TEST_F(CalendarWriterStoreTest, WeeklyReviewExampleByteForByte) {
 }
 
 TEST_F(CalendarWriterStoreTest, DocumentLinksAndAttachmentsBecomeAttachLines) {
-  app_.SaveDocLink = 1;
+  settings_.SaveDocLink = 1;
   std::string bytes = Write(156);
   auto lines = Lines(bytes);
   const std::string attach = "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"";
@@ -238,10 +265,11 @@ TEST_F(CalendarWriterStoreTest, DocumentLinksAndAttachmentsBecomeAttachLines) {
   EXPECT_NE(first.find(">\r\n<REM>The review</REM>\r\n</NDL>"), std::string::npos) << first;
   ASSERT_EQ(attach_lines[1].rfind("2.ndl\":", 0), 0u);
   EXPECT_EQ(DecodeBase64(attach_lines[1].substr(7)),
-            mail::MakeNdlText("Elsewhere", {0x11111111, 0x22222222},
-                              {{0xFFEEDDCC, 0xBBAA9988}, {0x77665544, 0x33221100}},
-                              {{0x00112233, 0x44556677}, {0x8899AABB, 0xCCDDEEFF}},
-                              app_.AnsiCodePage));
+            notes::MakeNdlText({"Elsewhere",
+                                {0x11111111, 0x22222222},
+                                {{0xFFEEDDCC, 0xBBAA9988}, {0x77665544, 0x33221100}},
+                                {{0x00112233, 0x44556677}, {0x8899AABB, 0xCCDDEEFF}}},
+                               settings_.AnsiCodePage));
   // Then the attachments: a zero-byte file has an empty value; the one that
   // cannot be detached has no line.
   EXPECT_EQ(attach_lines[2], "empty.txt\":");
@@ -262,7 +290,33 @@ TEST_F(CalendarWriterStoreTest, DocumentLinksAndAttachmentsBecomeAttachLines) {
             "Attachments:\tempty.txt,ERROR: broken.doc is not dump.\r\ndata.bin,\r\n");
   EXPECT_EQ(log_.Errors, 1);
   // Nothing is left in the temp folder.
-  EXPECT_TRUE(FilesIn(app_.Temp().Path()).empty());
+  EXPECT_TRUE(FilesIn(temp_.Path()).empty());
+}
+
+// The links of an encrypted entry are read once the entry is decrypted,
+// as its description is; without decryption its sealed body shows none.
+TEST(CalendarWriterLinks, EncryptedEntryGivesItsLinksOnceDecrypted) {
+  testing_support::ScratchDir dir;
+  LNNotesSession session;
+  ASSERT_EQ(session.Initialize(), LNNOERROR);
+  LNDatabase db;
+  const std::string store = testing_support::MakeStore(dir, "sealed.nsf", R"({"documents": [
+    {"noteId": 200, "form": "Appointment", "encrypted": true, "sealed": ["Body"],
+     "items": {"Subject": "Sealed", "Body": {"richtext": [
+       {"doclink": {"unid": "00112233445566778899AABBCCDDEEFF", "description": "Inside"}}]}}}]})");
+  ASSERT_EQ(session.GetDatabase(store, &db), LNNOERROR);
+  ASSERT_EQ(db.Open(), LNNOERROR);
+  app::ConversionSettings settings;
+  settings.SaveDocLink = 1;
+  for (int remove_encryption : {0, 1}) {
+    settings.RemoveEncryption = remove_encryption;
+    RecordingLog log;
+    std::string bytes;
+    pim::WriteCalendarBytes(pim::ReadCalendarEntry(db, 200, settings), settings, log, bytes);
+    EXPECT_EQ(log.Text, remove_encryption ? "Item Name:\tSealed\r\nLink Documents :\t1.ndl,\r\n"
+                                          : "Item Name:\tSealed\r\nLink Documents :\t\r\n")
+        << remove_encryption;
+  }
 }
 
 TEST_F(CalendarWriterStoreTest, LinksOnlyWhenSavingDocumentLinks) {
@@ -274,16 +328,16 @@ TEST_F(CalendarWriterStoreTest, LinksOnlyWhenSavingDocumentLinks) {
 
 TEST_F(CalendarWriterStoreTest, FileFormWritesTheSameBytes) {
   std::string path = dir_ / "Weekly review[Sample Sender]0.ics";
-  CalendarRecord record = pim::ReadCalendarEntry(db_, 100, app_);
-  EXPECT_TRUE(pim::WriteCalendarFile(record, path, 100, db_, app_, log_));
+  CalendarRecord record = pim::ReadCalendarEntry(db_, 100, settings_);
+  EXPECT_TRUE(pim::WriteCalendarFile(record, path, settings_, log_));
   EXPECT_EQ(testing_support::ReadFileBytes(path), ReadFixture("weekly_review.ics"));
   EXPECT_EQ(log_.Errors, 0);
 }
 
 TEST_F(CalendarWriterStoreTest, FileThatCannotBeCreatedIsLoggedAndCounted) {
-  app_.SaveDocLink = 1;
-  CalendarRecord record = pim::ReadCalendarEntry(db_, 156, app_);
-  EXPECT_FALSE(pim::WriteCalendarFile(record, dir_ / "missing/x.ics", 156, db_, app_, log_));
+  settings_.SaveDocLink = 1;
+  CalendarRecord record = pim::ReadCalendarEntry(db_, 156, settings_);
+  EXPECT_FALSE(pim::WriteCalendarFile(record, dir_ / "missing/x.ics", settings_, log_));
   // Nothing else happens: the document is not touched again.
   EXPECT_EQ(log_.Text, "ERROR:Invalid Path. Calendar Entry cannot be dump. \r\n");
   EXPECT_EQ(log_.Errors, 1);
@@ -291,8 +345,8 @@ TEST_F(CalendarWriterStoreTest, FileThatCannotBeCreatedIsLoggedAndCounted) {
 
 TEST_F(CalendarWriterStoreTest, FileWhoseBytesDoNotReachTheDiskIsLoggedAndCounted) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  CalendarRecord record = pim::ReadCalendarEntry(db_, 100, app_);
-  EXPECT_FALSE(pim::WriteCalendarFile(record, "/dev/full", 100, db_, app_, log_));
+  CalendarRecord record = pim::ReadCalendarEntry(db_, 100, settings_);
+  EXPECT_FALSE(pim::WriteCalendarFile(record, "/dev/full", settings_, log_));
   EXPECT_EQ(log_.Text,
             "Item Name:\tSample Sender Weekly review\r\n"
             "ERROR:Invalid Path. Calendar Entry cannot be dump. \r\n");

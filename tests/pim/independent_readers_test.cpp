@@ -73,12 +73,12 @@ TEST_F(IndependentReaderTest, ICalendarReadBack) {
   std::string why;
   if (!ReaderAvailable("icalendar", why)) GTEST_SKIP() << why;
   OpenFixture("calendar.json");
-  pim::CalendarRecord record = pim::ReadCalendarEntry(db_, 104, app_);
+  pim::CalendarRecord record = pim::ReadCalendarEntry(db_, 104, settings_);
   record.Body = "Agenda:\r\n1. Gr\u00fc\u00dfe";
   record.AlarmEnabled = 1;
   record.AlarmOffsetMinutes = 15;
   std::string path = dir_ / "Planning meeting[ann@example.com]1.ics";
-  ASSERT_TRUE(pim::WriteCalendarFile(record, path, 104, db_, app_, log_));
+  ASSERT_TRUE(pim::WriteCalendarFile(record, path, settings_, log_));
 
   json got = ReadBack("ics", path);
   ASSERT_TRUE(got.is_object());
@@ -113,12 +113,13 @@ TEST_F(IndependentReaderTest, VcardReadBack) {
   std::string why;
   if (!ReaderAvailable("vobject", why)) GTEST_SKIP() << why;
   OpenFixture("contacts.json");
-  pim::ContactRecord record = pim::ReadContact(db_, 304, app_);
+  pim::ContactRecord record = pim::ReadContact(db_, 304, settings_);
   record.LastName = "Smith";
   // The pictures of another contact of the store.
   record.AttachmentNames = "ContactPhoto, ContactPhoto, ";
+  record.Attachments = pim::ReadContact(db_, 308, settings_).Attachments;
   std::string path = dir_ / "J\u00fcrgen Smith1.vcf";
-  ASSERT_TRUE(pim::WriteContactFile(record, path, 308, db_, app_, log_));
+  ASSERT_TRUE(pim::WriteContactFile(record, path, settings_, log_));
 
   json got = ReadBack("vcf", path);
   ASSERT_TRUE(got.is_object());

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "app/log_writer.h"
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
 #include "ln/ln.h"
 #include "ln/store_builder.h"
+#include "sys/temp_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace pim_testing {
@@ -50,9 +51,11 @@ inline std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 // A test with an open database built from a fixture description, fresh
-// settings and a recording run log.
+// settings with a private temp folder of their own, and a recording run
+// log.
 class FixtureDatabaseTest : public ::testing::Test {
  protected:
+  FixtureDatabaseTest() { settings_.Temp = &temp_; }
   void SetUp() override { ASSERT_EQ(session_.Initialize(), LNNOERROR); }
 
   void OpenFixture(const std::string& description) {
@@ -65,7 +68,8 @@ class FixtureDatabaseTest : public ::testing::Test {
   testing_support::ScratchDir dir_;
   LNNotesSession session_;
   LNDatabase db_;
-  app::CLotusNotesApp app_;
+  sys::TempFolder temp_;
+  app::ConversionSettings settings_;
   RecordingLog log_;
 };
 

@@ -17,11 +17,10 @@ using pim_testing::ReadFixture;
 using pim_testing::RecordingLog;
 
 std::string Write(const ContactRecord& record) {
-  app::CLotusNotesApp app;
+  app::ConversionSettings settings;
   RecordingLog log;
-  LNDatabase none;
   std::string bytes;
-  pim::WriteContactBytes(record, 1, none, app, log, bytes);
+  pim::WriteContactBytes(record, settings, log, bytes);
   return bytes;
 }
 
@@ -102,6 +101,24 @@ TEST(WriteContactBytes, TelephoneAndDatesInTheAnsiCodePage) {
   EXPECT_NE(bytes.find("TEL;TYPE=home,voice:\xFC ?\r\n"), std::string::npos);
 }
 
+// Only attached files named "ContactPhoto" are fetched and embedded; a
+// picture whose bytes cannot be had is named on an error line and counted.
+TEST(WriteContactBytes, PhotosFromTheRecord) {
+  ContactRecord record;
+  notes::Attachment other;  // a file without bytes: fetching it would fail
+  other.Name = "notes.txt";
+  notes::Attachment lost;
+  lost.Name = "ContactPhoto";
+  record.Attachments = {other, notes::AttachmentOfBytes("ContactPhoto", "GIF89a"), lost};
+  app::ConversionSettings settings;
+  RecordingLog log;
+  std::string bytes;
+  pim::WriteContactBytes(record, settings, log, bytes);
+  EXPECT_EQ(bytes, "BEGIN:VCARD\r\n" + kEmptyAddresses + "PHOTO;ENCODING=BASE64:\r\nR0lGODlh\r\n\r\nEND:VCARD\r\n");
+  EXPECT_EQ(log.Text, "Item Name:\t\r\nAttachments:\tContactPhoto,ERROR: ContactPhoto is not dump.\r\n\r\n");
+  EXPECT_EQ(log.Errors, 1);
+}
+
 class ContactWriterStoreTest : public pim_testing::FixtureDatabaseTest {
  protected:
   void SetUp() override {
@@ -109,9 +126,9 @@ class ContactWriterStoreTest : public pim_testing::FixtureDatabaseTest {
     OpenFixture("contacts.json");
   }
   std::string Write(NOTEID note_id) {
-    ContactRecord record = pim::ReadContact(db_, note_id, app_);
+    ContactRecord record = pim::ReadContact(db_, note_id, settings_);
     std::string bytes;
-    pim::WriteContactBytes(record, note_id, db_, app_, log_, bytes);
+    pim::WriteContactBytes(record, settings_, log_, bytes);
     return bytes;
   }
 };
@@ -177,7 +194,7 @@ TEST_F(ContactWriterStoreTest, EachContactPhotoBecomesAPhotoProperty) {
   // Other attachments are neither embedded nor named in the log.
   EXPECT_EQ(log_.Text, "Item Name:\tPat Picture\r\nAttachments:\tContactPhoto,ContactPhoto,\r\n");
   EXPECT_EQ(log_.Errors, 0);
-  EXPECT_TRUE(FilesIn(app_.Temp().Path()).empty());
+  EXPECT_TRUE(FilesIn(temp_.Path()).empty());
 }
 
 TEST_F(ContactWriterStoreTest, APictureThatCannotBeDetachedIsLoggedAndCounted) {
@@ -189,19 +206,19 @@ TEST_F(ContactWriterStoreTest, APictureThatCannotBeDetachedIsLoggedAndCounted) {
 }
 
 TEST_F(ContactWriterStoreTest, FileForm) {
-  ContactRecord record = pim::ReadContact(db_, 300, app_);
+  ContactRecord record = pim::ReadContact(db_, 300, settings_);
   std::string path = dir_ / "Alex Sample0.vcf";
-  EXPECT_TRUE(pim::WriteContactFile(record, path, 300, db_, app_, log_));
+  EXPECT_TRUE(pim::WriteContactFile(record, path, settings_, log_));
   EXPECT_EQ(testing_support::ReadFileBytes(path), ReadFixture("sample_contact.vcf"));
 
   RecordingLog failed;
-  EXPECT_FALSE(pim::WriteContactFile(record, dir_ / "missing/x.vcf", 300, db_, app_, failed));
+  EXPECT_FALSE(pim::WriteContactFile(record, dir_ / "missing/x.vcf", settings_, failed));
   EXPECT_EQ(failed.Text, "ERROR:Invalid Path. Contact Entry cannot be dump. \r\n");
   EXPECT_EQ(failed.Errors, 1);
 
   if (std::filesystem::exists("/dev/full")) {
     RecordingLog full;
-    EXPECT_FALSE(pim::WriteContactFile(record, "/dev/full", 300, db_, app_, full));
+    EXPECT_FALSE(pim::WriteContactFile(record, "/dev/full", settings_, full));
     EXPECT_EQ(full.Text,
               "Item Name:\tAlex Sample\r\nERROR:Invalid Path. Contact Entry cannot be dump. \r\n");
     EXPECT_EQ(full.Errors, 1);

@@ -49,4 +49,16 @@ TEST(Utf16LeFile, ReportsAFileThatCannotBeCreated) {
   EXPECT_FALSE(file.Write("lost"));
 }
 
+TEST(Utf16LeToUtf8, DecodesUpToTheFirstZeroUnit) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("H\0i\0", 4), "Hi"},
+      {std::string("H\0\0\0i\0", 6), "H"},
+      {std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {std::string("\x3D\xD8", 2), "\xEF\xBF\xBD"},              // a lone high surrogate
+      {std::string("\x00\xDE", 2), "\xEF\xBF\xBD"},              // a lone low surrogate
+      {std::string("A\0B", 3), "A\xEF\xBF\xBD"},                 // an odd last byte is half a unit
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(sys::Utf16LeToUtf8(bytes), text);
+}
+
 }  // namespace

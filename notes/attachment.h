@@ -1,0 +1,59 @@
+// The files attached to a document, as a reader hands them to a writer:
+// each one's name and size, and a source that fetches its bytes only when
+// the writer embeds it, so a record never holds a large file before its
+// output needs it, and the document is not opened again for it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ln/ln_note.h"
+#include "sys/temp_folder.h"
+
+namespace notes {
+
+// Fetches the bytes of one attached file.
+class AttachmentSource {
+ public:
+  virtual ~AttachmentSource() = default;
+  // The whole file into `bytes`. False when it cannot be had or holds
+  // `limit` bytes or more; raises LNError as the store does.
+  virtual bool Fetch(std::uint64_t limit, std::string& bytes) const = 0;
+};
+
+struct Attachment {
+  // The name as the platform's 1,024-byte buffer holds it (UTF-8).
+  std::string Name;
+  std::uint64_t Size = 0;
+  // Null for a file whose bytes cannot be had at all.
+  std::shared_ptr<const AttachmentSource> Source;
+
+  // The bytes (see AttachmentSource::Fetch); false without a source.
+  bool Fetch(std::uint64_t limit, std::string& bytes) const {
+    return Source && Source->Fetch(limit, bytes);
+  }
+
+  // Two attachments are the same when they name the same file of the same
+  // size; where the bytes come from does not matter.
+  friend bool operator==(const Attachment& a, const Attachment& b) {
+    return a.Name == b.Name && a.Size == b.Size;
+  }
+};
+
+// No limit on a fetched file's size.
+inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
+
+// The attachments of the open note, in the document's order. Each one's
+// bytes are detached from the store into a file of `temp` under a name of
+// that folder's own (never the document's) when fetched, read and deleted
+// again; without a temp folder (null) they cannot be fetched. Raises
+// LNError as the note's operations do.
+std::vector<Attachment> ReadAttachments(const LNNote& note, sys::TempFolder* temp);
+
+// An attachment whose bytes are already in memory (for records built
+// without a store).
+Attachment AttachmentOfBytes(std::string name, std::string bytes);
+
+}  // namespace notes

@@ -1,0 +1,111 @@
+#include "notes/note_items.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "notes/address_translation.h"
+#include "sys/utf16.h"
+
+namespace notes {
+namespace {
+
+// The offset east of UTC, in minutes, that this computer's local time has
+// at the moment `value` names.
+bool LocalOffsetAt(const LNDatetime& value, LNINT* minutes) {
+  LNDatetime utc = value;
+  if (utc.AdjustTimeZone(0) != LNNOERROR) return false;
+  LNINT month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  utc.GetDate(&month, &day, &year);
+  utc.GetTime(&hour, &minute, &second);
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  const std::time_t moment = timegm(&parts);
+  std::tm local{};
+  if (!localtime_r(&moment, &local)) return false;
+  *minutes = static_cast<LNINT>(local.tm_gmtoff / 60);
+  return true;
+}
+
+bool OnlyDotsSemicolonsAndSpace(std::string_view text) {
+  for (char c : text)
+    if (c != '.' && c != ';' && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f')
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::string ItemText(const LNNote& note, std::string_view name) {
+  LNItem item;
+  if (note.GetItem(LNString(name), &item) != LNNOERROR) return {};
+  return LNStringTranslate(LNText(item).GetText(";"));
+}
+
+std::string AttachmentNameList(const LNNote& note) {
+  std::string names;
+  if (!note.HasAttachments()) return names;
+  LNAttachmentArray attachments;
+  note.GetAttachments(&attachments);
+  for (LNINT i = 0; i < attachments.GetCount(); ++i) {
+    names += LNStringTranslate(attachments[i].GetAttachmentName());
+    names += ", ";
+  }
+  return names;
+}
+
+std::string NotesDateText(const LNDatetime& value) {
+  LNINT month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  value.GetDate(&month, &day, &year);
+  value.GetTime(&hour, &minute, &second);
+  char text[96];
+  std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%d", static_cast<int>(month), static_cast<int>(day),
+                static_cast<int>(year), static_cast<int>(hour), static_cast<int>(minute),
+                static_cast<int>(second));
+  return text;
+}
+
+std::string LocalNotesDateText(LNDatetime value) {
+  LNINT offset = 0;
+  if (value.HasTime() && LocalOffsetAt(value, &offset)) value.AdjustTimeZone(offset);
+  return NotesDateText(value);
+}
+
+std::string HtmlItemText(const LNItem& item, const sys::CodePage& ansi) {
+  const size_t size = item.GetValueSize();
+  // The value with two zero bytes after it, so a text without its own
+  // terminator still ends.
+  std::string value(size + 2, '\0');
+  const size_t read = item.Read(value.data(), size);
+  if (read <= 4) return {};
+  const std::string_view text(value.data() + 2, read);  // the text and the two zero bytes
+  if (value[3] == '\0') return sys::Utf16LeToUtf8(text);
+  return ansi.ToUtf8(text.substr(0, text.find('\0')));
+}
+
+AddressTexts ReadAddresses(const LNMailMessage& mail, const app::ConversionSettings& settings) {
+  AddressTexts texts;
+  const auto convert = [&settings](const std::string& internet, const std::string& notes_names) {
+    return ConvertAddressList(internet, notes_names, settings);
+  };
+  const auto recipients = [&mail](LNRECIPIENTTYPE type) {
+    return LNStringTranslate(mail.GetRecipients(type).GetText(";"));
+  };
+
+  texts.From = convert(ItemText(mail, "INetFrom"), LNStringTranslate(mail.GetSender()));
+
+  std::string internet_to = ItemText(mail, "INetSendTo");
+  if (settings.TranslateAddresses != 1 && OnlyDotsSemicolonsAndSpace(internet_to) &&
+      mail.HasItem("AltSendTo"))
+    internet_to = ItemText(mail, "AltSendTo");
+  texts.To = convert(internet_to, recipients(LNRECIPIENTTYPE_TO));
+  texts.Cc = convert(ItemText(mail, "InetCopyTo"), recipients(LNRECIPIENTTYPE_CC));
+  texts.Bcc = convert(ItemText(mail, "InetBlindCopyTo"), recipients(LNRECIPIENTTYPE_BCC));
+  return texts;
+}
+
+}  // namespace notes

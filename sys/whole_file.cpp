@@ -1,0 +1,64 @@
+#include "sys/whole_file.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace sys {
+namespace {
+
+void RemoveRegularFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+  if (file_) {
+    std::fclose(file_);
+    RemoveRegularFile(path_);
+  }
+}
+
+bool OutputFile::Create(const std::string& path) {
+  if (file_) return false;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) return false;
+  path_ = path;
+  return true;
+}
+
+bool OutputFile::Finish(std::string_view bytes) {
+  if (!file_) return false;
+  bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  written = std::fflush(file_) == 0 && written;
+  written = std::fclose(file_) == 0 && written;
+  file_ = nullptr;
+  if (!written) RemoveRegularFile(path_);
+  return written;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  OutputFile file;
+  return file.Create(path) && file.Finish(bytes);
+}
+
+bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size >= limit) return false;
+  bytes.resize(size);
+  if (size > 0 && std::fread(bytes.data(), 1, size, file.get()) != size) return false;
+  // The file may not have grown since fstat.
+  return std::fgetc(file.get()) == EOF && !std::ferror(file.get());
+}
+
+}  // namespace sys
