@@ -97,7 +97,9 @@ TEST_F(AdvancedSettings, CsvTranslationReadsTheChosenFile) {
     std::size_t entries;
     std::uint8_t use_csv;
   };
+  const std::string shipped = std::string(PELLITRANE_SOURCE_DIR) + "/ui/sample.csv";
   const Case cases[] = {{good, true, "", 2, 1},
+                        {shipped, true, "", 3, 1},  // the example beside the program
                         {bad, false, "This is not a valid CSV File", 1, 1},
                         {w.scratch / "missing.csv", false, "Csv file cannot be opened", 0, 0}};
   for (const Case& c : cases) {
