@@ -112,7 +112,7 @@ bool JobRunner::StartExtractAll(std::vector<NsfFileEntry> files, JobHost host) {
                        exporter.RestartSession();
                        exporter.Catalogue.clear();
                        exporter.PreviewItems.clear();
-                       ExtractAll(exporter, files, prompter, &result.StopSummary);
+                       ExtractAll(exporter, files, prompter, &result.Run);
                        exporter.CloseDatabase();
                      });
 }
