@@ -15,9 +15,9 @@ class TaskStarter {
   virtual void Start(std::function<void()> task) = 0;
 };
 
-// A std::thread per task. The previous task has already made its last call
-// to the window when the next one starts (both are serialised by the
-// TaskRunning flag), so joining it then is short.
+// A std::thread per task. The window starts a task only after the previous
+// one has made its last call to the window, so joining that one then is
+// short and never waits for the window thread.
 class TaskThread : public TaskStarter {
  public:
   TaskThread() = default;

@@ -48,14 +48,9 @@ inline constexpr const char* kStopQuestion = "Are you sure to stop the running p
 inline constexpr const char* kStopToContinueMessage =
     "Please stop the running process to continue the process.";
 inline constexpr const char* kProgressWindowFailedMessage = "Migration dialog cannot be created";
-inline constexpr const char* kScanDoneMessage = "Scanning process done..";
 inline constexpr const char* kProcessingMailData = "Processing Mail Data";
 inline constexpr const char* kFillingListControl = "Filling in List Control";
 inline constexpr const char* kScanningCompleted = "Scanning completed.";
 inline constexpr const char* kClickExportStatus = "Click Export to continue the process.";
-
-// Progress window.
-inline constexpr const char* kConversionCompletedMessage =
-    "Conversion from NSF to MBOX file Completed.";
 
 }  // namespace ui
