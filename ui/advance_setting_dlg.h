@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ui/advance_setting_rules.h"
+#include "engine/advance_setting_rules.h"
 #include "ui/window_services.h"
 
 namespace ui {
@@ -20,7 +20,7 @@ class Advancesettingdlg : public QDialog {
   Advancesettingdlg(app::CLotusNotesApp& app, const WindowServices& services,
                     QWidget* parent = nullptr);
 
-  AdvanceSettingRules& Rules() { return rules_; }
+  engine::AdvanceSettingRules& Rules() { return rules_; }
 
  protected:
   void accept() override;
@@ -29,7 +29,7 @@ class Advancesettingdlg : public QDialog {
   void TakeControls();
   void Refresh();
 
-  AdvanceSettingRules rules_;
+  engine::AdvanceSettingRules rules_;
   QCheckBox* exclude_all_;
   QCheckBox* remove_encryption_;
   QCheckBox* save_doclink_;

@@ -150,7 +150,7 @@ void savefilterDlg::Refresh() {
   for (QWidget* control : std::initializer_list<QWidget*>{start_, end_, ranges_, add_, remove_})
     control->setEnabled(rules_.ManualControlsEnabled());
   ranges_->clear();
-  for (const SaveFilterRules::Row& row : rules_.Rows())
+  for (const engine::SaveFilterRules::Row& row : rules_.Rows())
     new QTreeWidgetItem(ranges_, {QString::fromStdString(row.Start), QString::fromStdString(row.End)});
 }
 

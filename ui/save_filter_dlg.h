@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-#include "ui/save_filter_rules.h"
+#include "engine/save_filter_rules.h"
 #include "ui/window_services.h"
 
 namespace ui {
@@ -21,7 +21,7 @@ class savefilterDlg : public QDialog {
   savefilterDlg(app::CLotusNotesApp& app, const WindowServices& services,
                 QWidget* parent = nullptr);
 
-  SaveFilterRules& Rules() { return rules_; }
+  engine::SaveFilterRules& Rules() { return rules_; }
 
  protected:
   void accept() override;
@@ -32,7 +32,7 @@ class savefilterDlg : public QDialog {
 
   app::CLotusNotesApp& app_;
   const WindowServices& services_;
-  SaveFilterRules rules_;
+  engine::SaveFilterRules rules_;
   QLineEdit* destination_;
   QRadioButton* predefined_;
   QRadioButton* manual_;

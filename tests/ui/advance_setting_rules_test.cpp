@@ -1,6 +1,6 @@
 // The advanced settings without the dialog: what opening resets, what OK
 // writes or refuses, the folder-name mapping and the enabling rules.
-#include "ui/advance_setting_rules.h"
+#include "engine/advance_setting_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ class AdvancedSettings : public ::testing::Test {
   AdvancedSettings() : rules(w.app, w.prompter, w.chooser) {}
 
   testing_support::WindowWorld w;
-  ui::AdvanceSettingRules rules;
+  engine::AdvanceSettingRules rules;
 };
 
 TEST_F(AdvancedSettings, OpeningStartsTranslationAndMappingOverButKeepsTheCheckBoxOptions) {

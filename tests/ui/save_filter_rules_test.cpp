@@ -1,6 +1,6 @@
 // The export options without the dialog: destination, manual ranges and
 // predefined periods as OK stores them.
-#include "ui/save_filter_rules.h"
+#include "engine/save_filter_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ class ExportOptions : public ::testing::Test {
 
   testing_support::WindowWorld w;
   const std::tm now = Day(2015, 3, 11);  // a Wednesday
-  ui::SaveFilterRules rules;
+  engine::SaveFilterRules rules;
 };
 
 TEST_F(ExportOptions, OpensInPredefinedModeWithTodayAndNoRanges) {
@@ -47,8 +47,8 @@ TEST_F(ExportOptions, OpensInPredefinedModeWithTodayAndNoRanges) {
   EXPECT_TRUE(rules.PeriodListEnabled());
   EXPECT_FALSE(rules.ManualControlsEnabled());
   EXPECT_EQ(rules.PeriodIndex, 0);
-  EXPECT_EQ(ui::RangeDateText(rules.Start), "Wednesday, March 11, 2015");
-  EXPECT_EQ(ui::RangeDateText(Day(2015, 3, 8)), "Sunday, March 08, 2015");
+  EXPECT_EQ(engine::RangeDateText(rules.Start), "Wednesday, March 11, 2015");
+  EXPECT_EQ(engine::RangeDateText(Day(2015, 3, 8)), "Sunday, March 08, 2015");
   EXPECT_TRUE(rules.Destination.empty());
 }
 

@@ -1,11 +1,11 @@
-#include "ui/save_filter_rules.h"
+#include "engine/save_filter_rules.h"
 
 #include <cstdio>
 #include <strings.h>
 
 #include "engine/export_options.h"
 
-namespace ui {
+namespace engine {
 namespace {
 
 app::OleDateTime ToOle(const std::tm& t) {
@@ -94,4 +94,4 @@ bool SaveFilterRules::Ok(const std::tm& now) {
   return true;
 }
 
-}  // namespace ui
+}  // namespace engine

@@ -1,11 +1,11 @@
-#include "ui/advance_setting_rules.h"
+#include "engine/advance_setting_rules.h"
 
 #include <iterator>
 
 #include "notes/csv_address_map.h"
 #include "notes/setting_rules.h"
 
-namespace ui {
+namespace engine {
 
 void AdvanceSettingRules::ShowMessage(const std::string& text) {
   prompter_.ShowMessage(text, app::kProductTitle, sys::PromptIcon::Information);
@@ -76,4 +76,4 @@ bool AdvanceSettingRules::Ok() {
   return true;
 }
 
-}  // namespace ui
+}  // namespace engine

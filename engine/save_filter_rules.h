@@ -12,7 +12,7 @@
 #include "sys/file_chooser.h"
 #include "sys/prompter.h"
 
-namespace ui {
+namespace engine {
 
 class SaveFilterRules {
  public:
@@ -66,4 +66,4 @@ class SaveFilterRules {
 // the desktop's language: "Wednesday, March 11, 2015".
 std::string RangeDateText(const std::tm& date);
 
-}  // namespace ui
+}  // namespace engine

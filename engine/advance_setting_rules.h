@@ -10,7 +10,7 @@
 #include "sys/file_chooser.h"
 #include "sys/prompter.h"
 
-namespace ui {
+namespace engine {
 
 class AdvanceSettingRules {
  public:
@@ -65,4 +65,4 @@ class AdvanceSettingRules {
   sys::FileChooser& chooser_;
 };
 
-}  // namespace ui
+}  // namespace engine
