@@ -7,14 +7,13 @@
 #   make package  builds the Debian package build/pellitrane_VERSION-1_ARCH.deb
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
-OUT     ?= out
 PREFIX  ?= /usr/local
 
 # Debian packages the build, the tests and the example run need.
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             libsqlite3-dev nlohmann-json3-dev libcli11-dev libxml2-dev \
             python3 python3-icalendar python3-vobject tzdata time libclang-rt-dev \
-            dpkg-dev groff-base zsh
+            qt6-base-dev qt6-svg-dev xvfb xauth xdotool dpkg-dev groff-base zsh
 
 .PHONY: all deps configure build test run install package clean
 
@@ -50,23 +49,41 @@ package: build
 
 EXAMPLE_STORE := $(BUILD)/examples/mail.nsf
 
-run: build
+# The example's output goes into a folder of the build tree that `make run`
+# owns and empties; nothing of the user's is touched.
+RUN_OUT := $(BUILD)/example-output
+
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target pellitrane $(if $(DISPLAY)$(WAYLAND_DISPLAY),pellitrane-gui)
 	@mkdir -p $(BUILD)/examples
 	$(BUILD)/bin/pellitrane mkdb examples/mail.json $(EXAMPLE_STORE)
-	@rm -rf $(OUT) && mkdir -p $(OUT)
-	$(BUILD)/bin/pellitrane convert --output $(OUT) --log-dir $(OUT) $(EXAMPLE_STORE)
+	@rm -rf $(RUN_OUT) && mkdir -p $(RUN_OUT)
+	$(BUILD)/bin/pellitrane convert --output $(RUN_OUT) --log-dir $(RUN_OUT) $(EXAMPLE_STORE)
 	@echo
-	@echo "What the conversion wrote into $(OUT)/:"
+	@echo "What the conversion wrote into $(RUN_OUT)/:"
 	@echo "  MBOX files (mail and tasks, one per folder):"
-	@find $(OUT) -name '*.mbx' | sort | sed 's/^/    /'
+	@find $(RUN_OUT) -name '*.mbx' | sort | sed 's/^/    /'
 	@echo "  iCalendar files (calendar entries):"
-	@find $(OUT) -name '*.ics' | sort | sed 's/^/    /'
+	@find $(RUN_OUT) -name '*.ics' | sort | sed 's/^/    /'
 	@echo "  vCard files (contacts):"
-	@find $(OUT) -name '*.vcf' | sort | sed 's/^/    /'
+	@find $(RUN_OUT) -name '*.vcf' | sort | sed 's/^/    /'
 	@echo "  group files:"
-	@find $(OUT) -name '*.txt' ! -name 'Pellitrane_log_*' | sort | sed 's/^/    /'
-	@echo "  run log (UTF-16):"
-	@find $(OUT) -maxdepth 1 -name 'Pellitrane_log_*.txt' | sort | sed 's/^/    /'
+	@find $(RUN_OUT) -name '*.txt' ! -name 'Pellitrane_log_*' | sort | sed 's/^/    /'
+	@echo "  run log (UTF-16) and problems report (CSV):"
+	@find $(RUN_OUT) -maxdepth 1 -name 'Pellitrane_log_*' | sort | sed 's/^/    /'
+	@echo
+	@echo "Next:"
+	@echo "  open an MBOX file in a mail program (Thunderbird: ImportExportTools NG, or copy it"
+	@echo "    into a local folder; mutt -f $(RUN_OUT)/mail.nsf/Inbox/MboxFile.mbx)"
+	@echo "  read the run log:  iconv -f utf-16 -t utf-8 $(RUN_OUT)/Pellitrane_log_*.txt | less"
+	@echo "  convert your own:  $(BUILD)/bin/pellitrane import-dxl -o mine.nsf EXPORT.dxl"
+	@echo "                     $(BUILD)/bin/pellitrane convert -o DIR mine.nsf"
+	@if [ -n "$(DISPLAY)$(WAYLAND_DISPLAY)" ]; then \
+	  echo "Opening the windows with the example in the list..."; \
+	  $(BUILD)/bin/pellitrane-gui $(EXAMPLE_STORE); \
+	else \
+	  echo "  the windows:        make run on a desktop (DISPLAY set) opens $(BUILD)/bin/pellitrane-gui"; \
+	fi
 
 clean:
-	rm -rf $(BUILD) $(OUT)
+	rm -rf $(BUILD)

@@ -7,6 +7,17 @@
 
 namespace app {
 
+// A text taken from a document (a subject, a name, a file name) as it may
+// go into the run log or the event list: every control character becomes
+// a blank, so no document can start a line of its own there and forge a
+// warning, an error or a total.
+inline std::string LogSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return safe;
+}
+
 class LogWriter {
  public:
   virtual ~LogWriter() = default;

@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <optional>
+#include <vector>
 
+#include "engine/advance_setting_rules.h"
 #include "engine/export_options.h"
+#include "engine/save_filter_rules.h"
 #include "notes/csv_address_map.h"
 #include "notes/setting_rules.h"
 
@@ -25,41 +30,70 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Parses an ISO date "YYYY-MM-DD".
-bool ParseIsoDate(const std::string& text, app::OleDateTime& date) {
+// Parses an ISO date "YYYY-MM-DD" as the date pickers give it: midnight
+// of that day.
+bool ParseIsoDate(const std::string& text, std::tm& date) {
   int y, m, d;
   char tail;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-  date = app::OleDateTime::FromParts(y, m, d);
-  return date.IsValid();
+  if (!app::OleDateTime::FromParts(y, m, d).IsValid()) return false;
+  date = std::tm{};
+  date.tm_year = y - 1900;
+  date.tm_mon = m - 1;
+  date.tm_mday = d;
+  return true;
 }
 
-std::string ApplyDateRanges(const ConvertOptions& options, app::CLotusNotesApp& settings,
-                            const std::tm& now) {
-  settings.DateRanges.clear();
+// The dialogs' message boxes for the command line: it keeps the last text
+// the rules show.
+class KeptMessage : public sys::Prompter {
+ public:
+  void ShowMessage(const std::string& text, const std::string&, sys::PromptIcon) override {
+    Text = text;
+  }
+  bool AskYesNo(const std::string&, const std::string&) override { return true; }
+  std::string Text;
+};
+
+// The command line has no file dialogs: its paths come from its options.
+class NoFileDialogs : public sys::FileChooser {
+ public:
+  std::vector<std::string> OpenFiles(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseFolder(const std::string&) override { return std::nullopt; }
+};
+
+// The destination and the dates, as the export options dialog takes them.
+std::string ApplyExportOptions(const ConvertOptions& options, const std::string& destination,
+                               app::CLotusNotesApp& settings, const std::tm& now) {
   if (!options.period.empty() && !options.ranges.empty())
     return "Choose either --period or --range, not both.";
+  KeptMessage message;
+  NoFileDialogs dialogs;
+  engine::SaveFilterRules rules(settings, message, dialogs);
+  rules.Open(now);
+  rules.Destination = destination;
   if (!options.ranges.empty()) {
+    rules.ChooseManual(true);
     for (const std::string& text : options.ranges) {
-      size_t dots = text.find("..");
-      app::DateRange range;
-      if (dots == std::string::npos || !ParseIsoDate(text.substr(0, dots), range.Start) ||
-          !ParseIsoDate(text.substr(dots + 2), range.End))
+      const size_t dots = text.find("..");
+      if (dots == std::string::npos || !ParseIsoDate(text.substr(0, dots), rules.Start) ||
+          !ParseIsoDate(text.substr(dots + 2), rules.End))
         return "Not a date range: \"" + text + "\" (expected START..END, e.g. 2011-03-08..2011-03-09).";
-      if (range.Start.Value > range.End.Value) return engine::kEndBeforeStartMessage;
-      settings.DateRanges.push_back(range);
+      rules.Add();
+      if (!message.Text.empty()) return message.Text;
     }
-    return "";
+  } else if (!options.period.empty()) {
+    rules.PeriodIndex = PeriodIndex(options.period);
+    if (rules.PeriodIndex < 0) {
+      std::string known;
+      for (const char* name : kPeriodShortNames) known += std::string(known.empty() ? "" : ", ") + name;
+      return "Unknown period \"" + options.period + "\"; the periods are " + known + ".";
+    }
   }
-  if (options.period.empty()) return "";
-  int index = PeriodIndex(options.period);
-  if (index < 0) {
-    std::string known;
-    for (const char* name : kPeriodShortNames) known += std::string(known.empty() ? "" : ", ") + name;
-    return "Unknown period \"" + options.period + "\"; the periods are " + known + ".";
-  }
-  if (auto range = engine::PredefinedPeriodRange(index, now)) settings.DateRanges.push_back(*range);
-  return "";
+  return rules.Ok(now) ? "" : message.Text;
 }
 
 // "0 Firstname@domainname, 1 Lastname@domainname, ...".
@@ -70,8 +104,9 @@ std::string SmtpPatternList() {
   return list;
 }
 
-std::string ApplyAddressTranslation(const ConvertOptions& options,
-                                    app::CLotusNotesApp& settings) {
+// The advanced settings, as their dialog takes them: database options,
+// address translation by pattern or CSV file, and folder mapping.
+std::string ApplyAdvancedSettings(const ConvertOptions& options, app::CLotusNotesApp& settings) {
   bool smtp = !options.smtp_pattern.empty() || !options.smtp_domain.empty();
   if (smtp && !options.address_csv.empty())
     return "Choose either --smtp-pattern/--smtp-domain or --address-csv, not both.";
@@ -80,6 +115,14 @@ std::string ApplyAddressTranslation(const ConvertOptions& options,
                ? "--smtp-domain needs --smtp-pattern (" + SmtpPatternList() + ")."
                : "--smtp-pattern needs --smtp-domain (the domain of the addresses, e.g. "
                  "example.com).";
+  KeptMessage message;
+  NoFileDialogs dialogs;
+  engine::AdvanceSettingRules rules(settings, message, dialogs);
+  rules.Open();
+  rules.ExcludeAllFolder = options.exclude_all_folder;
+  rules.RemoveEncryption = options.remove_encryption;
+  rules.SaveDocLink = options.save_doclink;
+  rules.SaveInternetHeader = options.save_internet_header;
   if (smtp) {
     int index = -1;
     for (int i = 0; i < 8; ++i)
@@ -89,39 +132,36 @@ std::string ApplyAddressTranslation(const ConvertOptions& options,
     if (index < 0)
       return "Unknown SMTP pattern \"" + options.smtp_pattern + "\"; the patterns are " +
              SmtpPatternList() + ".";
-    settings.TranslateAddresses = 1;
-    if (auto error = notes::SmtpDomainError(options.smtp_domain)) return *error;
-    settings.SmtpPatternIndex = index;
-    settings.UseSmtpPattern = 1;
-    settings.SmtpDomain = options.smtp_domain;
+    rules.Translate = true;
+    rules.ChooseSmtpManually();
+    rules.FormatIndex = index;
+    rules.Domain = options.smtp_domain;
   } else if (!options.address_csv.empty()) {
-    settings.TranslateAddresses = 1;
-    std::string message = notes::LoadCsvAddressMap(options.address_csv, settings);
-    if (!message.empty()) return message;
+    rules.Translate = true;
+    rules.ChooseCsvFile();
+    rules.CsvPath = options.address_csv;
   }
-  return "";
-}
-
-std::string ApplyFolderMapping(const ConvertOptions& options, app::CLotusNotesApp& settings) {
-  if (options.map_folders.empty()) return "";
   for (const std::string& text : options.map_folders) {
-    size_t eq = text.find('=');
-    std::string name = eq == std::string::npos ? text : text.substr(0, eq);
+    const size_t eq = text.find('=');
+    const std::string name = eq == std::string::npos ? text : text.substr(0, eq);
     // Folder names are matched without regard to letter case.
-    for (const char* folder : app::kSystemFolderNames)
-      if (Lower(name) == Lower(folder)) name = folder;
-    if (settings.FolderNameMap.find(name) == settings.FolderNameMap.end()) {
+    int index = -1;
+    for (int i = 0; i < static_cast<int>(std::size(app::kSystemFolderNames)); ++i)
+      if (Lower(name) == Lower(app::kSystemFolderNames[i])) index = i;
+    if (index < 0) {
       std::string known;
       for (const char* folder : app::kSystemFolderNames) known += std::string(known.empty() ? "" : ", ") + folder;
       return "Cannot map \"" + name + "\": the folders that can be renamed are " + known + ".";
     }
-    std::string new_name = eq == std::string::npos ? "" : text.substr(eq + 1);
-    if (auto error = notes::FolderNameError(new_name)) return *error;
-    settings.FolderNameMap[name] = new_name;
+    rules.FolderMapping = true;
+    rules.ChooseFolder(index);
+    rules.NewFolderName = eq == std::string::npos ? "" : text.substr(eq + 1);
+    message.Text.clear();
+    rules.SaveFolderName();
+    if (message.Text != notes::kFolderMappingSavedMessage) return message.Text;
   }
-  if (auto error = notes::FolderMappingError(settings.FolderNameMap)) return *error;
-  settings.FolderMappingEnabled = 1;
-  return "";
+  message.Text.clear();
+  return rules.Ok() ? "" : message.Text;
 }
 
 }  // namespace
@@ -146,17 +186,10 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
   if (!message.empty()) return message;
   if (::access(destination.c_str(), W_OK | X_OK) != 0)
     return "The destination folder " + destination + " cannot be written.";
-  settings.DestinationFolder = destination;
-
-  if (!(message = ApplyDateRanges(options, settings, now)).empty()) return message;
-
-  settings.ResetAdvancedSettings();
-  settings.ExportAllView = options.exclude_all_folder ? 0 : 1;
-  settings.RemoveEncryption = options.remove_encryption;
-  settings.SaveDocLink = options.save_doclink;
-  settings.SaveInternetHeader = options.save_internet_header;
-  if (!(message = ApplyAddressTranslation(options, settings)).empty()) return message;
-  if (!(message = ApplyFolderMapping(options, settings)).empty()) return message;
+  if (!(message = ApplyExportOptions(options, destination, settings, now)).empty()) return message;
+  // A run over all files: the "Exclude All Folder" box is the user's.
+  settings.PreviewMode = 0;
+  if (!(message = ApplyAdvancedSettings(options, settings)).empty()) return message;
 
   try {
     settings.AnsiCodePage = sys::CodePage(

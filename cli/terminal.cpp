@@ -26,8 +26,11 @@ std::string OneLine(const std::string& text) {
 }
 
 // Warning and error rows go to standard error, also without progress.
+// A document's own name ("Processing email: ...") is never one, whatever
+// it says.
 bool IsProblem(const std::string& line) {
-  return line.find("ERROR") != std::string::npos || line.rfind("WARNING", 0) == 0;
+  if (line.rfind("ERROR", 0) == 0 || line.rfind("WARNING", 0) == 0) return true;
+  return line.rfind("Processing email: ", 0) != 0 && line.find("ERROR") != std::string::npos;
 }
 
 }  // namespace

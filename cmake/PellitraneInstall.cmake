@@ -63,7 +63,7 @@ if(TARGET pellitrane-gui)
   install(TARGETS pellitrane-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane-gui.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane.svg
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane-gui.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   foreach(sample ${CMAKE_SOURCE_DIR}/dist/sample.csv ${CMAKE_SOURCE_DIR}/ui/sample.csv)
     if(EXISTS ${sample})

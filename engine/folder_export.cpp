@@ -96,7 +96,7 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   }
   log_.SetProblemDocument(place);
   log_.WriteLine("\r\nItem ID:\t" + std::to_string(admission.NoteId));
-  log_.Write("Item Type:\t" + form_name + "\r\n");
+  log_.Write("Item Type:\t" + app::LogSafe(form_name) + "\r\n");
   bool passes = true;
   if (!Settings.DateRanges.empty())
     passes = InDateRange(Settings.DateRanges, OleDateOf(document.GetCreated())) == 1;
@@ -126,7 +126,7 @@ OutputChoice NsfExporter::NameOutput(const std::string& folder_path, DocumentKin
     choice.Name = "Recovered";
     choice.Path = folder_path + OutputFileName(choice.Name, index, OutputExtension(kind));
   }
-  log_.WriteLineAndEvent("Processing email: " + choice.Name);
+  log_.WriteLineAndEvent("Processing email: " + app::LogSafe(choice.Name));
   return choice;
 }
 

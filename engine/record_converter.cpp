@@ -52,12 +52,14 @@ class RecordConverter : public DocumentConverter {
       case DocumentKind::Calendar: {
         pim::CalendarRecord record = pim::ReadCalendarEntry(database, note_id, settings);
         record.IsRead = is_read;
+        ReportReadError(record.ReadError, log);
         const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
         return pim::WriteCalendarFile(record, choice.Path, settings, log);
       }
       case DocumentKind::Contact: {
         pim::ContactRecord record = pim::ReadContact(database, note_id, settings);
         record.IsRead = is_read;
+        ReportReadError(record.ReadError, log);
         const OutputChoice choice =
             name_output(!record.FullNameInput.empty() ? record.FullNameInput : record.FirstName);
         return pim::WriteContactFile(record, choice.Path, settings, log);
@@ -65,6 +67,7 @@ class RecordConverter : public DocumentConverter {
       case DocumentKind::Group: {
         pim::ContactRecord record = pim::ReadContact(database, note_id, settings);
         record.IsRead = is_read;
+        ReportReadError(record.ReadError, log);
         const OutputChoice choice =
             name_output(!record.ListName.empty() ? record.ListName : record.ListDescription);
         return pim::WriteGroupFile(record, choice.Path, log);
@@ -76,18 +79,21 @@ class RecordConverter : public DocumentConverter {
   }
 
  private:
+  // A document whose reading stopped early: one error line, named by the
+  // "Item ID:" line just before and by its row of the problems report.
+  static void ReportReadError(const std::string& read_error, app::LogWriter& log) {
+    if (read_error.empty()) return;
+    log.Write("ERROR:Document items cannot be read: " + app::LogSafe(read_error) + "\r\n");
+    log.CountError();
+  }
+
   // A mail or task: into the folder's MBOX file, or an EML file of its own.
   bool WriteMessage(const mail::MessageContent& record, std::string_view error_line,
                     const OutputNamer& name_output, const app::ConversionSettings& settings,
                     app::LogWriter& log) {
-    if (!record.ReadError.empty()) {
-      // The document is named by the "Item ID:" line just before, and by
-      // its row of the problems report.
-      log.Write("ERROR:Document items cannot be read: " + record.ReadError + "\r\n");
-      log.CountError();
-      // Nothing is written as an empty message.
-      if (mail::NothingRead(record)) return false;
-    }
+    ReportReadError(record.ReadError, log);
+    // Nothing is written as an empty message.
+    if (!record.ReadError.empty() && mail::NothingRead(record)) return false;
     const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
     const mail::MessageSink sink =
         mbox_mode_ ? mail::MboxSink(&mbox_, settings.AnsiCodePage) : mail::EmlFileSink(choice.Path);

@@ -46,7 +46,7 @@ MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::Conve
   } catch (const std::exception& error) {
     // A Notes error (or memory exhaustion) ends the reading; the record
     // keeps what was read before it and says why it stopped.
-    record.ReadError = ReadErrorText(error);
+    record.ReadError = notes::NotesErrorText(error);
   }
   if (settings.SaveDocLink == 1) ReadLinksInto(mail, settings, record);
   return record;

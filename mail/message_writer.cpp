@@ -65,7 +65,7 @@ void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app
   FillTextPart(*first->CreatePart(), true, content.Body);
   for (const notes::HtmlImage& image : content.BodyImages) {
     if (image.Data.size() >= mime::kMaxContentBytes) {
-      log.Write("ERROR: " + image.FileName + " is not dump.\r\n");
+      log.Write("ERROR: " + app::LogSafe(image.FileName) + " is not dump.\r\n");
       log.CountError();
       continue;
     }
@@ -98,7 +98,7 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
 }
 
 void LogNotDumped(app::LogWriter& log, const std::string& name) {
-  log.Write("ERROR: " + name + " is not dump.\r\n");
+  log.Write("ERROR: " + app::LogSafe(name) + " is not dump.\r\n");
   log.CountError();
 }
 
@@ -110,7 +110,7 @@ void AddAttachment(mime::CMimeMessage& message, const notes::Attachment& attachm
     LogNotDumped(log, attachment.Name);
     return;
   }
-  log.Write(attachment.Name + ",");
+  log.Write(app::LogSafe(attachment.Name) + ",");
   AddFilePart(message, attachment.Name, bytes);
 }
 
@@ -183,7 +183,7 @@ MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSe
   message.SetBoundary();
 
   AddBodyPart(message, content, log);
-  log.Write("Item Name:\t" + label + "\r\n");
+  log.Write("Item Name:\t" + app::LogSafe(label) + "\r\n");
 
   AddDocumentLinks(message, content.DocumentLinks, settings.AnsiCodePage, log);
   if (!content.Attachments.empty()) AddAttachments(message, content, log);

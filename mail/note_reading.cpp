@@ -78,15 +78,6 @@ void ReadAttachedFiles(const LNMailMessage& mail, const app::ConversionSettings&
   content.AttachmentNames = notes::AttachmentNameList(mail);
 }
 
-std::string ReadErrorText(const std::exception& error) {
-  if (const auto* notes_error = dynamic_cast<const LNError*>(&error)) {
-    char buffer[LNERROR_MESSAGE_LENGTH];
-    LNGetErrorMessageText(notes_error->GetStatus(), buffer, sizeof buffer);
-    return buffer;
-  }
-  return error.what();
-}
-
 void ReadLinksInto(LNMailMessage& mail, const app::ConversionSettings& settings,
                    MessageContent& content) {
   content.DocumentLinks = ReadMessageLinks(mail, settings);

@@ -55,6 +55,13 @@ class BytesSource : public AttachmentSource {
 
 }  // namespace
 
+std::string AttachmentBaseName(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  std::string base(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  if (base.empty() || base == "." || base == "..") return "attachment";
+  return base;
+}
+
 std::vector<Attachment> ReadAttachments(const LNNote& note, sys::TempFolder* temp) {
   std::vector<Attachment> files;
   if (!note.HasAttachments()) return files;
@@ -63,7 +70,8 @@ std::vector<Attachment> ReadAttachments(const LNNote& note, sys::TempFolder* tem
   for (LNINT i = 0; i < attachments.GetCount(); ++i) {
     const LNAttachment attachment = attachments[i];
     Attachment file;
-    file.Name = LNStringTranslate(attachment.GetAttachmentName(), 1024);
+    // A name is carried without any path it may hold ("../../x" is "x").
+    file.Name = AttachmentBaseName(LNStringTranslate(attachment.GetAttachmentName(), 1024));
     file.Size = attachment.GetSize();
     file.Source = std::make_shared<StoredSource>(attachment, temp);
     files.push_back(std::move(file));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ln/ln_note.h"
@@ -44,6 +45,11 @@ struct Attachment {
 
 // No limit on a fetched file's size.
 inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
+
+// An attachment's name without any folder part ("../../x.txt" gives
+// "x.txt", "C:\\temp\\a.doc" gives "a.doc"); "attachment" when nothing is
+// left.
+std::string AttachmentBaseName(std::string_view name);
 
 // The attachments of the open note, in the document's order. Each one's
 // bytes are detached from the store into a file of `temp` under a name of

@@ -40,6 +40,15 @@ bool OnlyDotsSemicolonsAndSpace(std::string_view text) {
 
 }  // namespace
 
+std::string NotesErrorText(const std::exception& error) {
+  if (const auto* notes_error = dynamic_cast<const LNError*>(&error)) {
+    char buffer[LNERROR_MESSAGE_LENGTH];
+    LNGetErrorMessageText(notes_error->GetStatus(), buffer, sizeof buffer);
+    return buffer;
+  }
+  return error.what();
+}
+
 std::string ItemText(const LNNote& note, std::string_view name) {
   LNItem item;
   if (note.GetItem(LNString(name), &item) != LNNOERROR) return {};

@@ -14,6 +14,10 @@ namespace notes {
 
 // The text of item `name` as a list joined with ";" (empty when absent or
 // not text).
+// The text of a Notes error (its status's message), or what() of any
+// other failure.
+std::string NotesErrorText(const std::exception& error);
+
 std::string ItemText(const LNNote& note, std::string_view name);
 
 // Every attachment name followed by ", ", in the document's order.

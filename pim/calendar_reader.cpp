@@ -148,9 +148,10 @@ CalendarRecord ReadCalendarEntry(const LNDatabase& database, NOTEID note_id,
   LNMailMessage mail;
   try {
     ReadEntry(database, note_id, settings, record, entry, mail);
-  } catch (const LNError&) {
+  } catch (const LNError& error) {
     // A Notes error ends the reading; the record keeps what was read so
-    // far, and the writer still writes the entry.
+    // far and why it stopped, and the writer still writes the entry.
+    record.ReadError = notes::NotesErrorText(error);
   }
   // The links are read from the mail view as it stands: decrypted when
   // the reading decrypted it.

@@ -50,6 +50,8 @@ struct CalendarRecord {
   std::uint8_t IsEncrypted = 0;
   std::uint8_t IsSigned = 0;
   std::uint8_t IsRead = 0;        // set by the folder export: 0 for an unread entry
+  // Why the reading stopped before the end (a Notes error), or "".
+  std::string ReadError;
 
   friend bool operator==(const CalendarRecord&, const CalendarRecord&) = default;
 };

@@ -160,9 +160,10 @@ ContactRecord ReadContact(const LNDatabase& database, NOTEID note_id,
   LNMailMessage message;
   try {
     CollectFields(database, note_id, settings, record, message, values);
-  } catch (const LNError&) {
+  } catch (const LNError& error) {
     // A Notes error ends the collection; the fields collected so far are
-    // still assigned.
+    // still assigned, and the record says why it stopped.
+    record.ReadError = notes::NotesErrorText(error);
   }
   if (message.IsOpen()) message.Close();
   AssignFields(values, record);

@@ -84,6 +84,8 @@ struct ContactRecord {
   std::string AttachmentNames;  // every attachment name followed by ", "
   std::vector<notes::Attachment> Attachments;  // fetched when the vCard is written
   std::uint8_t IsRead = 0;      // set by the folder export: 0 for an unread entry
+  // Why the reading stopped before the end (a Notes error), or "".
+  std::string ReadError;
 
   friend bool operator==(const ContactRecord&, const ContactRecord&) = default;
 };

@@ -85,11 +85,11 @@ void WriteAttachments(const std::vector<notes::Attachment>& attachments,
       read = false;
     }
     if (read) {
-      log.Write(attachment.Name + ",");
+      log.Write(app::LogSafe(attachment.Name) + ",");
       AttachLine(out, Ansi(settings, attachment.Name), bytes);
     } else {
       log.CountError();
-      log.Write("ERROR: " + attachment.Name + " is not dump.\r\n");
+      log.Write("ERROR: " + app::LogSafe(attachment.Name) + " is not dump.\r\n");
     }
   }
   log.Write(kCrLf);
@@ -132,10 +132,10 @@ void WriteCalendarBytes(const CalendarRecord& record, const app::ConversionSetti
   if (!record.RequiredAttendees.empty())
     Line(out, "ATTENDEE;CN=\"" + Ansi(settings, record.RequiredAttendees) + "\"");
 
-  std::string item_name = "Item Name:\t";
+  std::string item_name;
   if (!record.From.empty()) item_name += record.From + " ";
   item_name += record.Subject;
-  log.Write(item_name + "\r\n");
+  log.Write("Item Name:\t" + app::LogSafe(item_name) + "\r\n");
 
   WriteDocumentLinks(record.DocumentLinks, settings, log, out);
   if (!record.Attachments.empty()) WriteAttachments(record.Attachments, settings, log, out);

@@ -106,13 +106,13 @@ void WritePhotos(const std::vector<notes::Attachment>& attachments, app::LogWrit
       read = false;
     }
     if (read) {
-      log.Write(attachment.Name + ",");
+      log.Write(app::LogSafe(attachment.Name) + ",");
       Line(out, "PHOTO;ENCODING=BASE64:");
       Line(out, mime::EncodeBase64Text(bytes));
       Line(out, "");
     } else {
       log.CountError();
-      log.Write("ERROR: " + attachment.Name + " is not dump.\r\n");
+      log.Write("ERROR: " + app::LogSafe(attachment.Name) + " is not dump.\r\n");
     }
   }
   log.Write(kCrLf);
@@ -170,7 +170,7 @@ void WriteContactBytes(const ContactRecord& record, const app::ConversionSetting
   if (!r.Comment.empty())
     Line(out, "NOTE;CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE:" + VcardQuotedPrintable(r.Comment));
 
-  log.Write("Item Name:\t" + name_text + "\r\n");
+  log.Write("Item Name:\t" + app::LogSafe(name_text) + "\r\n");
   if (!r.Attachments.empty()) WritePhotos(r.Attachments, log, out);
   Line(out, "END:VCARD");
 }

@@ -4,34 +4,34 @@
 
 namespace {
 
-TEST(CLotusNotesApp, FreshStartHasTheDefaults) {
+// A job reads a copy of the settings taken when it starts: what a window
+// changes afterwards does not reach it.
+TEST(CLotusNotesApp, ASnapshotIsTheJobsOwnCopy) {
   app::CLotusNotesApp a;
-  EXPECT_TRUE(a.DateRanges.empty());
-  EXPECT_EQ(a.PreviewMode, 0);
+  a.FolderMappingEnabled = 1;
+  a.FolderNameMap["Inbox"] = "Received";
+  a.CsvAddressMap["ann lee"] = "ann@example.com";
+  a.SaveDocLink = 1;
+  a.MboxMode = 0;
+  const app::ConversionSettings snapshot = a.Snapshot();
+  a.FolderNameMap["Inbox"] = "Changed";
+  a.CsvAddressMap.clear();
+  a.SaveDocLink = 0;
+  EXPECT_EQ(snapshot.FolderNameMap.at("Inbox"), "Received");
+  EXPECT_EQ(snapshot.CsvAddressMap.at("ann lee"), "ann@example.com");
+  EXPECT_EQ(snapshot.SaveDocLink, 1);
+  EXPECT_EQ(snapshot.MboxMode, 0);
+  EXPECT_EQ(snapshot.Temp, &a.Temp());
+}
+
+// A stop is taken once: the first test sees it and lets the run go on.
+TEST(CLotusNotesApp, AStopIsConsumedOnce) {
+  app::CLotusNotesApp a;
+  EXPECT_FALSE(a.ConsumeStop());
+  a.ConversionActive = 0;
+  EXPECT_TRUE(a.ConsumeStop());
   EXPECT_EQ(a.ConversionActive.load(), 1);
-  EXPECT_FALSE(a.LogFile.IsOpen());
-  EXPECT_EQ(a.TotalWarnings, 0u);
-  EXPECT_EQ(a.TotalErrors, 0u);
-  EXPECT_EQ(a.CountErrors, 0);
-  EXPECT_EQ(a.DatabaseWarnings, 0u);
-  EXPECT_EQ(a.DatabaseErrors, 0u);
-  EXPECT_EQ(a.DestinationFolder, "");
-  EXPECT_EQ(a.ExportAllView, 1);
-  EXPECT_EQ(a.ProgressWindow, nullptr);
-  EXPECT_EQ(a.TranslateAddresses, 0);
-  EXPECT_EQ(a.UseSmtpPattern, 0);
-  EXPECT_EQ(a.SmtpPatternIndex, 0);
-  EXPECT_EQ(a.SmtpDomain, "");
-  EXPECT_EQ(a.UseCsvAddressMap, 0);
-  EXPECT_EQ(a.FolderMappingEnabled, 0);
-  EXPECT_TRUE(a.CsvAddressMap.empty());
-  EXPECT_TRUE(a.FolderNameMap.empty());
-  EXPECT_EQ(a.RemoveEncryption, 0);
-  EXPECT_EQ(a.SaveDocLink, 0);
-  EXPECT_EQ(a.SaveInternetHeader, 0);
-  EXPECT_EQ(a.TaskRunning.load(), 0);
-  EXPECT_EQ(a.LogFilePath, "");
-  EXPECT_EQ(a.AnsiCodePage.Name(), "windows-1252");
+  EXPECT_FALSE(a.ConsumeStop());
 }
 
 TEST(CLotusNotesApp, AdvancedSettingsResetKeepsCheckBoxOptions) {

@@ -308,5 +308,24 @@ TEST_F(RunReportingTest, UnreadableItemsAreACountedErrorWhateverTheLinkOption) {
   }
 }
 
+TEST_F(RunReportingTest, DocumentTextsCannotForgeLogLines) {
+  const std::string hostile = testing_support::MakeStore(dir, "hostile.nsf", R"json({
+    "documents": [
+      {"key": "a", "form": "Memo", "items": {"Subject": "Hi\r\nWARNING:forged\r\nTotal Errors:\t99",
+       "From": "Eve\nERROR:forged"}},
+      {"key": "p", "form": "Person", "items": {"FullNameInput": "Bob\r\nTotal Warnings:\t 7"}}],
+    "views": [{"name": "($Inbox)", "folder": true, "entries": ["a"]},
+              {"name": "My Contacts", "entries": ["p"]}]
+  })json");
+  const Output result = RunPellitrane(dir, Convert("-q " + Quote(hostile)));
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string log = LogText();
+  for (const char* forged : {"\nWARNING:forged", "\nERROR:forged", "\nTotal Errors:\t99",
+                             "\nTotal Warnings:\t 7"})
+    EXPECT_EQ(log.find(forged), std::string::npos) << forged;
+  EXPECT_NE(log.find("Total Errors:\t0"), std::string::npos);
+  EXPECT_TRUE(result.err.empty()) << result.err;
+}
+
 }  // namespace
 

@@ -160,8 +160,10 @@ TEST_F(WriteMailTest, AttachmentNamesNeverChooseTheTemporaryFile) {
     {"name": "/tmp/absolute.txt", "text": "two"},
     {"name": "dir\\sub\\back.txt", "text": "three"}]}]})");
   std::string bytes = Build(0);
-  for (const char* name : {"../../escaped.txt", "/tmp/absolute.txt", "dir\\sub\\back.txt"})
+  // The message carries each name without its path.
+  for (const char* name : {"escaped.txt", "absolute.txt", "back.txt"})
     EXPECT_NE(bytes.find("name=\"" + mail::MakeUtf8EncodedWord(name) + "\""), std::string::npos) << name;
+  EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("../../escaped.txt")), std::string::npos);
   EXPECT_NE(bytes.find(Base64Lines("three")), std::string::npos);
   const std::string temp = temp_.Path();
   EXPECT_FALSE(std::filesystem::exists(temp + "../../escaped.txt"));

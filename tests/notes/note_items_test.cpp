@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "notes/attachment.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -76,6 +78,21 @@ TEST(HtmlItemText, Utf16OrAnsiUpToTheFirstZero) {
     ASSERT_EQ(document.GetItem("Body", &item), LNNOERROR);
     EXPECT_EQ(notes::HtmlItemText(item, ansi), cases[i].text) << cases[i].what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AttachmentBaseName, KeepsNoPath) {
+  const struct {
+    const char* name;
+    const char* base;
+  } cases[] = {
+      {"report.pdf", "report.pdf"}, {"../../x.txt", "x.txt"}, {"C:\\temp\\a.doc", "a.doc"},
+      {"dir/", "attachment"},       {"..", "attachment"},     {"", "attachment"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(notes::AttachmentBaseName(c.name), c.base) << c.name;
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ def expected_files(zsh_folder, gui):
             "bin/pellitrane-gui": None,
             "share/man/man1/pellitrane-gui.1.gz": "man/pellitrane-gui.1",
             "share/applications/pellitrane-gui.desktop": "dist/pellitrane-gui.desktop",
-            "share/icons/hicolor/scalable/apps/pellitrane.svg": "dist/pellitrane.svg",
-            "share/pellitrane/sample.csv": None,
+            "share/icons/hicolor/scalable/apps/pellitrane-gui.svg": "dist/pellitrane-gui.svg",
+            "share/pellitrane/sample.csv": "ui/sample.csv",
+            "share/doc/pellitrane/user-guide.md": "docs/user-guide.md",
         })
     return files
 

@@ -157,8 +157,12 @@ TEST_F(CalendarReaderTest, EncryptedEntries) {
 
 TEST_F(CalendarReaderTest, DocumentsThatCannotBeReadGiveAnEmptyRecord) {
   EXPECT_EQ(Read(148), CalendarRecord{});    // cannot be opened
-  EXPECT_EQ(Read(152), CalendarRecord{});    // every item read raises
   EXPECT_EQ(Read(99999), CalendarRecord{});  // no such note
+  // Every item read raises: nothing is read, and the record says why.
+  CalendarRecord unreadable = Read(152);
+  EXPECT_NE(unreadable.ReadError.find("cannot be read"), std::string::npos) << unreadable.ReadError;
+  unreadable.ReadError.clear();
+  EXPECT_EQ(unreadable, CalendarRecord{});
 }
 
 TEST(CalendarRecord, ResetKeepsOnlyIsRead) {

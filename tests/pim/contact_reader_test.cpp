@@ -88,8 +88,12 @@ TEST_F(ContactReaderTest, AttachmentNames) {
 
 TEST_F(ContactReaderTest, DocumentsThatCannotBeReadGiveAnEmptyRecord) {
   EXPECT_EQ(Read(352), ContactRecord{});
-  EXPECT_EQ(Read(356), ContactRecord{});
   EXPECT_EQ(Read(99999), ContactRecord{});
+  // Every item read raises: nothing is read, and the record says why.
+  ContactRecord unreadable = Read(356);
+  EXPECT_NE(unreadable.ReadError.find("cannot be read"), std::string::npos) << unreadable.ReadError;
+  unreadable.ReadError.clear();
+  EXPECT_EQ(unreadable, ContactRecord{});
 }
 
 TEST(ContactRecord, ResetKeepsOnlyIsRead) {

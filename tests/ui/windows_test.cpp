@@ -1,0 +1,356 @@
+// The Qt windows on the offscreen platform: their controls, the blocking
+// calls from workers, the tree's clicks, and a whole export from the main
+// window compared with the command line's on the same store.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "ln/store_builder.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/about_dialog.h"
+#include "ui/qt_window_thread.h"
+#include "ui/save_filter_dlg.h"
+#include "ui/user_input.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Handles events until `done` holds; false after 30 s.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The windows' world with the real window thread, task thread and jobs.
+struct QtWorld : testing_support::WindowWorld {
+  QtWorld() : jobs(app) {
+    services.Thread = &window_thread;
+    services.Tasks = &task_thread;
+    services.Jobs = &jobs;
+  }
+  ui::QtWindowThread window_thread;
+  ui::TaskThread task_thread;
+  engine::JobRunner jobs;
+};
+
+template <typename T>
+T* Find(QWidget& window, const char* name) {
+  T* widget = window.findChild<T*>(name);
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+TEST(Windows, MainWindowShowsItsControlsAsDesigned) {
+  QtWorld w;
+  ui::UserInput window(w.app, w.services);
+  window.show();
+  EXPECT_EQ(window.windowTitle().toStdString(), "Pellitrane NSF Converter");
+  EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* tooltip;
+    int id;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"AddFiles", "Add NSF File(s)", "Add NSF files", 1000, true},
+      {"SearchFiles", "Search NSF File(s)", "Search NSF files", 1032, true},
+      {"RemoveFile", "Remove File", "Remove selected NSF files", 1009, true},
+      {"RemoveAll", "Remove All", "Remove All NSF files", 1035, true},
+      {"Preview", "Preview", "Preview of selected file", 1018, true},
+      {"Stop", "Stop", "Stop the process", 1034, false},
+      {"Help", "Help", "Help.", 1030, true},
+      {"Export", "Export", "Preview of selected file", 1012, true},
+      {"Close", "Close", "Close the application.", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* button = Find<QPushButton>(window, c.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text().toStdString(), c.text);
+    EXPECT_EQ(button->toolTip().toStdString(), c.tooltip);
+    EXPECT_EQ(button->property("controlId").toInt(), c.id);
+    EXPECT_EQ(button->isVisible(), c.visible);
+    EXPECT_FALSE(button->icon().isNull());
+  }
+  EXPECT_TRUE(Find<QPushButton>(window, "Close")->isDefault());
+  w.prompter.answers = {false};
+  QTest::keyClick(&window, Qt::Key_Return);  // Enter is Close, which asks first
+  EXPECT_EQ(w.prompter.questions, std::vector<std::string>{"Do you want to Close Application ?"});
+  EXPECT_TRUE(w.desktop.quits.empty());
+  QStringList entries;
+  for (QAction* action : Find<QPushButton>(window, "Help")->menu()->actions())
+    entries << action->text() + "=" + action->data().toString();
+  EXPECT_EQ(entries.join(",").toStdString(), "Help=32771,Software Homepage=32774,About=32775");
+  EXPECT_EQ(Find<QLineEdit>(window, "Status")->text().toStdString(),
+            "Add NSF Files to continue the process.");
+  EXPECT_FALSE(Find<QProgressBar>(window, "ProgressBar")->isVisible());
+  EXPECT_EQ(Find<QTreeWidget>(window, "FileList")->headerItem()->text(0).toStdString(),
+            "File Path");
+}
+
+TEST(Windows, AddFromAWorkerFillsTheListAndEscapeEndsTheProgram) {
+  QtWorld w;
+  ui::UserInput window(w.app, w.services);
+  window.show();
+  std::vector<std::string> chosen;
+  for (int i = 0; i < 30; ++i) {
+    chosen.push_back(w.scratch / ("f" + std::to_string(i) + ".nsf"));
+    testing_support::WriteFileBytes(chosen.back(), "x");
+  }
+  w.chooser.files.push_back(chosen);
+  QTest::mouseClick(Find<QPushButton>(window, "AddFiles"), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return w.app.TaskRunning == 0 && !window.Rules().StopVisible(); }));
+  auto* list = Find<QTreeWidget>(window, "FileList");
+  ASSERT_EQ(list->topLevelItemCount(), 30);
+  EXPECT_EQ(list->topLevelItem(29)->text(0).toStdString(), chosen[29]);
+  EXPECT_EQ(Find<QLineEdit>(window, "Status")->text().toStdString(),
+            "Total number of files: [30]");
+
+  // Selecting rows in the view is what Remove File removes.
+  list->topLevelItem(3)->setSelected(true);
+  list->topLevelItem(5)->setSelected(true);
+  QTest::mouseClick(Find<QPushButton>(window, "RemoveFile"), Qt::LeftButton);
+  EXPECT_EQ(list->topLevelItemCount(), 28);
+  EXPECT_EQ(list->topLevelItem(3)->text(0).toStdString(), chosen[4]);
+
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
+}
+
+TEST(Windows, AboutBoxClosesOnlyThroughOk) {
+  ui::CQuellmarAboutDlg about;
+  about.show();
+  QTest::keyClick(&about, Qt::Key_Escape);
+  QTest::keyClick(&about, Qt::Key_Return);
+  EXPECT_TRUE(about.isVisible());
+  QTest::mouseClick(about.findChild<QPushButton*>("AboutOk"), Qt::LeftButton);
+  EXPECT_FALSE(about.isVisible());
+  EXPECT_EQ(about.findChild<QWidget*>("AboutTitle")->font().pixelSize(), 15);
+}
+
+TEST(Windows, ProgressWindowTakesWorkerMessagesAndRowsInOrder) {
+  QtWorld w;
+  engine::RunLog log(w.app);
+  ui::MigrationDlg progress(w.app, log, w.services);
+  progress.show();
+  auto* exit = Find<QPushButton>(progress, "Exit");
+  EXPECT_FALSE(exit->isEnabled());
+  std::thread worker([&] {
+    progress.Send(sys::WM_PROGRESS_ITEM_SETRANGE, 0, 25);
+    for (int i = 0; i < 500; ++i) progress.AddEvent("row " + std::to_string(i));
+    progress.Send(sys::WM_PROGRESS_ITEM_SETPOS, 20, 0);
+    progress.RunEnded();
+  });
+  ASSERT_TRUE(WaitUntil([&] { return exit->isEnabled(); }));
+  worker.join();
+  auto* events = Find<QListWidget>(progress, "Events");
+  ASSERT_EQ(events->count(), 500);
+  EXPECT_EQ(events->item(0)->text().toStdString(), "row 0");
+  EXPECT_EQ(events->item(499)->text().toStdString(), "row 499");
+  auto* items = Find<QProgressBar>(progress, "ItemBar");
+  EXPECT_EQ(items->maximum(), 25);
+  EXPECT_EQ(items->value(), 20);
+  EXPECT_FALSE(items->isVisible());
+  EXPECT_FALSE(Find<QPushButton>(progress, "Stop")->isVisible());
+}
+
+const char* const kTreeStore = R"json({
+ "documents": [
+  {"key": "a", "form": "Memo", "items": {"Subject": "Old"}},
+  {"key": "b", "form": "Memo", "items": {"Subject": "New"}}
+ ],
+ "views": [
+  {"name": "($Inbox)", "folder": true, "entries": ["a", "b"]},
+  {"name": "Projects\\2024", "folder": true, "entries": []},
+  {"name": "Projects\\2025", "folder": true, "entries": []}
+ ]
+})json";
+
+TEST(Windows, PreviewTreeTogglesOnTheBoxAndListsOnTheLabel) {
+  QtWorld w;
+  const std::string store = w.scratch / "tree.nsf";
+  ln::BuildStoreFromText(kTreeStore, store, w.scratch.Path());
+  ui::UserInput window(w.app, w.services);
+  window.show();
+  window.Rules().AddNamedFiles({store});
+  ASSERT_TRUE(WaitUntil([&] { return window.Rules().Files().Count() == 1 && !w.app.TaskRunning; }));
+  window.Rules().Files().Select({0}, 0);
+  window.Rules().Preview();
+  ui::CLotusNotesDlg* preview = window.PreviewWindow();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !preview->Rules().BarAndStopVisible(); }));
+  EXPECT_FALSE(window.isVisible());
+
+  ui::CheckBoxTreeView& view = preview->TreeView();
+  engine::CXHtmlTree& tree = preview->Rules().Tree();
+  const auto root = tree.GetRootItem();
+  const auto projects = tree.FindChild(root, "Projects");
+  const auto y2024 = tree.FindChild(projects, "2024");
+  view.expandAll();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                    view.CheckBoxRect(view.ItemOf(y2024)).center());
+  EXPECT_FALSE(tree.GetCheck(y2024));
+  EXPECT_EQ(view.ItemOf(projects)->checkState(0), Qt::PartiallyChecked);
+  EXPECT_EQ(view.ItemOf(root)->checkState(0), Qt::PartiallyChecked);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                    view.CheckBoxRect(view.ItemOf(projects)).center());
+  EXPECT_EQ(view.ItemOf(y2024)->checkState(0), Qt::Checked);
+  EXPECT_EQ(view.ItemOf(root)->checkState(0), Qt::Checked);
+
+  const auto inbox = tree.FindChild(root, "Inbox");
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                    view.LabelRect(view.ItemOf(inbox)).center());
+  ASSERT_TRUE(WaitUntil([&] {
+    return preview->Rules().Status() == "Click Export to continue the process.";
+  }));
+  auto* items = Find<QTreeWidget>(*preview, "Items");
+  ASSERT_EQ(items->topLevelItemCount(), 2);
+  EXPECT_EQ(items->topLevelItem(0)->text(3).toStdString(), "New");
+  EXPECT_TRUE(tree.GetCheck(inbox));  // the label click did not toggle
+
+  QTest::mouseClick(Find<QPushButton>(*preview, "Back"), Qt::LeftButton);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.PreviewWindow(), nullptr);
+}
+
+TEST(Windows, PreviewExportWritesOnlyTheCheckedFolders) {
+  QtWorld w;
+  const std::string store = w.scratch / "tree.nsf";
+  const std::string out = w.scratch / "out";
+  fs::create_directories(out);
+  ln::BuildStoreFromText(kTreeStore, store, w.scratch.Path());
+  ui::UserInput window(w.app, w.services);
+  window.show();
+  window.Rules().AddNamedFiles({store});
+  ASSERT_TRUE(WaitUntil([&] { return window.Rules().Files().Count() == 1 && !w.app.TaskRunning; }));
+  window.Rules().Files().Select({0}, 0);
+  window.Rules().Preview();
+  ui::CLotusNotesDlg* preview = window.PreviewWindow();
+  ASSERT_TRUE(WaitUntil([&] { return !preview->Rules().BarAndStopVisible(); }));
+  engine::CXHtmlTree& tree = preview->Rules().Tree();
+  tree.ClickCheckBox(tree.FindChild(tree.FindChild(tree.GetRootItem(), "Projects"), "2025"));
+
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("Destination")->setText(QString::fromStdString(out));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
+  });
+  QTest::mouseClick(Find<QPushButton>(*preview, "Export"), Qt::LeftButton);
+  ui::MigrationDlg* progress = window.ProgressWindow();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(preview->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return progress->Rules().ExitEnabled(); }));
+
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(out))
+    written.push_back(fs::relative(entry.path(), out).string());
+  std::sort(written.begin(), written.end());
+  const auto has = [&](const std::string& part) {
+    return std::any_of(written.begin(), written.end(),
+                       [&](const std::string& path) { return path.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("Inbox/MboxFile.mbx")) << ::testing::PrintToString(written);
+  EXPECT_TRUE(has("2024"));
+  EXPECT_FALSE(has("2025"));
+  const std::string mbox = testing_support::ReadFileBytes(
+      out + "/" + *std::find_if(written.begin(), written.end(), [](const std::string& path) {
+        return path.find("Inbox/MboxFile.mbx") != std::string::npos;
+      }));
+  size_t messages = 0;
+  for (size_t at = mbox.find("\nSubject: "); at != std::string::npos; at = mbox.find("\nSubject: ", at + 1))
+    ++messages;
+  EXPECT_EQ(messages, 2u);
+}
+
+// Every file below `folder` with its bytes, by relative path; MIME
+// boundaries, which differ from run to run, are masked.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  static const std::regex boundary("__=_Part_Boundary_[0-9]+_[0-9]+\\.[0-9]+");
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), folder).string()] = std::regex_replace(
+          testing_support::ReadFileBytes(entry.path().string()), boundary, "<boundary>");
+  return files;
+}
+
+TEST(Windows, ExportWithDefaultsWritesWhatTheCommandLineWrites) {
+  QtWorld w;
+  const std::string store = w.scratch / "mail.nsf";
+  ln::BuildStore(std::string(PELLITRANE_SOURCE_DIR) + "/examples/mail.json", store);
+  const std::string cli_out = w.scratch / "cli", gui_out = w.scratch / "gui";
+  fs::create_directories(cli_out);
+  fs::create_directories(gui_out);
+  const std::string command = std::string(PELLITRANE_BIN_DIR) + "/pellitrane convert -q -o " +
+                              cli_out + " --log-dir " + w.scratch.Path() + " " + store +
+                              " > " + w.scratch / "cli.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  ui::UserInput window(w.app, w.services);
+  window.show();
+  window.Rules().AddNamedFiles({store});
+  ASSERT_TRUE(WaitUntil([&] { return window.Rules().Files().Count() == 1 && !w.app.TaskRunning; }));
+  // The export options dialog is modal: answer it once it shows.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("Destination")->setText(QString::fromStdString(gui_out));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
+  });
+  QTest::mouseClick(Find<QPushButton>(window, "Export"), Qt::LeftButton);
+  ui::MigrationDlg* progress = window.ProgressWindow();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return progress->Rules().ExitEnabled(); }));
+  EXPECT_EQ(w.prompter.messages.back(), "Conversion from NSF to MBOX file Completed.");
+  EXPECT_EQ(progress->Rules().Events().back(), "Conversion from NSF to MBOX file Completed.");
+
+  const auto cli_files = Tree(cli_out), gui_files = Tree(gui_out);
+  ASSERT_FALSE(cli_files.empty());
+  std::vector<std::string> cli_names, gui_names;
+  for (const auto& [name, bytes] : cli_files) cli_names.push_back(name);
+  for (const auto& [name, bytes] : gui_files) gui_names.push_back(name);
+  EXPECT_EQ(gui_names, cli_names);
+  for (const auto& [name, bytes] : cli_files)
+    EXPECT_EQ(gui_files.count(name) ? gui_files.at(name) : "", bytes) << name;
+  const std::string summary = testing_support::ReadFileBytes(w.scratch / "cli.txt");
+  EXPECT_NE(summary.find("Warnings: " + std::to_string(w.app.TotalWarnings) +
+                         ", errors: " + std::to_string(w.app.TotalErrors)),
+            std::string::npos)
+      << summary;
+
+  w.prompter.answers = {true};
+  QTest::mouseClick(Find<QPushButton>(*progress, "Exit"), Qt::LeftButton);
+  EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,116 @@
+#include "ui/lotus_notes_dlg.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSplitter>
+
+#include "ui/pictures.h"
+#include "ui/save_filter_dlg.h"
+
+namespace ui {
+
+CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
+                               const WindowServices& services, QWidget* parent)
+    : PopupWindow(parent), app_(app), services_(services) {
+  setObjectName("PreviewWindow");
+  rules_ = std::make_unique<PreviewRules>(
+      app, log,
+      PreviewRules::Seams{*services.Prompter, *services.Thread, *services.Desk, *this,
+                          *services.Jobs});
+
+  auto* splitter = new QSplitter(this);
+  tree_ = new CheckBoxTreeView(rules_->Tree(), splitter);
+  tree_->setObjectName("FolderTree");
+  tree_->setProperty("controlId", 1002);
+  items_ = new QTreeWidget(splitter);
+  items_->setObjectName("Items");
+  items_->setProperty("controlId", 1003);
+  items_->setRootIsDecorated(false);
+  items_->setHeaderLabels({"", "To", "From", "Subject", "Date/Time"});
+  items_->headerItem()->setIcon(0, Picture("attachment"));
+  const int widths[] = {24, 100, 100, 200, 100};
+  for (int column = 0; column < 5; ++column) items_->setColumnWidth(column, widths[column]);
+  items_->setAllColumnsShowFocus(true);
+  splitter->setStretchFactor(1, 2);
+  Body()->addWidget(splitter, 1);
+
+  status_ = new QLineEdit(this);
+  status_->setObjectName("Status");
+  status_->setProperty("controlId", 1017);
+  status_->setReadOnly(true);
+  Body()->addWidget(status_);
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName("ProgressBar");
+  bar_->setProperty("controlId", 1007);
+  bar_->setTextVisible(false);
+  Body()->addWidget(bar_);
+
+  auto* bottom = new QHBoxLayout;
+  stop_ = PictureButton(this, "Stop", "Stop the process", "stop", "Stop", 1012);
+  auto* help = PictureButton(this, "Help", "Help.", "help", "Help", 1030);
+  auto* menu = new QMenu(help);
+  menu->addAction("Help", [this] { services_.Desk->OpenAddress(services_.Help.Manual); });
+  menu->addAction("Software Homepage",
+                  [this] { services_.Desk->OpenAddress(services_.Help.Homepage); });
+  menu->addAction("About", [this] { services_.Desk->ShowAbout(); });
+  help->setMenu(menu);
+  auto* back = PictureButton(this, "Back", "Back", "back", "Back", 1018);
+  auto* export_button =
+      PictureButton(this, "Export", "Preview of selected file", "export", "Export", 1006);
+  auto* close = PictureButton(this, "Close", "Close the application.", "close", "Close", 1021);
+  bottom->addWidget(stop_);
+  bottom->addStretch();
+  for (QPushButton* button : {help, back, export_button, close}) bottom->addWidget(button);
+  Body()->addLayout(bottom);
+
+  connect(stop_, &QPushButton::clicked, this, [this] { rules_->Stop(); });
+  connect(back, &QPushButton::clicked, this, [this] { rules_->Back(); });
+  connect(export_button, &QPushButton::clicked, this, [this] { rules_->Export(); });
+  connect(close, &QPushButton::clicked, this, [this] { rules_->Close(); });
+
+  rules_->SetView(this);
+  StatusChanged();
+  ProgressChanged();
+}
+
+CLotusNotesDlg::~CLotusNotesDlg() { rules_->SetView(nullptr); }
+
+void CLotusNotesDlg::StatusChanged() {
+  status_->setText(QString::fromStdString(rules_->Status()));
+}
+
+void CLotusNotesDlg::ProgressChanged() {
+  bar_->setVisible(rules_->BarAndStopVisible());
+  stop_->setVisible(rules_->BarAndStopVisible());
+  bar_->setRange(rules_->BarLow(), qMax(rules_->BarLow(), rules_->BarHigh()));
+  bar_->setValue(rules_->BarPos());
+}
+
+void CLotusNotesDlg::RowsChanged() {
+  items_->clear();
+  QList<QTreeWidgetItem*> rows;
+  for (const engine::PreviewItem& row : rules_->Rows()) {
+    auto* item = new QTreeWidgetItem(
+        {"", QString::fromStdString(row.To), QString::fromStdString(row.From),
+         QString::fromStdString(row.Subject), QString::fromStdString(row.DateText)});
+    if (row.HasAttachment) item->setIcon(0, Picture("attachment"));
+    rows.push_back(item);
+  }
+  items_->addTopLevelItems(rows);
+}
+
+bool CLotusNotesDlg::AskExportOptions() {
+  savefilterDlg dialog(app_, services_, this);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool CLotusNotesDlg::StartSelectedExport() {
+  return OnStartSelectedExport && OnStartSelectedExport();
+}
+
+void CLotusNotesDlg::BackToMainWindow() {
+  if (OnBack) OnBack();
+}
+
+}  // namespace ui

@@ -1,0 +1,91 @@
+#include "ui/migration_dlg.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+
+namespace ui {
+
+MigrationDlg::MigrationDlg(app::CLotusNotesApp& app, engine::RunLog& log,
+                           const WindowServices& services, QWidget* parent)
+    : PopupWindow(parent),
+      services_(services),
+      rules_(app, log, *services.Prompter, *services.Desk) {
+  setObjectName("ProgressWindow");
+  events_ = new QListWidget(this);
+  events_->setObjectName("Events");
+  events_->setProperty("controlId", 1003);
+  events_->setSelectionMode(QAbstractItemView::SingleSelection);
+  events_->setUniformItemSizes(true);
+  Body()->addWidget(events_, 1);
+  item_bar_ = new QProgressBar(this);
+  item_bar_->setObjectName("ItemBar");
+  item_bar_->setProperty("controlId", 1007);
+  folder_bar_ = new QProgressBar(this);
+  folder_bar_->setObjectName("FolderBar");
+  folder_bar_->setProperty("controlId", 1016);
+  for (QProgressBar* bar : {item_bar_, folder_bar_}) {
+    bar->setTextVisible(false);
+    Body()->addWidget(bar);
+  }
+  auto* bottom = new QHBoxLayout;
+  stop_ = PictureButton(this, "Stop", "Stop the running process.", "stop", "Stop", 1000);
+  auto* help = PictureButton(this, "Help", "Help.", "help", "Help", 1030);
+  auto* menu = new QMenu(help);
+  menu->addAction("Help", [this] { services_.Desk->OpenAddress(services_.Help.Manual); });
+  menu->addAction("Software Homepage",
+                  [this] { services_.Desk->OpenAddress(services_.Help.Homepage); });
+  menu->addAction("About", [this] { services_.Desk->ShowAbout(); });
+  help->setMenu(menu);
+  exit_ = PictureButton(this, "Exit", "Close the application", "exit", "Exit", 1009);
+  bottom->addWidget(stop_);
+  bottom->addStretch();
+  bottom->addWidget(help);
+  bottom->addWidget(exit_);
+  Body()->addLayout(bottom);
+  connect(stop_, &QPushButton::clicked, this, [this] { rules_.Stop(RequestStop); });
+  connect(exit_, &QPushButton::clicked, this, [this] { rules_.Exit(EndSession); });
+  Refresh();
+}
+
+void MigrationDlg::Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  services_.Thread->Call([&] {
+    if (rules_.HandleMessage(message, wParam, lParam)) Refresh();
+  });
+}
+
+void MigrationDlg::AddEvent(const std::string& text) {
+  if (batch_.Push(text)) services_.Thread->Post([this] { ShowEvents(); });
+}
+
+void MigrationDlg::ShowEvents() {
+  std::vector<std::string> rows = batch_.Take();
+  if (rows.empty()) return;
+  for (std::string& row : rows) {
+    events_->addItem(QString::fromStdString(row));
+    rules_.AppendEvent(row);
+  }
+  events_->scrollToBottom();
+}
+
+void MigrationDlg::RunEnded() {
+  services_.Thread->Call([this] {
+    ShowEvents();
+    rules_.RunEnded();
+    Refresh();
+  });
+}
+
+void MigrationDlg::Refresh() {
+  auto show = [](QProgressBar* bar, const BarState& state) {
+    bar->setRange(state.Low, state.High);
+    bar->setValue(state.Pos);
+  };
+  show(item_bar_, rules_.ItemBar());
+  show(folder_bar_, rules_.FolderBar());
+  item_bar_->setVisible(rules_.BarsAndStopVisible());
+  folder_bar_->setVisible(rules_.BarsAndStopVisible());
+  stop_->setVisible(rules_.BarsAndStopVisible());
+  exit_->setEnabled(rules_.ExitEnabled());
+}
+
+}  // namespace ui

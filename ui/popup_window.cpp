@@ -1,0 +1,61 @@
+#include "ui/popup_window.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+
+#include "app/lotus_notes_app.h"
+#include "ui/pictures.h"
+
+namespace ui {
+
+QSize DialogUnits(const QWidget* widget, int width, int height) {
+  const QFontMetrics metrics = widget->fontMetrics();
+  return QSize(width * metrics.averageCharWidth() / 4, height * metrics.height() / 8);
+}
+
+QPushButton* PictureButton(QWidget* parent, const char* text, const char* tooltip,
+                           const char* picture, const char* object_name, int id) {
+  auto* button = new QPushButton(Picture(picture), QString::fromUtf8(text), parent);
+  button->setToolTip(QString::fromUtf8(tooltip));
+  button->setObjectName(object_name);
+  button->setProperty("controlId", id);
+  button->setAutoDefault(false);
+  return button;
+}
+
+PopupWindow::PopupWindow(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setWindowTitle(QString::fromUtf8(app::kProductTitle));
+  setWindowIcon(Picture("pellitrane"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addWidget(new Banner(this));
+  body_ = new QVBoxLayout;
+  body_->setContentsMargins(10, 8, 10, 10);
+  outer->addLayout(body_, 1);
+  resize(DialogUnits(this, 500, 330));
+}
+
+void PopupWindow::closeEvent(QCloseEvent* event) {
+  // The window ends only through its own commands.
+  event->ignore();
+  OnEscape();
+}
+
+void PopupWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+  dragging_ = true;
+  drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void PopupWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_) move(event->globalPosition().toPoint() - drag_offset_);
+}
+
+void PopupWindow::mouseReleaseEvent(QMouseEvent* event) {
+  dragging_ = false;
+  QDialog::mouseReleaseEvent(event);
+}
+
+}  // namespace ui

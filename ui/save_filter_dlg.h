@@ -1,0 +1,47 @@
+// The export options dialog: destination folder, a predefined period or
+// manual date ranges, and the way to the advanced settings. The rules live
+// in SaveFilterRules; the dialog shows them and calls one operation per
+// control.
+#pragma once
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include "engine/save_filter_rules.h"
+#include "ui/window_services.h"
+
+namespace ui {
+
+class savefilterDlg : public QDialog {
+ public:
+  savefilterDlg(app::CLotusNotesApp& app, const WindowServices& services,
+                QWidget* parent = nullptr);
+
+  engine::SaveFilterRules& Rules() { return rules_; }
+
+ protected:
+  void accept() override;
+
+ private:
+  void Refresh();
+  void TakePickers();
+
+  app::CLotusNotesApp& app_;
+  const WindowServices& services_;
+  engine::SaveFilterRules rules_;
+  QLineEdit* destination_;
+  QRadioButton* predefined_;
+  QRadioButton* manual_;
+  QComboBox* periods_;
+  QDateEdit* start_;
+  QDateEdit* end_;
+  QTreeWidget* ranges_;
+  QPushButton* add_;
+  QPushButton* remove_;
+};
+
+}  // namespace ui

@@ -1,0 +1,118 @@
+// pellitrane-gui-screenshots STORE.nsf OUTDIR: draws each window of the
+// program with the given store in it and saves it as a PNG picture, for
+// the documentation. Message boxes are answered silently.
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "ui/about_dialog.h"
+#include "ui/advance_setting_dlg.h"
+#include "ui/qt_window_thread.h"
+#include "ui/save_filter_dlg.h"
+#include "ui/user_input.h"
+
+namespace {
+
+class QuietPrompter : public sys::Prompter {
+ public:
+  void ShowMessage(const std::string&, const std::string&, sys::PromptIcon) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+};
+
+class NoDialogs : public sys::FileChooser {
+ public:
+  std::vector<std::string> OpenFiles(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> ChooseFolder(const std::string&) override { return {}; }
+};
+
+class QuietDesktop : public ui::Desktop {
+ public:
+  void OpenAddress(const std::string&) override {}
+  void ShowAbout() override {}
+  void Quit(int) override {}
+};
+
+void Settle(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000 && !done(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  QCoreApplication::processEvents();
+}
+
+bool Save(QWidget& widget, const std::string& path) {
+  widget.show();
+  Settle([] { return true; });
+  if (widget.grab().save(QString::fromStdString(path))) return true;
+  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: pellitrane-gui-screenshots STORE.nsf OUTDIR\n");
+    return 2;
+  }
+  const std::string store = argv[1], out = std::string(argv[2]) + "/";
+  app::CLotusNotesApp& settings = app::TheApp();
+  settings.LogFolder = std::filesystem::temp_directory_path().string();
+
+  QuietPrompter prompter;
+  NoDialogs chooser;
+  QuietDesktop desktop;
+  ui::QtWindowThread window_thread;
+  ui::TaskThread tasks;
+  engine::JobRunner jobs(settings);
+  ui::WindowServices services;
+  services.Prompter = &prompter;
+  services.Chooser = &chooser;
+  services.Desk = &desktop;
+  services.Thread = &window_thread;
+  services.Tasks = &tasks;
+  services.Jobs = &jobs;
+  services.SampleCsv = "/usr/share/pellitrane/sample.csv";
+
+  bool ok = true;
+  ui::UserInput main_window(settings, services);
+  main_window.Rules().AddNamedFiles({store});
+  Settle([&] { return settings.TaskRunning == 0 && main_window.Rules().Files().Count() == 1; });
+  main_window.Rules().Files().Select({0}, 0);
+  ok &= Save(main_window, out + "main-window.png");
+
+  {
+    ui::savefilterDlg options(settings, services);
+    ok &= Save(options, out + "export-options.png");
+    ui::Advancesettingdlg advanced(settings, services);
+    ok &= Save(advanced, out + "advanced-settings.png");
+    ui::CQuellmarAboutDlg about;
+    ok &= Save(about, out + "about-box.png");
+  }
+
+  main_window.Rules().Preview();
+  ui::CLotusNotesDlg* preview = main_window.PreviewWindow();
+  Settle([&] { return !jobs.IsRunning() && !preview->Rules().BarAndStopVisible(); });
+  engine::CXHtmlTree& tree = preview->Rules().Tree();
+  tree.ClickLabel(tree.FindChild(tree.GetRootItem(), "Inbox"));
+  Settle([&] { return !jobs.IsRunning() && !preview->Rules().BarAndStopVisible(); });
+  ok &= Save(*preview, out + "preview-window.png");
+
+  settings.DestinationFolder = std::filesystem::temp_directory_path().string() + "/";
+  const std::string destination = settings.DestinationFolder + "pellitrane-screenshots-run/";
+  std::filesystem::remove_all(destination);
+  std::filesystem::create_directories(destination);
+  main_window.Rules().RunFileList = {{store, "", 1, destination}};
+  main_window.StartExportAll();
+  ui::MigrationDlg* progress = main_window.ProgressWindow();
+  Settle([&] { return progress->Rules().ExitEnabled(); });
+  ok &= Save(*progress, out + "progress-window.png");
+  std::filesystem::remove_all(destination);
+  return ok ? 0 : 1;
+}

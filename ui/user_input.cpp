@@ -1,0 +1,205 @@
+#include "ui/user_input.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+
+#include "ui/pictures.h"
+#include "ui/save_filter_dlg.h"
+
+namespace ui {
+
+UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget* parent)
+    : PopupWindow(parent),
+      app_(app),
+      services_(std::move(services)),
+      log_(app),
+      worker_prompter_(*services_.Prompter, *services_.Thread) {
+  setObjectName("MainWindow");
+  rules_ = std::make_unique<UserInputRules>(
+      app_, log_,
+      UserInputRules::Seams{*services_.Prompter, *services_.Chooser, *services_.Thread,
+                            *services_.Tasks, *services_.Desk, *this, services_.Help});
+
+  auto* commands = new QHBoxLayout;
+  auto* add = PictureButton(this, "Add NSF File(s)", "Add NSF files", "add", "AddFiles", 1000);
+  auto* search =
+      PictureButton(this, "Search NSF File(s)", "Search NSF files", "search", "SearchFiles", 1032);
+  auto* remove =
+      PictureButton(this, "Remove File", "Remove selected NSF files", "remove", "RemoveFile", 1009);
+  auto* remove_all =
+      PictureButton(this, "Remove All", "Remove All NSF files", "remove-all", "RemoveAll", 1035);
+  auto* preview =
+      PictureButton(this, "Preview", "Preview of selected file", "preview", "Preview", 1018);
+  auto* export_button =
+      PictureButton(this, "Export", "Preview of selected file", "export", "Export", 1012);
+  for (QPushButton* button : {add, search, remove, remove_all, preview, export_button})
+    commands->addWidget(button);
+  commands->addStretch();
+  Body()->addLayout(commands);
+
+  list_ = new QTreeWidget(this);
+  list_->setObjectName("FileList");
+  list_->setProperty("controlId", 1003);
+  list_->setColumnCount(1);
+  list_->setHeaderLabels({"File Path"});
+  list_->setRootIsDecorated(false);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setAllColumnsShowFocus(true);
+  list_->header()->setStretchLastSection(true);
+  Body()->addWidget(list_, 1);
+
+  status_ = new QLineEdit(this);
+  status_->setObjectName("Status");
+  status_->setProperty("controlId", 1005);
+  status_->setReadOnly(true);
+  Body()->addWidget(status_);
+
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName("ProgressBar");
+  bar_->setProperty("controlId", 1007);
+  bar_->setTextVisible(false);
+  Body()->addWidget(bar_);
+
+  auto* bottom = new QHBoxLayout;
+  stop_ = PictureButton(this, "Stop", "Stop the process", "stop", "Stop", 1034);
+  bottom->addWidget(stop_);
+  bottom->addStretch();
+  auto* help = PictureButton(this, "Help", "Help.", "help", "Help", 1030);
+  auto* menu = new QMenu(help);
+  menu->addAction("Help", [this] { rules_->Help(); })->setData(32771);
+  menu->addAction("Software Homepage", [this] { rules_->Homepage(); })->setData(32774);
+  menu->addAction("About", [this] { rules_->About(); })->setData(32775);
+  help->setMenu(menu);
+  bottom->addWidget(help);
+  auto* close = PictureButton(this, "Close", "Close the application.", "close", "Close", 1);
+  close->setDefault(true);
+  close->setAutoDefault(true);
+  bottom->addWidget(close);
+  Body()->addLayout(bottom);
+
+  connect(add, &QPushButton::clicked, this, [this] { rules_->AddFiles(); });
+  connect(search, &QPushButton::clicked, this, [this] { rules_->SearchFiles(); });
+  connect(remove, &QPushButton::clicked, this, [this] { rules_->RemoveFile(); });
+  connect(remove_all, &QPushButton::clicked, this, [this] { rules_->RemoveAll(); });
+  connect(preview, &QPushButton::clicked, this, [this] { rules_->Preview(); });
+  connect(export_button, &QPushButton::clicked, this, [this] { rules_->Export(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { rules_->Stop(); });
+  connect(close, &QPushButton::clicked, this, [this] { rules_->Close(); });
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
+  connect(list_, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(); });
+  search_timer_.setInterval(100);
+  connect(&search_timer_, &QTimer::timeout, this, [this] { rules_->OnSearchTimer(); });
+
+  rules_->SetView(this);
+  StatusChanged();
+  ProgressChanged();
+  rules_->Open();
+}
+
+UserInput::~UserInput() { rules_->SetView(nullptr); }
+
+void UserInput::AddFilesFromCommandLine(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  rules_->AddNamedFiles(paths);
+}
+
+void UserInput::SelectionChanged() {
+  std::set<int> rows;
+  for (QTreeWidgetItem* item : list_->selectedItems())
+    rows.insert(list_->indexOfTopLevelItem(item));
+  QTreeWidgetItem* current = list_->currentItem();
+  int mark = current && current->isSelected() ? list_->indexOfTopLevelItem(current)
+                                              : rules_->Files().SelectionMark();
+  if (rows.empty() && !current) mark = -1;
+  rules_->Files().Select(rows, mark);
+}
+
+void UserInput::RowAppended(const NsfFileList::Row& row) {
+  auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(row.Path)});
+  item->setToolTip(0, item->text(0));
+  if (row.HasFileIcon) item->setIcon(0, Picture("file"));
+}
+
+void UserInput::RowsReset() {
+  const QSignalBlocker blocker(list_);
+  list_->clear();
+  for (const NsfFileList::Row& row : rules_->Files().Rows()) RowAppended(row);
+}
+
+void UserInput::ScrollToRow(int row) {
+  if (QTreeWidgetItem* item = list_->topLevelItem(row)) list_->scrollToItem(item);
+}
+
+void UserInput::StatusChanged() { status_->setText(QString::fromStdString(rules_->Status())); }
+
+void UserInput::ProgressChanged() {
+  bar_->setVisible(rules_->BarVisible());
+  bar_->setRange(rules_->BarLow(), rules_->BarHigh());
+  bar_->setValue(rules_->BarPos());
+  stop_->setVisible(rules_->StopVisible());
+  if (rules_->Searching() && !search_timer_.isActive()) search_timer_.start();
+  if (!rules_->Searching()) search_timer_.stop();
+}
+
+void UserInput::VisibilityChanged() { setVisible(rules_->Visible()); }
+
+bool UserInput::AskExportOptions() {
+  savefilterDlg dialog(app_, services_, this);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool UserInput::OpenPreview() {
+  if (!services_.Jobs) return false;
+  ClosePreview();
+  preview_ = std::make_unique<CLotusNotesDlg>(app_, log_, services_, this);
+  preview_->OnBack = [this] {
+    // The window goes once this click is handled.
+    preview_->hide();
+    preview_.release()->deleteLater();
+    rules_->PreviewClosed();
+  };
+  preview_->OnStartSelectedExport = [this] {
+    CLotusNotesDlg* preview = preview_.get();
+    const bool started = RunWithProgressWindow([this, preview](engine::JobHost host) {
+      return services_.Jobs->StartSelectedExport(preview->Rules().Tree(),
+                                                 app_.DestinationFolder, std::move(host));
+    });
+    if (started) preview->hide();
+    return started;
+  };
+  preview_->move(pos());
+  preview_->show();
+  preview_->Rules().Open(rules_->PreviewFile);
+  return true;
+}
+
+void UserInput::ClosePreview() {
+  if (preview_) preview_->hide();
+  preview_.reset();
+}
+
+bool UserInput::StartExportAll() {
+  if (!services_.Jobs) return false;
+  return RunWithProgressWindow([this](engine::JobHost host) {
+    return services_.Jobs->StartExtractAll(rules_->RunFileList, std::move(host));
+  });
+}
+
+bool UserInput::RunWithProgressWindow(const std::function<bool(engine::JobHost)>& start) {
+  progress_ = std::make_unique<MigrationDlg>(app_, log_, services_, this);
+  MigrationDlg* progress = progress_.get();
+  progress->RequestStop = [this] { services_.Jobs->RequestStop(); };
+  engine::JobHost host;
+  host.Progress = progress;
+  host.Events = progress;
+  host.Prompter = &worker_prompter_;
+  host.Finished = [progress](const engine::JobResult&) { progress->RunEnded(); };
+  progress->move(pos());
+  progress->show();
+  if (start(std::move(host))) return true;
+  progress_.reset();
+  return false;
+}
+
+}  // namespace ui

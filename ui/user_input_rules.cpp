@@ -1,0 +1,284 @@
+#include "ui/user_input_rules.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "ui/end_application.h"
+#include "ui/nsf_search.h"
+#include "ui/window_texts.h"
+
+namespace ui {
+namespace {
+
+// A path picked in the file system's root may come back with a doubled
+// separator ("//mail.nsf"); the list holds it with one.
+std::string SingleSeparators(const std::string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path)
+    if (!(c == '/' && !out.empty() && out.back() == '/')) out.push_back(c);
+  return out;
+}
+
+std::string Trimmed(const std::string& text) {
+  const char* blanks = " \t\r\n\v\f";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+UserInputRules::UserInputRules(app::CLotusNotesApp& app, engine::RunLog& log, Seams seams)
+    : app_(app), log_(log), seams_(std::move(seams)), status_(kStartStatus) {}
+
+void UserInputRules::Open() { log_.OpenRunLog(); }
+
+void UserInputRules::Show(const std::string& text) {
+  seams_.Prompter.ShowMessage(text, app::kProductTitle, sys::PromptIcon::Information);
+}
+
+void UserInputRules::ShowAndLog(const std::string& text) {
+  Show(text);
+  log_.WriteLine(text);
+}
+
+void UserInputRules::SetStatus(const std::string& text) {
+  status_ = text;
+  if (view_) view_->StatusChanged();
+}
+
+void UserInputRules::SetBar(bool visible, int low, int high, int pos) {
+  bar_visible_ = visible;
+  bar_low_ = low;
+  bar_high_ = high;
+  bar_pos_ = pos;
+  if (view_) view_->ProgressChanged();
+}
+
+void UserInputRules::SetStopVisible(bool visible) {
+  stop_visible_ = visible;
+  if (view_) view_->ProgressChanged();
+}
+
+void UserInputRules::SetVisible(bool visible) {
+  visible_ = visible;
+  if (view_) view_->VisibilityChanged();
+}
+
+std::string UserInputRules::TotalFilesText() const {
+  char text[64];
+  std::snprintf(text, sizeof text, kTotalFilesFormat, files_.Count());
+  return text;
+}
+
+void UserInputRules::AddFiles() {
+  if (Busy()) return Show(kStopToAddMessage);
+  ShowAndLog(kNotCorruptReminder);
+  log_.WriteLine(kTotalNsfFilesLogLine);
+  // The dialog belongs to the window thread; the existence tests and the
+  // rows run on the worker so that Stop stays usable for a long choice.
+  StartAdding(seams_.Chooser.OpenFiles(kAddFilesCaption, kNsfFilter));
+}
+
+void UserInputRules::AddNamedFiles(const std::vector<std::string>& paths) {
+  if (Busy()) return Show(kStopToAddMessage);
+  log_.WriteLine(kNotCorruptReminder);
+  log_.WriteLine(kTotalNsfFilesLogLine);
+  StartAdding(paths);
+}
+
+void UserInputRules::StartAdding(std::vector<std::string> chosen) {
+  if (chosen.empty()) return EndAddFiles();
+  SetStatus(kPleaseWaitStatus);
+  app_.TaskRunning = 1;
+  SetStopVisible(true);
+  SetBar(true, 0, static_cast<int>(chosen.size()), 0);
+  task_active_ = true;
+  seams_.Tasks.Start([this, chosen = std::move(chosen)] { AddChosenFiles(chosen); });
+}
+
+void UserInputRules::AddChosenFiles(const std::vector<std::string>& paths) {
+  WindowThread& thread = seams_.Thread;
+  for (const std::string& chosen : paths) {
+    if (!app_.TaskRunning) break;
+    const std::string path = SingleSeparators(chosen);
+    bool listed = false;
+    thread.Call([&] { listed = files_.Contains(path); });
+    if (listed) continue;
+    if (!app_.TaskRunning) break;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    thread.Call([&] {
+      if (!exists) return ShowAndLog(path + kFileNotValidSuffix);
+      if (!files_.Append(path, true)) return;
+      if (view_) view_->RowAppended(files_.Rows().back());
+      log_.WriteLine(path);
+      SetBar(true, bar_low_, bar_high_, bar_pos_ + 1);
+      SetStatus(path);
+    });
+  }
+  thread.Call([&] {
+    SetBar(true, bar_low_, bar_high_, static_cast<int>(paths.size()));
+    EndAddFiles();
+  });
+}
+
+void UserInputRules::EndAddFiles() {
+  SetStopVisible(false);
+  SetBar(false, bar_low_, bar_high_, bar_pos_);
+  app_.TaskRunning = 0;
+  const std::string text = files_.Empty() ? std::string(kAddFilesStatus) : TotalFilesText();
+  SetStatus(text);
+  log_.WriteLine(text);
+  TaskEnded();
+}
+
+void UserInputRules::SearchFiles() {
+  if (Busy()) return Show(kStopToSearchMessage);
+  ShowAndLog(kNotCorruptReminder);
+  std::optional<std::string> chosen = seams_.Chooser.ChooseFolder(kSearchFolderCaption);
+  if (!chosen) return;
+  const std::string folder = Trimmed(*chosen);
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+  app_.TaskRunning = 1;
+  SetStatus(kPleaseWaitStatus);
+  SetBar(true, 0, 1000, 0);
+  SetStopVisible(true);
+  searching_ = true;
+  if (view_) view_->ProgressChanged();
+  task_active_ = true;
+  seams_.Tasks.Start([this, folder] {
+    WindowThread& thread = seams_.Thread;
+    SearchCallbacks callbacks;
+    callbacks.KeepGoing = [this] { return app_.TaskRunning != 0; };
+    callbacks.Found = [&](const std::string& path) {
+      thread.Call([&] {
+        const int before = files_.Count();
+        if (files_.Append(path, false)) {
+          if (view_) view_->RowAppended(files_.Rows().back());
+          SetStatus(path);
+          log_.WriteLine(path);
+        }
+        if (before > 0 && view_) view_->ScrollToRow(before - 1);
+      });
+    };
+    callbacks.Unreadable = [&](const std::string& path) {
+      thread.Call([&] { log_.WriteLine(kSearchFolderUnreadablePrefix + path); });
+    };
+    ui::SearchFiles(folder, "nsf", callbacks);
+    thread.Call([this] { EndSearch(); });
+  });
+}
+
+void UserInputRules::OnSearchTimer() {
+  if (!searching_) return;
+  SetBar(bar_visible_, 0, 1000, bar_pos_ >= 1000 ? 0 : bar_pos_ + 1);
+}
+
+void UserInputRules::EndSearch() {
+  searching_ = false;
+  app_.TaskRunning = 0;
+  SetStopVisible(false);
+  SetBar(false, bar_low_, bar_high_, bar_pos_);
+  if (files_.Empty()) {
+    SetStatus(kAddFilesStatus);
+  } else {
+    SetStatus(TotalFilesText());
+    log_.WriteLine(status_);
+  }
+  TaskEnded();
+}
+
+void UserInputRules::TaskEnded() {
+  task_active_ = false;
+  if (quit_when_ended_) seams_.Desk.Quit(0);
+}
+
+void UserInputRules::RemoveFile() {
+  if (Busy()) return Show(kStopToRemoveMessage);
+  app_.TaskRunning = 1;
+  if (files_.Empty()) {
+    app_.TaskRunning = 0;
+    log_.WriteLine(kNothingToRemoveMessage);
+    return Show(kNothingToRemoveMessage);
+  }
+  if (files_.Selected().empty()) {
+    app_.TaskRunning = 0;
+    log_.WriteLine(kNothingSelectedMessage);
+    return Show(kNothingSelectedMessage);
+  }
+  files_.RemoveSelected();
+  if (view_) view_->RowsReset();
+  SetStatus(files_.Empty() ? std::string(kAddNsfFilesStatus) : TotalFilesText());
+  log_.WriteLine(status_);
+  app_.TaskRunning = 0;
+}
+
+void UserInputRules::RemoveAll() {
+  if (Busy()) return Show(kStopToRemoveMessage);
+  if (files_.Empty()) {
+    log_.WriteLine(kNothingToRemoveAllMessage);
+    return Show(kNothingToRemoveAllMessage);
+  }
+  files_.Clear();
+  if (view_) view_->RowsReset();
+  SetStatus(kAddFilesStatus);
+  log_.WriteLine(kAddFilesStatus);
+}
+
+void UserInputRules::Preview() {
+  if (Busy()) return Show(kWaitForProcessMessage);
+  if (files_.Empty()) return ShowAndLog(kAddFilesForPreviewMessage);
+  if (files_.SelectionMark() < 0) return ShowAndLog(kSelectFileForPreviewMessage);
+  PreviewFile = files_.Rows()[files_.SelectionMark()].Path;
+  log_.WriteLine(PreviewFile + kPreviewSelectedSuffix);
+  ExtractAll = 0;
+  app_.PreviewMode = 1;
+  if (!seams_.Routes.OpenPreview()) return Show(kPreviewWindowFailedMessage);
+  SetVisible(false);
+}
+
+void UserInputRules::Export() {
+  if (Busy()) return Show(kWaitForProcessMessage);
+  RunFileList.clear();
+  app_.PreviewMode = 0;
+  if (files_.Empty()) return Show(kAddFilesForExportMessage);
+  if (!seams_.Routes.AskExportOptions()) return;
+  ExtractAll = 1;
+  DestinationFolder = app_.DestinationFolder;
+  for (const NsfFileList::Row& row : files_.Rows())
+    RunFileList.push_back({row.Path, "", 1, DestinationFolder});
+  if (!seams_.Routes.StartExportAll()) return Show(kPreviewWindowFailedMessage);
+  SetVisible(false);
+}
+
+void UserInputRules::PreviewClosed() { SetVisible(true); }
+
+void UserInputRules::Close() {
+  if (Busy()) return Show(kWaitForProcessMessage);
+  if (!seams_.Prompter.AskYesNo(kCloseQuestion, app::kProductTitle)) return;
+  EndApplication(app_, log_, seams_.Prompter, seams_.Desk);
+}
+
+void UserInputRules::Stop() {
+  if (!app_.TaskRunning) return;
+  if (seams_.Prompter.AskYesNo(kStopQuestion, app::kProductTitle)) app_.TaskRunning = 0;
+}
+
+void UserInputRules::Escape() {
+  if (!Busy()) return seams_.Desk.Quit(0);
+  // A confirmed Stop without the question; the task's end closes the
+  // application, so nothing it was doing is cut off.
+  app_.TaskRunning = 0;
+  app_.ConversionActive = 0;
+  quit_when_ended_ = true;
+}
+
+void UserInputRules::Help() { seams_.Desk.OpenAddress(seams_.Help.Manual); }
+void UserInputRules::Homepage() { seams_.Desk.OpenAddress(seams_.Help.Homepage); }
+void UserInputRules::About() { seams_.Desk.ShowAbout(); }
+
+}  // namespace ui
