@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,15 @@ using MessageSink = std::function<bool(std::string_view message)>;
 // Appends to `mbox` behind a "From - " line dated now in the ANSI code page
 // `ansi`; fails when `mbox` is null or not open.
 MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi);
+
+// The folder's MBOX file in the settings' layout: the classic "From - "
+// entry dated now, or the standard entry (StandardMboxEntry) whose
+// separator names the first sender address of `content` and its date.
+MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::ConversionSettings& settings);
+
+// The time a date text of the readers names (local time); now when it
+// does not parse.
+std::time_t MessageTime(std::string_view date_text);
 
 // A new EML file at `path`; an existing file is replaced.
 MessageSink EmlFileSink(std::string path);

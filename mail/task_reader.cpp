@@ -35,6 +35,7 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
                   const app::ConversionSettings& settings, TaskRecord& record) {
   ReadTaskDates(task, record);
   ReadMessageFields(task, settings, record);
+  ReadMessageIds(database, task, record);
 
   // The body: the plain text of the rich text first; HTML only when the
   // rich text gives no text.

@@ -84,6 +84,7 @@ struct ContactRecord {
   std::string AttachmentNames;  // every attachment name followed by ", "
   std::vector<notes::Attachment> Attachments;  // fetched when the vCard is written
   std::uint8_t IsRead = 0;      // set by the folder export: 0 for an unread entry
+  std::string Unid;             // the document's universal ID, 32 hex digits
 
   friend bool operator==(const ContactRecord&, const ContactRecord&) = default;
 };

@@ -32,6 +32,7 @@ TEST(CLotusNotesApp, FreshStartHasTheDefaults) {
   EXPECT_EQ(a.TaskRunning.load(), 0);
   EXPECT_EQ(a.LogFilePath, "");
   EXPECT_EQ(a.AnsiCodePage.Name(), "windows-1252");
+  EXPECT_EQ(a.OutputLayout, app::OutputLayout::Standard);
 }
 
 TEST(CLotusNotesApp, AdvancedSettingsResetKeepsCheckBoxOptions) {

@@ -88,15 +88,27 @@ TEST_F(ReadMailTest, DateIsSentOrCreatedInLocalTime) {
   EXPECT_EQ(mail::ReadMail(db_, NoteIdOf(2), settings_).DateText, "2/3/2010 0:0:0");
 }
 
-TEST_F(ReadMailTest, DocumentsWithoutDataGiveTheEmptyRecord) {
+TEST_F(ReadMailTest, AMemoWithoutSubjectIsReadLikeAnyOther) {
   Open(R"({"documents": [
     {"form": "Memo", "items": {"SendTo": "CN=Bob Roe/O=Corp", "INetSendTo": "bob@example.com", "Body": "text"},
-     "attachments": [{"name": "a.txt", "text": "a"}]},
+     "attachments": [{"name": "a.txt", "text": "a"}]}
+  ]})");
+  mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(0), settings_);
+  EXPECT_EQ(record.Subject, "");
+  EXPECT_EQ(record.To, "bob@example.com");
+  EXPECT_EQ(record.ToList, (notes::MailAddressList{{"Bob Roe", "bob@example.com"}}));
+  EXPECT_EQ(record.DateText, "1/1/2011 5:30:0");
+  EXPECT_EQ(record.Body, "text");
+  EXPECT_EQ(record.AttachmentNames, "a.txt, ");
+}
+
+TEST_F(ReadMailTest, DocumentsWithoutDataGiveTheEmptyRecord) {
+  Open(R"({"documents": [
     {"form": "Memo", "fault": "open", "items": {"Subject": "cannot open"}},
     {"form": "Memo", "fault": "read", "items": {"Subject": "cannot read"}}
   ]})");
   const mail::MailRecord empty;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(i), settings_);
     EXPECT_EQ(record.To, empty.To) << i;
     EXPECT_EQ(record.DateText, empty.DateText) << i;
