@@ -33,7 +33,11 @@ bool IsPrintableAscii(std::string_view text) {
 std::string OneLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) out.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // one blank for CR LF
+    out.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+  }
   const std::size_t first = out.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return out.substr(first, out.find_last_not_of(' ') - first + 1);
