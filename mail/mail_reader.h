@@ -16,7 +16,8 @@ namespace mail {
 // record holds the importance, the date sent (or the creation date), the
 // signed and encrypted flags (an encrypted document is decrypted first when
 // RemoveEncryption is 1), the four address headers, the subject (empty
-// without a "Subject" item), the categories, the body, the item dump (when SaveInternetHeader is 1), the
+// without a "Subject" item), the message IDs, the categories, the body,
+// the item dump (when SaveInternetHeader is 1), the
 // attached files and their names, and with SaveDocLink 1 the body's
 // document links.
 //

@@ -52,7 +52,9 @@ std::time_t MessageTime(std::string_view date_text);
 // A new EML file at `path`; an existing file is replaced.
 MessageSink EmlFileSink(std::string path);
 
-// Builds the message of `content` and returns its bytes, writing the
+// Builds the message of `content` in the settings' layout (the standard
+// one: BuildStandardMessage; what follows is the classic one) and returns
+// its bytes, writing the
 // message's lines of the run log as it goes:
 //   "Item Name:\t" + From + " " + Subject (each when not empty) CR LF;
 //   when the body's document links are listed:

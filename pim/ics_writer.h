@@ -2,7 +2,7 @@
 // calendar with one event, with the entry's document links (as NDL files)
 // and file attachments embedded base64-encoded.
 //
-// The file is 8-bit text with CR LF line ends, no byte-order mark, no line
+// In the classic layout the file is 8-bit text with CR LF line ends, no byte-order mark, no line
 // folding and no escaping of commas, semicolons or quotes. SUMMARY,
 // DESCRIPTION and LOCATION are UTF-8 (their lines say "CHARSET=utf-8");
 // every other value is in the ANSI code page, where a character the code

@@ -473,7 +473,12 @@ def main():
     versions = []
     for tool, command in (("notmuch", ["notmuch", "--version"]), ("mutt", ["mutt", "-v"]), ("node", ["node", "-v"])):
         if shutil.which(tool):
-            versions.append(run(command).stdout.splitlines()[0].strip())
+            line = run(command).stdout.splitlines()[0].strip()
+            versions.append(line if line.lower().startswith(tool) else f"{tool} {line}")
+    for package in ("python3-icalendar", "python3-vobject", "libical3"):
+        shown = run(["dpkg-query", "-W", "-f=${Version}", package])
+        if shown.returncode == 0:
+            versions.append(f"{package} {shown.stdout}")
     if modules:
         for package in NPM_PACKAGES:
             meta = os.path.join(modules, "node_modules", package, "package.json")

@@ -250,9 +250,10 @@ TEST_F(ReadTaskTest, ReadsDatesByTheFormAndBodyAsPlainTextFirst) {
   EXPECT_EQ(task.From, "Ann Lee");
   EXPECT_EQ(task.StartDateText, "03/07/2011 09:05:00");
   EXPECT_EQ(task.DueDateText, "03/09/2011");
-  EXPECT_EQ(task.Body, "plain");
-  EXPECT_EQ(task.BodyIsHtml, 0);
-  EXPECT_TRUE(task.BodyImages.empty());
+  // Its pictures stay: the body is the HTML with cid: pictures.
+  EXPECT_EQ(task.BodyIsHtml, 1);
+  EXPECT_NE(task.Body.find("plain"), std::string::npos);
+  EXPECT_EQ(task.BodyImages.size(), 1u);
   EXPECT_EQ(task.AttachmentNames, "a.txt, ");
   EXPECT_EQ(task.IsRepeating, 1);
   EXPECT_EQ(task.IsPrivate, 1);
