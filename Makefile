@@ -7,8 +7,8 @@ OUT     ?= out
 
 # Debian packages the build, the tests and the example run need.
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libsqlite3-dev nlohmann-json3-dev libcli11-dev \
-            python3 python3-icalendar python3-vobject libical-dev tzdata time
+            libsqlite3-dev nlohmann-json3-dev libcli11-dev libxml2-dev \
+            python3 python3-icalendar python3-vobject libical-dev tzdata time libclang-rt-dev
 
 .PHONY: all deps configure build test run clean
 

@@ -37,6 +37,9 @@ void CLotusNotesApp::ResetRunCounters() {
   DatabaseWarnings = 0;
   DatabaseErrors = 0;
   CountErrors = 0;
+  DocumentsWritten = 0;
+  DocumentsFilteredOut = 0;
+  DocumentsFailed = 0;
 }
 
 bool CLotusNotesApp::ConsumeStop() {

@@ -12,6 +12,7 @@
 
 #include "app/conversion_settings.h"
 #include "app/ole_date_time.h"
+#include "app/problems_report.h"
 #include "sys/code_page.h"
 #include "sys/event_sink.h"
 #include "sys/temp_folder.h"
@@ -54,6 +55,11 @@ class CLotusNotesApp {
   std::atomic<std::uint8_t> CountErrors{0};
   std::atomic<std::uint64_t> DatabaseWarnings{0};
   std::atomic<std::uint64_t> DatabaseErrors{0};
+  // What became of the documents of the run: written, left out by the date
+  // filter, and not written because of a warning or error.
+  std::atomic<std::uint64_t> DocumentsWritten{0};
+  std::atomic<std::uint64_t> DocumentsFilteredOut{0};
+  std::atomic<std::uint64_t> DocumentsFailed{0};
   std::string DestinationFolder;
   std::int32_t ExportAllView = 1;
   sys::EventSink* ProgressWindow = nullptr;
@@ -78,6 +84,8 @@ class CLotusNotesApp {
   sys::CodePage AnsiCodePage;
   // Where the run log goes; empty means the desktop folder.
   std::string LogFolder;
+  // The run's problems report, beside the run log.
+  ProblemsReport Problems;
   // Set when a write to the run log did not reach the file (a full disk).
   std::atomic<bool> LogWriteFailed{false};
   // Writes one file per mail and task instead of the folder's MBOX file.

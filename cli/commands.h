@@ -16,5 +16,6 @@ void AddConvertCommand(CLI::App& app, int& exit_status);
 void AddScanCommand(CLI::App& app, int& exit_status);
 void AddListCommand(CLI::App& app, int& exit_status);
 void AddMkdbCommand(CLI::App& app, int& exit_status);
+void AddImportDxlCommand(CLI::App& app, int& exit_status);
 
 }  // namespace cli

@@ -103,12 +103,24 @@ int RunConvert(const ConvertOptions& options) {
   }
   runner.Wait();
   progress.Finish();
-  if (!result.StopSummary.empty()) std::cout << result.StopSummary << "\n";
+  for (const std::string& name : result.Run.UnusedFolderMappings)
+    std::cerr << "pellitrane convert: warning: --map-folder " << name
+              << ": no database of the run has that folder.\n";
+  if (!result.Run.StopSummary.empty()) std::cout << result.Run.StopSummary << "\n";
+  std::cout << "Documents written: " << app.DocumentsWritten
+            << ", filtered out by date: " << app.DocumentsFilteredOut
+            << ", failed: " << app.DocumentsFailed << "\n";
+  if (!app.DateRanges.empty() && app.DocumentsWritten == 0 && app.DocumentsFilteredOut > 0)
+    std::cout << "The date filter kept no document: every document was created outside the "
+                 "chosen dates.\n";
   std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
   std::cout << "Output: " << app.DestinationFolder << "\n";
   const bool had_log = app.LogFile.IsOpen();
-  const bool log_whole = app.LogFile.Close() && !app.LogWriteFailed;
+  const std::string problems_path = app.Problems.Path();
+  const bool had_problems = app.Problems.IsOpen();
+  const bool log_whole = log.Close();
   if (had_log) std::cout << "Run log: " << app.LogFilePath << "\n";
+  if (had_problems) std::cout << "Problems report: " << problems_path << "\n";
   std::cout.flush();
   if (had_log && !log_whole)
     std::cerr << "pellitrane convert: the run log " << app.LogFilePath
@@ -125,18 +137,22 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                  "group files");
   auto options = std::make_shared<ConvertOptions>();
   cmd->add_option("NSF", options->nsf_files, "The databases (NSF stores) to convert")
+      ->type_name("")
       ->required();
   cmd->add_option("-o,--output", options->output,
                   "Destination folder; each database gets a folder named after its file")
+      ->type_name("DIR")
       ->required();
   std::string periods;
   for (int i = 0; i < 10; ++i) periods += std::string(i ? ", " : "") + kPeriodShortNames[i];
   cmd->add_option("--period", options->period,
                   "Convert only documents created in a predefined period: " + periods +
-                      " (or the period's list text, \"Last 3 month Items\")");
+                      " (or the period's list text, \"Last 3 month Items\")")
+      ->type_name("NAME");
   cmd->add_option("--range", options->ranges,
                   "Convert only documents created in START..END (ISO dates, both days "
                   "included); repeatable")
+      ->type_name("START..END")
       ->allow_extra_args(false);
   cmd->add_flag("--exclude-all-folder", options->exclude_all_folder,
                 "Leave out the ($All) view");
@@ -148,25 +164,33 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                 "Keep the documents' items with each mail");
   cmd->add_option("--smtp-pattern", options->smtp_pattern,
                   "Address translation: build addresses by pattern 0-7 "
-                  "(0 Firstname@domainname ... 7 LI.Firstname@domainname)");
+                  "(0 Firstname@domainname ... 7 LI.Firstname@domainname)")
+      ->type_name("N");
   cmd->add_option("--smtp-domain", options->smtp_domain,
-                  "Address translation: the domain for --smtp-pattern");
+                  "Address translation: the domain for --smtp-pattern")
+      ->type_name("DOMAIN");
   cmd->add_option("--address-csv", options->address_csv,
-                  "Address translation: take addresses from a CSV file (Name,address per line)");
+                  "Address translation: take addresses from a CSV file (Name,address per line)")
+      ->type_name("FILE");
   cmd->add_option("--map-folder", options->map_folders,
                   "Rename a system folder in the output: NAME=NEW (Inbox, Drafts, Sent Items, "
                   "Trash, Junk E-mail, Tasks, Contacts, Calendar, Journal); repeatable")
+      ->type_name("NAME=NEW")
       ->allow_extra_args(false);
   cmd->add_option("--folder", options->folders,
                   "Convert only this folder (and its subfolders) of the one database given: "
                   "the name `pellitrane scan` shows, levels joined by \"/\" (Projects/2024), "
                   "or the Notes name (Projects\\2024, ($Inbox)); repeatable")
+      ->type_name("NAME")
       ->allow_extra_args(false);
   cmd->add_option("--log-dir", options->log_dir,
-                  "Folder for the run log (default: the desktop folder)");
+                  "Folder for the run log and the problems report (default: the desktop "
+                  "folder)")
+      ->type_name("DIR");
   cmd->add_option("--codepage", options->codepage,
                   "ANSI code page of calendar, contact and link files (default windows-1252, "
-                  "or $PELLITRANE_CODEPAGE)");
+                  "or $PELLITRANE_CODEPAGE)")
+      ->type_name("NAME");
   cmd->add_flag("--eml", options->eml, "Write one .eml file per mail and task instead of MBOX");
   cmd->add_option("--layout", options->layout,
                   "File layout: standard (default; files every mail, calendar and contact "
@@ -174,7 +198,9 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
   cmd->add_flag("-q,--quiet", options->quiet, "Print only the summary");
   cmd->footer(
       "Exit status: 0 when the run counted no error, 1 when it counted errors, 2 for wrong "
-      "usage or a destination that is not valid. Ctrl-C stops after the current document.");
+      "usage or a destination that is not valid, 130 (Ctrl-C) or 143 (SIGTERM) when stopped. "
+      "Ctrl-C stops after the current document; the run log and its problems report "
+      "(..._problems.csv, one row per warning and error) are written either way.");
   cmd->callback([&exit_status, options] { exit_status = RunConvert(*options); });
 }
 

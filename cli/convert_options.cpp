@@ -53,9 +53,21 @@ std::string ApplyDateRanges(const ConvertOptions& options, app::CLotusNotesApp& 
   }
   if (options.period.empty()) return "";
   int index = PeriodIndex(options.period);
-  if (index < 0) return "Unknown period \"" + options.period + "\".";
+  if (index < 0) {
+    std::string known;
+    for (const char* name : kPeriodShortNames) known += std::string(known.empty() ? "" : ", ") + name;
+    return "Unknown period \"" + options.period + "\"; the periods are " + known + ".";
+  }
   if (auto range = engine::PredefinedPeriodRange(index, now)) settings.DateRanges.push_back(*range);
   return "";
+}
+
+// "0 Firstname@domainname, 1 Lastname@domainname, ...".
+std::string SmtpPatternList() {
+  std::string list;
+  for (int i = 0; i < 8; ++i)
+    list += std::string(i ? ", " : "") + std::to_string(i) + " " + app::kSmtpPatterns[i];
+  return list;
 }
 
 std::string ApplyAddressTranslation(const ConvertOptions& options,
@@ -63,14 +75,20 @@ std::string ApplyAddressTranslation(const ConvertOptions& options,
   bool smtp = !options.smtp_pattern.empty() || !options.smtp_domain.empty();
   if (smtp && !options.address_csv.empty())
     return "Choose either --smtp-pattern/--smtp-domain or --address-csv, not both.";
+  if (options.smtp_pattern.empty() != options.smtp_domain.empty())
+    return options.smtp_pattern.empty()
+               ? "--smtp-domain needs --smtp-pattern (" + SmtpPatternList() + ")."
+               : "--smtp-pattern needs --smtp-domain (the domain of the addresses, e.g. "
+                 "example.com).";
   if (smtp) {
     int index = -1;
     for (int i = 0; i < 8; ++i)
       if (options.smtp_pattern == std::to_string(i) ||
           Lower(options.smtp_pattern) == Lower(app::kSmtpPatterns[i]))
         index = i;
-    if (options.smtp_pattern.empty()) index = 0;
-    if (index < 0) return "Unknown SMTP pattern \"" + options.smtp_pattern + "\".";
+    if (index < 0)
+      return "Unknown SMTP pattern \"" + options.smtp_pattern + "\"; the patterns are " +
+             SmtpPatternList() + ".";
     settings.TranslateAddresses = 1;
     if (auto error = notes::SmtpDomainError(options.smtp_domain)) return *error;
     settings.SmtpPatternIndex = index;
@@ -89,6 +107,9 @@ std::string ApplyFolderMapping(const ConvertOptions& options, app::CLotusNotesAp
   for (const std::string& text : options.map_folders) {
     size_t eq = text.find('=');
     std::string name = eq == std::string::npos ? text : text.substr(0, eq);
+    // Folder names are matched without regard to letter case.
+    for (const char* folder : app::kSystemFolderNames)
+      if (Lower(name) == Lower(folder)) name = folder;
     if (settings.FolderNameMap.find(name) == settings.FolderNameMap.end()) {
       std::string known;
       for (const char* folder : app::kSystemFolderNames) known += std::string(known.empty() ? "" : ", ") + folder;
@@ -114,6 +135,12 @@ int PeriodIndex(const std::string& text) {
 
 std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesApp& settings,
                                 const std::tm& now) {
+  struct stat st;
+  if (options.output.empty()) return "the destination folder (-o DIR) is empty.";
+  if (::stat(options.output.c_str(), &st) != 0)
+    return "the destination folder " + options.output + " does not exist; create it first.";
+  if (!S_ISDIR(st.st_mode))
+    return "the destination " + options.output + " is not a folder.";
   std::string destination;
   std::string message = engine::ValidateDestination(options.output, destination);
   if (!message.empty()) return message;

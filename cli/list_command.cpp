@@ -1,6 +1,9 @@
 // `pellitrane list NSF FOLDER`: the rows of one folder as the preview
 // window's item list shows them (To, From, Subject, Date/Time, and a mark
 // for attachments), in folder order.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -11,6 +14,31 @@
 
 namespace cli {
 namespace {
+
+// A row's date ("3/7/2011 9:5:0", local time) in ISO 8601 with this
+// computer's zone offset at that moment: "2011-03-07T09:05:00+01:00".
+std::string IsoDateText(const std::string& notes_date_text) {
+  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (std::sscanf(notes_date_text.c_str(), "%d/%d/%d %d:%d:%d", &month, &day, &year, &hour,
+                  &minute, &second) < 3 ||
+      year <= 0)
+    return notes_date_text;
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  if (std::mktime(&local) == -1) return notes_date_text;
+  const long offset = local.tm_gmtoff / 60;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", year, month, day,
+                hour, minute, second, offset < 0 ? '-' : '+', std::labs(offset) / 60,
+                std::labs(offset) % 60);
+  return text;
+}
 
 int RunList(const std::string& nsf, const std::string& folder) {
   app::CLotusNotesApp& app = app::TheApp();
@@ -40,7 +68,7 @@ int RunList(const std::string& nsf, const std::string& folder) {
   runner.Wait();
   std::cout << "To\tFrom\tSubject\tDate/Time\tAttachment\n";
   for (const engine::PreviewItem& row : rows)
-    std::cout << row.To << "\t" << row.From << "\t" << row.Subject << "\t" << row.DateText
+    std::cout << row.To << "\t" << row.From << "\t" << row.Subject << "\t" << IsoDateText(row.DateText)
               << "\t" << (row.HasAttachment ? "yes" : "") << "\n";
   return kExitOk;
 }
@@ -52,7 +80,7 @@ void AddListCommand(CLI::App& app, int& exit_status) {
       "list", "List the documents of one folder: To, From, Subject, Date/Time, attachment");
   auto nsf = std::make_shared<std::string>();
   auto folder = std::make_shared<std::string>();
-  cmd->add_option("NSF", *nsf, "The database (NSF store)")->required();
+  cmd->add_option("NSF", *nsf, "The database (NSF store)")->type_name("")->required();
   cmd->add_option("FOLDER", *folder,
                   "The folder as the scan names it, levels joined by \"/\" (Inbox, "
                   "Projects/2024), or its Notes name (($Inbox), Projects\\2024)")

@@ -3,6 +3,8 @@
 #include <malloc.h>
 
 #include <csignal>
+#include <iostream>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -31,15 +33,38 @@ int main(int argc, char** argv) {
   int exit_status = cli::kExitOk;
   cli::AddVersionCommand(parser, exit_status);
   cli::AddMkdbCommand(parser, exit_status);
+  cli::AddImportDxlCommand(parser, exit_status);
   cli::AddConvertCommand(parser, exit_status);
   cli::AddScanCommand(parser, exit_status);
   cli::AddListCommand(parser, exit_status);
 
+  if (argc < 2) {
+    std::cout << parser.help();
+    return cli::kExitUsage;
+  }
+  if (argv[1][0] != '-') {
+    bool known = false;
+    std::string commands;
+    for (const CLI::App* command : parser.get_subcommands({})) {
+      known = known || command->get_name() == argv[1];
+      commands += (commands.empty() ? "" : ", ") + command->get_name();
+    }
+    if (!known) {
+      std::cerr << "pellitrane: unknown command \"" << argv[1] << "\"; the commands are "
+                << commands << ".\nRun `pellitrane --help` for more.\n";
+      return cli::kExitUsage;
+    }
+  }
   try {
     parser.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int rc = parser.exit(e);
-    return rc == 0 ? cli::kExitOk : cli::kExitUsage;
+    if (e.get_exit_code() == 0) return parser.exit(e);  // --help, --version
+    // Name the command whose options were wrong.
+    std::string command = "pellitrane";
+    for (const CLI::App* sub : parser.get_subcommands()) command += " " + sub->get_name();
+    std::cerr << command << ": " << e.what() << "\nRun `" << command
+              << " --help` for its options.\n";
+    return cli::kExitUsage;
   }
   return exit_status;
 }

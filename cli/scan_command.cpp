@@ -29,9 +29,12 @@ class PrintedStatus : public engine::StatusLine {
 
 int RunScan(const std::string& nsf, const std::string& log_dir, bool verbose) {
   app::CLotusNotesApp& app = app::TheApp();
-  if (!log_dir.empty()) app.LogFolder = log_dir;
+  // A scan only looks: it leaves a run log only where one is asked for.
   engine::RunLog log(app);
-  log.OpenRunLog();
+  if (!log_dir.empty()) {
+    app.LogFolder = log_dir;
+    log.OpenRunLog();
+  }
 
   std::error_code ec;
   std::string path = std::filesystem::absolute(nsf, ec).lexically_normal().string();
@@ -46,7 +49,7 @@ int RunScan(const std::string& nsf, const std::string& log_dir, bool verbose) {
   runner.StartPreviewScan(ec ? nsf : path, std::move(host));
   runner.Wait();
   tree.Print(std::cout);
-  app.LogFile.Close();
+  log.Close();
   if (app.TotalErrors != 0) {
     std::cerr << "pellitrane scan: " << nsf << ": the database cannot be opened.\n";
     return kExitRunErrors;
@@ -62,8 +65,9 @@ void AddScanCommand(CLI::App& app, int& exit_status) {
   auto nsf = std::make_shared<std::string>();
   auto log_dir = std::make_shared<std::string>();
   auto verbose = std::make_shared<bool>(false);
-  cmd->add_option("NSF", *nsf, "The database (NSF store) to scan")->required();
-  cmd->add_option("--log-dir", *log_dir, "Folder for the run log (default: the desktop folder)");
+  cmd->add_option("NSF", *nsf, "The database (NSF store) to scan")->type_name("")->required();
+  cmd->add_option("--log-dir", *log_dir, "Write a run log of the scan into this folder")
+      ->type_name("DIR");
   cmd->add_flag("-v,--verbose", *verbose, "Show the scan's status lines");
   cmd->callback([&exit_status, nsf, log_dir, verbose] {
     exit_status = RunScan(*nsf, *log_dir, *verbose);

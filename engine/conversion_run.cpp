@@ -7,6 +7,8 @@
 
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
+#include "sys/folder_lock.h"
+#include "sys/whole_file.h"
 #include "engine/progress_bar.h"
 
 namespace engine {
@@ -29,6 +31,7 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
   for (size_t i = 0; i < catalogue.size() && app.ConversionActive != 0; ++i) {
     folder_bar.SetPos(exporter.ProgressTarget, i);
     const std::string name = MappedFolderName(exporter.Settings, catalogue[i].Name);
+    log.SetProblemFolder(catalogue[i].Name);
     std::string folder_path;
     const bool created = directories.Create(name, folder_path);
     log.WriteLineAndEvent("Dumping Folder :\t " + folder_path);
@@ -51,6 +54,12 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
 }
 
 }  // namespace
+
+std::string BusyFolderLine(const std::string& folder, long holder) {
+  return "ERROR: Folder path :\t " + folder + " is being written by another run" +
+         (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
+         "; the database is left untouched";
+}
 
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left) {
   return "Stopped by the user: " + std::to_string(databases_done) + " of " +
@@ -99,7 +108,7 @@ std::string FileIdentity(const std::string& path) {
 }  // namespace
 
 bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
-                sys::Prompter& prompter, std::string* stop_summary) {
+                sys::Prompter& prompter, RunReport* report) {
   app::CLotusNotesApp& app = exporter.App();
   RunLog& log = exporter.Log();
   if (!files.empty() && !files.front().Destination.empty()) {
@@ -116,12 +125,14 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   std::uint64_t folders_left = 0;
   DatabaseFolders database_folders;
   std::set<std::string> files_seen;
+  std::set<std::string> folders_seen;
   for (const NsfFileEntry& file : files) {
     if (app.ConsumeStop()) {
       stopped = true;
       break;
     }
     ++databases_done;
+    log.SetProblemDatabase(file.NsfPath);
     if (!files_seen.insert(FileIdentity(file.NsfPath)).second) {
       log.WriteLineAndEvent("WARNING:Database is named twice and converted once: " + file.NsfPath);
       log.CountWarning();
@@ -132,6 +143,15 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     const std::string database_folder = database_folders.Take(
         DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName));
     const bool folder_ready = MakeDirectory(database_folder);
+    // Two runs writing one database folder at once would mix their files.
+    sys::FolderLock folder_lock(database_folder);
+    if (!folder_lock.Acquired()) {
+      log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock.Holder()));
+      log.CountError();
+      continue;
+    }
+    // Files a killed run left half written are never mistaken for output.
+    sys::RemovePartialFiles(database_folder);
 
     exporter.CloseDatabase();
     log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);
@@ -151,6 +171,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
         log.CountError();
       }
       exporter.Catalogue = exporter.BuildFolderCatalogue();
+      for (const FolderEntry& entry : exporter.Catalogue) folders_seen.insert(entry.Name);
       // A stop inside a folder ends the whole run, not just this database.
       stopped = ExportAllFolders(exporter, database_folder, folders_left) == 0;
       exporter.Catalogue.clear();
@@ -165,7 +186,9 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
       char reason[LNERROR_MESSAGE_LENGTH];
       LNGetErrorMessageText(status, reason, sizeof reason);
       log.WriteLineAndEvent(file.NsfPath + "\r\nERROR: Database cannot be Opened\r\n");
-      log.WriteLineAndEvent(reason);
+      log.WriteLine(reason);
+      // The event list shows the reason as the error it is.
+      log.AddEvent(std::string("ERROR: ") + reason);
       log.CountError();
     }
     if (stopped) break;
@@ -175,8 +198,12 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   if (stopped) {
     const std::string summary = StopSummary(databases_done, files.size(), folders_left);
     log.WriteLine(summary);
-    if (stop_summary) *stop_summary = summary;
+    if (report) report->StopSummary = summary;
   }
+  if (report && exporter.Settings.FolderMappingEnabled == 1)
+    for (const auto& [name, new_name] : exporter.Settings.FolderNameMap)
+      if (!new_name.empty() && !folders_seen.count(name))
+        report->UnusedFolderMappings.push_back(name);
   log.WriteLineAndEvent("All Database's Extracted\r\n");
   log.WriteLine("Total Warnings:\t " + std::to_string(app.TotalWarnings));
   log.WriteLine("Total Errors:\t" + std::to_string(app.TotalErrors));

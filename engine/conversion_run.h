@@ -14,16 +14,26 @@
 
 namespace engine {
 
+// What a run over all files tells its front end beside the log.
+struct RunReport {
+  // The StopSummary line, when the user stopped the run.
+  std::string StopSummary;
+  // Folders given a new name that no database of the run had.
+  std::vector<std::string> UnusedFolderMappings;
+};
+
 // Converts every folder of every file into the file's Destination. Returns
-// true when the user stopped the run; `stop_summary` then receives the
-// StopSummary line.
+// true when the user stopped the run.
 bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
-                sys::Prompter& prompter, std::string* stop_summary = nullptr);
+                sys::Prompter& prompter, RunReport* report = nullptr);
 
 // The line a stopped run writes to its log and the command line prints:
 // "Stopped by the user: N of M databases, K folders not converted", with
 // the databases begun and the folders of the stopped database not begun.
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left);
+
+// The error line of a database folder that another run holds locked.
+std::string BusyFolderLine(const std::string& folder, long holder);
 
 // The preview scan: opens the database, builds the catalogue and fills the
 // preview tree, with its status lines.

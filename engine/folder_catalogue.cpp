@@ -29,7 +29,7 @@ std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue() {
         view.Close();
         continue;
       }
-      if ((notes_name == "($All)" && app_.ExportAllView == 0) ||
+      if ((notes_name == "($All)" && Settings.ExportAllView == 0) ||
           (app_.PreviewMode == 0 && IsPreviewOnlyView(notes_name))) {
         view.Close();
         continue;

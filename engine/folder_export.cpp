@@ -8,6 +8,7 @@
 #include "engine/file_names.h"
 #include "engine/nsf_exporter.h"
 #include "engine/progress_bar.h"
+#include "notes/note_items.h"
 #include "sys/utf16.h"
 
 namespace engine {
@@ -70,6 +71,9 @@ bool NsfExporter::OpenFolderView(NOTEID note_id, LNViewFolder& view) {
 
 NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   Admission admission;
+  app::ProblemPlace place;
+  place.NoteId = entry.GetNoteID();
+  log_.SetProblemDocument(place);
   LNDocument document;
   entry.GetDocument(&document);
   if (!document.IsNull()) document.Open(0);
@@ -82,6 +86,15 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
 
   const std::string form_name = FormNameOf(document);
   admission.NoteId = document.GetNoteID();
+  place.NoteId = admission.NoteId;
+  place.Unid = document.GetUniversalID().GetText();
+  place.Form = form_name;
+  try {
+    place.Subject = notes::ItemText(document, "Subject");
+  } catch (const LNError&) {
+    // A document whose items cannot be read is the reader's to report.
+  }
+  log_.SetProblemDocument(place);
   log_.WriteLine("\r\nItem ID:\t" + std::to_string(admission.NoteId));
   log_.Write("Item Type:\t" + form_name + "\r\n");
   bool passes = true;
@@ -148,18 +161,23 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
       const std::uint8_t is_read = entry.IsUnread() ? 0 : 1;
 
       const Admission admission = AdmitDocument(entry);
+      const bool written =
+          admission.Verdict == Admission::Admitted &&
+          converter_->Convert(admission.Kind, admission.NoteId, is_read,
+                              [&](const std::string& output_name) {
+                                return NameOutput(folder_path, admission.Kind, i, output_name);
+                              });
+      log_.ClearProblemDocument();
+      if (admission.Verdict == Admission::FilteredOut)
+        ++app_.DocumentsFilteredOut;
+      else if (written)
+        ++app_.DocumentsWritten;
+      else
+        ++app_.DocumentsFailed;
       if (admission.Verdict == Admission::NotOpened) continue;
       ++found;
-      if (admission.Verdict != Admission::Admitted) {
-        ++not_written;
-        continue;
-      }
       // Only what reached the output counts as dumped.
-      if (!converter_->Convert(admission.Kind, admission.NoteId, is_read,
-                               [&](const std::string& output_name) {
-                                 return NameOutput(folder_path, admission.Kind, i, output_name);
-                               }))
-        ++not_written;
+      if (!written) ++not_written;
     }
     view.Close();
   } catch (const std::exception& error) {

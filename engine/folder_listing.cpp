@@ -29,7 +29,6 @@ std::string NameOfDocumentWithoutSubject(const LNDocument& document) {
 std::vector<PreviewItem> NsfExporter::ListFolderItems(NOTEID note_id) {
   std::vector<PreviewItem> rows;
   ProgressBar bar(sys::WM_PREVIEW_SETRANGE, sys::WM_PREVIEW_SETPOS);
-  const app::ConversionSettings settings = app_.Snapshot();
   try {
     LNViewFolder view;
     if (Database.GetViewFolder(note_id, &view) != LNNOERROR) return rows;
@@ -58,7 +57,7 @@ std::vector<PreviewItem> NsfExporter::ListFolderItems(NOTEID note_id) {
         LNMailMessage message(document);
         row.Importance = static_cast<std::uint8_t>(message.GetMailImportance());
         row.DateText = mail::MailDateText(message);
-        notes::AddressTexts addresses = notes::ReadAddresses(message, settings);
+        notes::AddressTexts addresses = notes::ReadAddresses(message, Settings);
         row.From = std::move(addresses.From);
         row.To = std::move(addresses.To);
         row.Subject = LNStringTranslate(message.GetSubject().GetText(";"));

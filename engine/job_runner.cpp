@@ -103,22 +103,26 @@ bool JobRunner::Start(JobHost host, Body body) {
 }
 
 bool JobRunner::StartExtractAll(std::vector<NsfFileEntry> files, JobHost host) {
+  if (IsRunning()) return false;
+  // Preview-only views stay out of a conversion of all files.
+  state_->App.PreviewMode = 0;
   return Start(std::move(host),
                      [files = std::move(files)](NsfExporter& exporter, JobHost&,
                                                 sys::Prompter& prompter, JobResult& result) {
                        exporter.RestartSession();
                        exporter.Catalogue.clear();
                        exporter.PreviewItems.clear();
-                       ExtractAll(exporter, files, prompter, &result.StopSummary);
+                       ExtractAll(exporter, files, prompter, &result.Run);
                        exporter.CloseDatabase();
                      });
 }
 
 bool JobRunner::StartPreviewScan(std::string nsf_path, JobHost host) {
+  if (IsRunning()) return false;
+  state_->App.PreviewMode = 1;
   return Start(std::move(host),
                      [nsf_path = std::move(nsf_path)](NsfExporter& exporter, JobHost& host,
                                                       sys::Prompter& prompter, JobResult&) {
-                       exporter.App().PreviewMode = 1;
                        exporter.RestartSession();
                        exporter.Catalogue.clear();
                        exporter.PreviewItems.clear();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/check_box_tree.h"
+#include "engine/conversion_run.h"
 #include "engine/host.h"
 #include "engine/nsf_exporter.h"
 #include "sys/event_sink.h"
@@ -27,8 +28,8 @@ struct JobResult {
   bool Stopped = false;        // the user stopped it
   std::uint64_t Warnings = 0;  // the run's totals when it ended
   std::uint64_t Errors = 0;
-  // For a stopped run over all files: what was left undone, as logged.
-  std::string StopSummary;
+  // What a run over all files tells beside its log.
+  RunReport Run;
 };
 
 // What a front end gives one job. Every pointer may be null except

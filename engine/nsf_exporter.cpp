@@ -25,6 +25,7 @@ void NsfExporter::RestartSession() {
 int NsfExporter::OpenDatabase(const std::string& path, const std::string& server,
                               LNSTATUS* status) {
   CloseDatabase();
+  database_path_ = path;
   LNSTATUS rc = Session.GetDatabase(LNString(path), &Database, LNString(server));
   if (rc == LNNOERROR) rc = Database.Open(0);
   if (status) *status = rc;

@@ -75,6 +75,8 @@ class NsfExporter {
   int OpenDatabase(const std::string& path, const std::string& server,
                    LNSTATUS* status = nullptr);
   void CloseDatabase();
+  // The path the open (or last opened) database was opened with.
+  const std::string& DatabasePath() const { return database_path_; }
 
   // The views and folders of the open database that are exported, in
   // database order.
@@ -107,6 +109,7 @@ class NsfExporter {
                           const std::string& output_name);
 
   app::CLotusNotesApp& app_;
+  std::string database_path_;
   RunLog log_;
   std::unique_ptr<DocumentConverter> converter_;
 };

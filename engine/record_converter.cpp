@@ -80,6 +80,14 @@ class RecordConverter : public DocumentConverter {
   bool WriteMessage(const mail::MessageContent& record, std::string_view error_line,
                     const OutputNamer& name_output, const app::ConversionSettings& settings,
                     app::LogWriter& log) {
+    if (!record.ReadError.empty()) {
+      // The document is named by the "Item ID:" line just before, and by
+      // its row of the problems report.
+      log.Write("ERROR:Document items cannot be read: " + record.ReadError + "\r\n");
+      log.CountError();
+      // Nothing is written as an empty message.
+      if (mail::NothingRead(record)) return false;
+    }
     const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
     const mail::MessageSink sink =
         mbox_mode_ ? mail::MboxSink(&mbox_, record, settings) : mail::EmlFileSink(choice.Path);

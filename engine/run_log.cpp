@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "sys/desktop_folder.h"
 
@@ -10,6 +11,8 @@ namespace engine {
 namespace {
 // How many runs one second may start, each with its own log.
 constexpr int kMaxLogsPerSecond = 1000;
+// How many of the last log lines a problem row may draw on.
+constexpr size_t kRecentLines = 8;
 }  // namespace
 
 std::tm LocalTimeNow() {
@@ -40,6 +43,7 @@ bool RunLog::OpenRunLog(const std::tm& local_start) {
     if (app_.LogFile.Create(app_.LogFilePath)) break;
     if (errno != EEXIST || n == kMaxLogsPerSecond) return false;
   }
+  app_.Problems.Open(app::ProblemsReport::PathForLog(app_.LogFilePath));
   Write("\r\n" + std::string(80, '*') + "\r\n");
   Write("Start Processing Time:\t");
   Write(time_text);
@@ -49,6 +53,67 @@ bool RunLog::OpenRunLog(const std::tm& local_start) {
 
 void RunLog::Write(std::string_view text) {
   if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text)) app_.LogWriteFailed = true;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c != '\n') {
+      current_line_ += c;
+      continue;
+    }
+    if (!current_line_.empty()) recent_lines_.push_back(std::move(current_line_));
+    current_line_.clear();
+    if (recent_lines_.size() > kRecentLines) recent_lines_.pop_front();
+  }
+}
+
+std::string RunLog::WhatHappened() const {
+  std::vector<std::string> lines(recent_lines_.begin(), recent_lines_.end());
+  if (!current_line_.empty()) lines.push_back(current_line_);
+  size_t from = lines.empty() ? 0 : lines.size() - 1;
+  for (size_t i = lines.size(); i-- > 0;) {
+    const std::string& line = lines[i];
+    if (line.find("ERROR") != std::string::npos || line.find("WARNING") != std::string::npos ||
+        line.find("cannot") != std::string::npos) {
+      from = i;
+      break;
+    }
+  }
+  std::string text;
+  for (size_t i = from; i < lines.size(); ++i) {
+    if (!text.empty()) text += " ";
+    text += lines[i];
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
+void RunLog::AddProblem() {
+  app_.Problems.Add(place_, WhatHappened());
+  recent_lines_.clear();
+  current_line_.clear();
+}
+
+void RunLog::SetProblemDatabase(const std::string& database) {
+  place_ = {};
+  place_.Database = database;
+}
+
+void RunLog::SetProblemFolder(const std::string& folder) {
+  place_ = {place_.Database, folder, 0, "", "", ""};
+}
+
+void RunLog::SetProblemDocument(const app::ProblemPlace& document) {
+  place_.NoteId = document.NoteId;
+  place_.Unid = document.Unid;
+  place_.Form = document.Form;
+  place_.Subject = document.Subject;
+}
+
+void RunLog::ClearProblemDocument() { SetProblemFolder(place_.Folder); }
+
+bool RunLog::Close() {
+  const bool log_whole = app_.LogFile.Close() && !app_.LogWriteFailed;
+  const bool problems_whole = app_.Problems.Close();
+  return log_whole && problems_whole;
 }
 
 void RunLog::WriteLine(std::string_view text) {
@@ -68,11 +133,13 @@ void RunLog::WriteLineAndEvent(const std::string& text) {
 void RunLog::CountWarning() {
   ++app_.TotalWarnings;
   if (app_.CountErrors == 1) ++app_.DatabaseWarnings;
+  AddProblem();
 }
 
 void RunLog::CountError() {
   ++app_.TotalErrors;
   if (app_.CountErrors == 1) ++app_.DatabaseErrors;
+  AddProblem();
 }
 
 }  // namespace engine

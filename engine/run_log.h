@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -35,16 +36,38 @@ class RunLog : public app::LogWriter {
   void WriteLineAndEvent(const std::string& text);
 
   // The counting rule of every warning and error line: the run's total
-  // always, the database's only while CountErrors is 1.
+  // always, the database's only while CountErrors is 1. Each also becomes a
+  // row of the problems report, with the place set below and the warning
+  // or error line written just before.
   void CountWarning() override;
   void CountError() override;
+
+  // Where the run is, for the problems report. A new database clears the
+  // folder and document, a new folder the document.
+  void SetProblemDatabase(const std::string& database);
+  void SetProblemFolder(const std::string& folder);
+  void SetProblemDocument(const app::ProblemPlace& document);
+  void ClearProblemDocument();
+
+  // Closes the run log and the problems report; false when either did not
+  // get all its bytes.
+  bool Close();
 
   // Local time as "%d-%d-%d-%d-%d-%d": day, month, year, hour, minute,
   // second, without padding.
   static std::string TimeText(const std::tm& t, const char* date_time_separator = "-");
 
  private:
+  // The problems report's "what happened" of the lines written since the
+  // last count: the last warning or error line with what follows it.
+  std::string WhatHappened() const;
+  void AddProblem();
+
   app::CLotusNotesApp& app_;
+  app::ProblemPlace place_;
+  // The last lines written, complete ones first, then the line begun.
+  std::deque<std::string> recent_lines_;
+  std::string current_line_;
 };
 
 // The local time now.

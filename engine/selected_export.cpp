@@ -1,11 +1,16 @@
 #include "engine/selected_export.h"
 
 #include <chrono>
+#include <memory>
 #include <cctype>
 
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
+#include "engine/conversion_run.h"
+#include "engine/file_names.h"
 #include "engine/progress_bar.h"
+#include "sys/folder_lock.h"
+#include "sys/whole_file.h"
 
 namespace engine {
 namespace {
@@ -101,6 +106,7 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
   std::string base = destination;
   if (base.empty() || base.back() != '/') base += '/';
   log.WriteLineAndEvent("Resultant Path: " + base);
+  log.SetProblemDatabase(exporter.DatabasePath());
   const auto start = std::chrono::steady_clock::now();
   log.WriteLineAndEvent("Dumping Folder's Start Time:\t" + RunLog::TimeText(LocalTimeNow()));
 
@@ -109,9 +115,28 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
   folder_bar.SetPos(exporter.ProgressTarget, 0);
   FolderDirectories directories(base);
   bool stopped = false;
+  // The database's folder is locked while this run writes it.
+  bool busy = false;
+  std::unique_ptr<sys::FolderLock> folder_lock;
+  if (!folders.empty() && !folders.front().Levels.empty()) {
+    const std::string database_folder = base + SafeDirectoryName(folders.front().Levels.front()) + "/";
+    MakeDirectory(database_folder);
+    folder_lock = std::make_unique<sys::FolderLock>(database_folder);
+    if (!folder_lock->Acquired()) {
+      log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock->Holder()));
+      log.CountError();
+      busy = true;
+    } else {
+      sys::RemovePartialFiles(database_folder);
+    }
+  }
   std::uint64_t exported = 0;
-  for (const CheckedFolder& folder : folders) {
+  for (const CheckedFolder& folder : busy ? std::vector<CheckedFolder>{} : folders) {
     folder_bar.SetPos(exporter.ProgressTarget, ++exported);
+    std::string folder_name;
+    for (size_t level = 1; level < folder.Levels.size(); ++level)
+      folder_name += (level > 1 ? "/" : "") + folder.Levels[level];
+    log.SetProblemFolder(folder_name);
     std::string folder_path;
     if (!directories.Create(folder.Levels, folder_path)) {
       log.WriteLineAndEvent("ERROR: Folder path :\t " + folder_path + " cannot be created");

@@ -5,14 +5,20 @@
 
 #include "ln/ln_internal.h"
 #include "ln/nsf_format.h"
+#include "ln/store_checksum.h"
 
 const std::string& LNItemData::Value() const {
-  if (Row.Inline) return Row.Value;
+  // Read (when kept in a blob) and checked once, at the first read of the
+  // value, so that a damaged value fails exactly the reads of its item.
   load_once_.Run([this] {
-    loaded_ = Store->ReadBlob(Row.BlobId);
-    if (loaded_.size() != Row.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
+    if (!Row.Inline) {
+      loaded_ = Store->ReadBlob(Row.BlobId);
+      if (loaded_.size() != Row.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
+    }
+    if (Row.Checksum && *Row.Checksum != ln::ItemValueChecksum(Row.Type, Row.Inline ? Row.Value : loaded_))
+      throw LNError(LNERR_CHECKSUM_MISMATCH);
   });
-  return loaded_;
+  return Row.Inline ? Row.Value : loaded_;
 }
 
 const std::vector<LNRTElement>& LNItemData::Elements() const {

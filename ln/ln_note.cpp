@@ -67,7 +67,7 @@ uint64_t LNAttachment::GetSize() const { return data_ ? data_->Row.Size : 0; }
 LNSTATUS LNAttachment::Detach(const LNString& path) const {
   if (!data_) return LNERR_NULL_OBJECT;
   if (data_->Row.FaultDetach) return LNERR_CANNOT_DETACH;
-  return data_->Store->CopyBlobToFile(data_->Row.BlobId, path.str());
+  return data_->Store->CopyAttachmentToFile(data_->Row, path.str());
 }
 
 LNAttachment LNAttachmentArray::operator[](LNINT index) const {
@@ -251,14 +251,11 @@ LNSTATUS LNForm::GetFormFields(LNFormFieldArray* fields, LNFIELDTYPE filter) con
 
 LNSTATUS LNDocument::GetFormNote(LNForm* form) const {
   const LNNoteData& data = OpenData(Data());
-  NOTEID form_id = 0;
-  if (data.Row.Form.empty() || !data.Store->FindForm(data.Row.Form, &form_id))
-    throw LNError(LNERR_FORM_NOT_FOUND);
   auto form_data = std::make_shared<LNNoteData>();
   form_data->Store = data.Store;
-  if (!data.Store->ReadNote(form_id, &form_data->Row) ||
-      form_data->Row.NoteClass != ln::kNoteClassForm)
-    throw LNError(LNERR_DAMAGED_DATABASE);
+  if (data.Row.Form.empty() || !data.Store->FindForm(data.Row.Form, &form_data->Row))
+    throw LNError(LNERR_FORM_NOT_FOUND);
+  if (form_data->Row.NoteClass != ln::kNoteClassForm) throw LNError(LNERR_DAMAGED_DATABASE);
   if (form) form->Bind(std::move(form_data));
   return LNNOERROR;
 }

@@ -28,6 +28,8 @@ const char* StatusText(LNSTATUS status) {
     case LNERR_UNKNOWN_VERSION:
       return "The Notes database was made by an unknown version of the store format";
     case LNERR_NOT_A_FILE: return "The path names a device or pipe, not a Notes database";
+    case LNERR_CHECKSUM_MISMATCH:
+      return "The Notes database is damaged: a stored value failed its checksum check";
     case LNERR_DATABASE_NOT_OPEN: return "The database is not open";
     case LNERR_NULL_OBJECT: return "The object is not bound to a database, view or note";
     case LNERR_VIEW_NOT_FOUND: return "The view or folder does not exist in this database";

@@ -43,6 +43,8 @@ constexpr LNSTATUS LNERR_FOREIGN_SQLITE = 0x0208;
 constexpr LNSTATUS LNERR_DAMAGED_DATABASE = 0x0209;
 constexpr LNSTATUS LNERR_UNKNOWN_VERSION = 0x020A;
 constexpr LNSTATUS LNERR_NOT_A_FILE = 0x020B;
+// A stored item value or attachment whose bytes fail their checksum.
+constexpr LNSTATUS LNERR_CHECKSUM_MISMATCH = 0x020C;
 
 // Databases, views and entries.
 constexpr LNSTATUS LNERR_DATABASE_NOT_OPEN = 0x0301;

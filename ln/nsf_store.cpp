@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ln/nsf_format.h"
+#include "ln/store_checksum.h"
 
 namespace ln {
 
@@ -44,10 +45,10 @@ const char* const kSql[kStatementCount] = {
     "SELECT note_class, unid, form, created, modified, flags, attachment_count "
     "FROM notes WHERE note_id = ?1",
     "SELECT name, type, flags, sealed, value_size, value, blob_id, "
-    "(SELECT length(bytes) FROM blobs WHERE blobs.blob_id = items.blob_id) "
+    "(SELECT length(bytes) FROM blobs WHERE blobs.blob_id = items.blob_id), checksum "
     "FROM items WHERE note_id = ?1 ORDER BY seq",
     "SELECT bytes FROM blobs WHERE blob_id = ?1",
-    "SELECT name, size, fault, blob_id FROM attachments WHERE note_id = ?1 ORDER BY seq",
+    "SELECT name, size, fault, blob_id, checksum FROM attachments WHERE note_id = ?1 ORDER BY seq",
     "SELECT v.note_id, v.name, v.is_folder, v.view_type, v.entry_count, v.fault_open, "
     "v.fault_entry, n.unid FROM views v JOIN notes n ON n.note_id = v.note_id "
     "ORDER BY v.position",
@@ -79,6 +80,16 @@ std::string ColumnText(sqlite3_stmt* s, int i) {
 std::string ColumnBlob(sqlite3_stmt* s, int i) {
   const void* p = sqlite3_column_blob(s, i);
   return p ? std::string(static_cast<const char*>(p), sqlite3_column_bytes(s, i)) : std::string();
+}
+
+// A checksum column: none when NULL; a value that is no 32-bit checksum is
+// damage.
+std::optional<uint32_t> ColumnChecksum(sqlite3_stmt* s, int i) {
+  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
+  const int64_t value = sqlite3_column_int64(s, i);
+  if (sqlite3_column_type(s, i) != SQLITE_INTEGER || value < 0 || value > 0xFFFFFFFFLL)
+    throw LNError(LNERR_DAMAGED_DATABASE);
+  return static_cast<uint32_t>(value);
 }
 
 LNDatetime ColumnTime(sqlite3_stmt* s, int i) {
@@ -187,10 +198,37 @@ LNSTATUS NsfStore::Open(const std::string& path, std::shared_ptr<NsfStore>* stor
   return LNNOERROR;
 }
 
+namespace {
+
+// A store built before stores kept checksums has no checksum columns; it
+// is read as it is, without checks.
+bool HasChecksumColumn(sqlite3* db, const char* table) {
+  const std::string sql = std::string("SELECT checksum FROM ") + table;
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_OK;
+}
+
+// `sql` with its checksum column read as NULL.
+std::string WithoutChecksum(const char* sql) {
+  std::string text = sql;
+  const size_t at = text.find(", checksum ");
+  if (at != std::string::npos) text.replace(at, 11, ", NULL ");
+  return text;
+}
+
+}  // namespace
+
 LNSTATUS NsfStore::Prepare() {
+  const bool item_checksums = HasChecksumColumn(db_, "items");
+  const bool attachment_checksums = HasChecksumColumn(db_, "attachments");
   for (int i = 0; i < kStatementCount; ++i) {
     int rc = SQLITE_OK;
-    auto stmt = std::make_unique<Statement>(db_, kSql[i], &rc);
+    std::string sql = kSql[i];
+    if ((i == kItems && !item_checksums) || (i == kAttachments && !attachment_checksums))
+      sql = WithoutChecksum(kSql[i]);
+    auto stmt = std::make_unique<Statement>(db_, sql.c_str(), &rc);
     // A store whose tables cannot be read (a missing table, a damaged
     // schema page) is damaged.
     if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_IOERR ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE;
@@ -210,6 +248,17 @@ void NsfStore::Fail(int rc) const {
 
 bool NsfStore::ReadNote(NOTEID note_id, NoteRow* row) {
   std::lock_guard lock(mutex_);
+  if (have_last_note_ && last_note_.NoteId == note_id) {
+    *row = last_note_;
+    return true;
+  }
+  if (!ReadNoteRow(note_id, row)) return false;
+  last_note_ = *row;
+  have_last_note_ = true;
+  return true;
+}
+
+bool NsfStore::ReadNoteRow(NOTEID note_id, NoteRow* row) {
   Query q(statements_[kNote]->get());
   sqlite3_bind_int64(*q, 1, note_id);
   int rc = sqlite3_step(*q);
@@ -253,6 +302,7 @@ std::vector<ItemRow> NsfStore::ReadItems(NOTEID note_id) {
           sqlite3_column_int64(*q, 7) != value_size)
         throw LNError(LNERR_DAMAGED_DATABASE);
     }
+    row.Checksum = ColumnChecksum(*q, 8);
     items.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(rc);
@@ -269,10 +319,10 @@ std::string NsfStore::ReadBlob(int64_t blob_id) {
   return ColumnBlob(*q, 0);
 }
 
-LNSTATUS NsfStore::CopyBlobToFile(int64_t blob_id, const std::string& path) {
+LNSTATUS NsfStore::CopyAttachmentToFile(const AttachmentRow& attachment, const std::string& path) {
   std::lock_guard lock(mutex_);
   sqlite3_blob* blob = nullptr;
-  int rc = sqlite3_blob_open(db_, "main", "blobs", "bytes", blob_id, 0, &blob);
+  int rc = sqlite3_blob_open(db_, "main", "blobs", "bytes", attachment.BlobId, 0, &blob);
   if (rc != SQLITE_OK) {
     sqlite3_blob_close(blob);
     Fail(rc);
@@ -281,27 +331,33 @@ LNSTATUS NsfStore::CopyBlobToFile(int64_t blob_id, const std::string& path) {
     sqlite3_blob* b;
     ~BlobCloser() { sqlite3_blob_close(b); }
   } closer{blob};
+  const int size = sqlite3_blob_bytes(blob);
+  if (static_cast<uint64_t>(size) != attachment.Size) throw LNError(LNERR_DAMAGED_DATABASE);
 
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return LNERR_FILE_CREATE;
-  const int size = sqlite3_blob_bytes(blob);
   std::vector<char> chunk(1 << 16);
+  StoreChecksum checksum;
   bool ok = true;
   int read_rc = SQLITE_OK;
   for (int offset = 0; offset < size && ok;) {
     int n = std::min<int>(static_cast<int>(chunk.size()), size - offset);
     read_rc = sqlite3_blob_read(blob, chunk.data(), n, offset);
     if (read_rc != SQLITE_OK) break;
+    checksum.Update(chunk.data(), static_cast<size_t>(n));
     ok = std::fwrite(chunk.data(), 1, n, out) == static_cast<size_t>(n);
     offset += n;
   }
   if (std::fclose(out) != 0) ok = false;
-  if (read_rc != SQLITE_OK || !ok) {
-    std::remove(path.c_str());
-    if (read_rc != SQLITE_OK) Fail(read_rc);
-    return LNERR_FILE_CREATE;
-  }
-  return LNNOERROR;
+  // Checked once every byte was read and written.
+  const bool intact = read_rc != SQLITE_OK || !ok || !attachment.Checksum ||
+                      *attachment.Checksum == checksum.Value();
+  if (read_rc == SQLITE_OK && ok && intact) return LNNOERROR;
+  // No file whose bytes are not the attachment's is left behind.
+  std::remove(path.c_str());
+  if (read_rc != SQLITE_OK) Fail(read_rc);
+  if (!intact) throw LNError(LNERR_CHECKSUM_MISMATCH);
+  return LNERR_FILE_CREATE;
 }
 
 std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {
@@ -316,6 +372,7 @@ std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {
     row.Size = static_cast<uint64_t>(sqlite3_column_int64(*q, 1));
     row.FaultDetach = sqlite3_column_int(*q, 2) != 0;
     row.BlobId = sqlite3_column_int64(*q, 3);
+    row.Checksum = ColumnChecksum(*q, 4);
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(rc);
@@ -361,19 +418,33 @@ bool NsfStore::ReadViewEntry(NOTEID view_id, int32_t position, NOTEID* note_id, 
   return true;
 }
 
-bool NsfStore::FindForm(const std::string& name, NOTEID* form_id) {
+bool NsfStore::FindForm(const std::string& name, NoteRow* form) {
   std::lock_guard lock(mutex_);
-  Query q(statements_[kFormByName]->get());
-  sqlite3_bind_text(*q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  int rc = sqlite3_step(*q);
-  if (rc == SQLITE_DONE) return false;
-  if (rc != SQLITE_ROW) Fail(rc);
-  *form_id = static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
-  return true;
+  if (auto it = forms_.find(name); it != forms_.end()) {
+    if (it->second) *form = *it->second;
+    return it->second.has_value();
+  }
+  std::optional<NoteRow> found;
+  {
+    Query q(statements_[kFormByName]->get());
+    sqlite3_bind_text(*q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(*q);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(rc);
+    if (rc == SQLITE_ROW) {
+      const NOTEID form_id = static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
+      found.emplace();
+      // A form listed without its note is damage.
+      if (!ReadNoteRow(form_id, &*found)) throw LNError(LNERR_DAMAGED_DATABASE);
+    }
+  }
+  if (found) *form = *found;
+  if (forms_.size() < kFormsKept) forms_.emplace(name, found);
+  return found.has_value();
 }
 
 std::vector<FormFieldRow> NsfStore::ReadFormFields(NOTEID form_id) {
   std::lock_guard lock(mutex_);
+  if (auto it = form_fields_.find(form_id); it != form_fields_.end()) return it->second;
   Query q(statements_[kFormFields]->get());
   sqlite3_bind_int64(*q, 1, form_id);
   std::vector<FormFieldRow> rows;
@@ -385,6 +456,7 @@ std::vector<FormFieldRow> NsfStore::ReadFormFields(NOTEID form_id) {
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(rc);
+  if (form_fields_.size() < kFormsKept) form_fields_.emplace(form_id, rows);
   return rows;
 }
 

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ln/ln_datetime.h"
@@ -56,6 +58,9 @@ struct ItemRow {
   bool Inline = true;
   std::string Value;     // when Inline
   int64_t BlobId = 0;    // when not
+  // ItemValueChecksum of the value; none in a store built before stores
+  // kept checksums.
+  std::optional<uint32_t> Checksum;
 };
 
 struct AttachmentRow {
@@ -63,6 +68,7 @@ struct AttachmentRow {
   uint64_t Size = 0;
   bool FaultDetach = false;
   int64_t BlobId = 0;
+  std::optional<uint32_t> Checksum;  // of the content, as for items
 };
 
 struct ViewRow {
@@ -97,25 +103,34 @@ class NsfStore {
   // The reads below raise LNError(LNERR_DAMAGED_DATABASE) or
   // LNError(LNERR_FILE_READ) when the file turns out damaged.
 
-  // False when there is no note of that ID.
+  // False when there is no note of that ID. The last note read is kept, as
+  // readers take a document again right after the folder export took it.
   bool ReadNote(NOTEID note_id, NoteRow* row);
   std::vector<ItemRow> ReadItems(NOTEID note_id);
   std::string ReadBlob(int64_t blob_id);
-  // Streams a blob into a new file at `path`; LNERR_FILE_CREATE when the
-  // file cannot be written (the partial file is removed).
-  LNSTATUS CopyBlobToFile(int64_t blob_id, const std::string& path);
+  // Streams an attachment's content into a new file at `path`;
+  // LNERR_FILE_CREATE when the file cannot be written. Content that does not
+  // match the row's size or checksum raises LNError(LNERR_DAMAGED_DATABASE)
+  // or LNError(LNERR_CHECKSUM_MISMATCH). The partial file is removed.
+  LNSTATUS CopyAttachmentToFile(const AttachmentRow& attachment, const std::string& path);
   std::vector<AttachmentRow> ReadAttachments(NOTEID note_id);
   // Every view and folder, in database order; read once, then kept.
   const std::vector<ViewRow>& Views();
   // False when the view has no entry at `position`.
   bool ReadViewEntry(NOTEID view_id, int32_t position, NOTEID* note_id, bool* unread);
-  bool FindForm(const std::string& name, NOTEID* form_id);
+  // The note of the form named `name` (exact comparison); false when there
+  // is none. Forms and their fields are read once and kept (for the first
+  // kFormsKept names asked for), since every document asks for its form.
+  bool FindForm(const std::string& name, NoteRow* form);
   std::vector<FormFieldRow> ReadFormFields(NOTEID form_id);
+  static constexpr size_t kFormsKept = 256;
 
  private:
   class Statement;
   NsfStore() = default;
   LNSTATUS Prepare();
+  // ReadNote without the kept note; the caller holds mutex_.
+  bool ReadNoteRow(NOTEID note_id, NoteRow* row);
   [[noreturn]] void Fail(int rc) const;
 
   sqlite3* db_ = nullptr;
@@ -124,6 +139,10 @@ class NsfStore {
   std::vector<std::unique_ptr<Statement>> statements_;
   std::once_flag views_once_;
   std::vector<ViewRow> views_;
+  bool have_last_note_ = false;
+  NoteRow last_note_;
+  std::unordered_map<std::string, std::optional<NoteRow>> forms_;  // name -> its note, if any
+  std::unordered_map<NOTEID, std::vector<FormFieldRow>> form_fields_;
 };
 
 // The percent-encoded "file:" URI SQLite opens `path` by, read-only and

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
+#include "ln/description_stream.h"
 #include "ln/ln_internal.h"
 #include "ln/nsf_format.h"
 #include "ln/standard_forms.h"
@@ -29,7 +29,7 @@ DescriptionError::DescriptionError(std::string place, std::string problem)
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = DescriptionJson;
 
 constexpr NOTEID kFirstNoteId = 0x8FA;
 constexpr uint64_t kMaxAttachmentSize = 1000000000;  // SQLite's largest blob
@@ -38,107 +38,29 @@ constexpr uint64_t kMaxAttachmentSize = 1000000000;  // SQLite's largest blob
   throw DescriptionError(place, problem);
 }
 
-std::string Key(const std::string& place, const std::string& key) {
-  return place.empty() ? key : place + "." + key;
-}
-
-std::string At(const std::string& place, size_t index) {
-  return place + "[" + std::to_string(index) + "]";
-}
-
 std::string Hex(uint32_t v) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%X", v);
   return buffer;
 }
 
-// --- Parsing JSON ---------------------------------------------------------
+// --- Value checks ---------------------------------------------------------
 
-// Finds where the parser stands while it reads, so that a key given twice
-// in one object is refused with its place (JSON itself would keep only one).
-class DuplicateKeyCheck {
- public:
-  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    using E = Json::parse_event_t;
-    bool element_starts = event == E::value || event == E::object_start || event == E::array_start;
-    if (element_starts && !frames_.empty() && !frames_.back().object) ++frames_.back().index;
-    switch (event) {
-      case E::object_start:
-        frames_.push_back(Frame{true, {}, -1, {}});
-        break;
-      case E::array_start:
-        frames_.push_back(Frame{false, {}, -1, {}});
-        break;
-      case E::key: {
-        Frame& f = frames_.back();
-        f.key = parsed.get<std::string>();
-        if (!f.keys.insert(f.key).second) Fail(Place(), "the key is given twice");
-        break;
-      }
-      case E::object_end:
-      case E::array_end:
-        frames_.pop_back();
-        break;
-      case E::value:
-        break;
-    }
-    return true;
-  }
-
- private:
-  struct Frame {
-    bool object;
-    std::string key;
-    long index;
-    std::set<std::string> keys;
-  };
-
-  std::string Place() const {
-    std::string place;
-    for (const Frame& f : frames_)
-      place = f.object ? (f.key.empty() ? place : Key(place, f.key)) : At(place, f.index);
-    return place.empty() ? "top level" : place;
-  }
-
-  std::vector<Frame> frames_;
-};
-
-Json ParseJson(std::string_view text) {
-  try {
-    DuplicateKeyCheck check;
-    return Json::parse(text.begin(), text.end(), std::ref(check));
-  } catch (const Json::parse_error& e) {
-    // Count lines and columns up to the byte the parser stopped at.
-    size_t stop = std::min<size_t>(e.byte ? e.byte - 1 : 0, text.size());
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < stop; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    std::string what = e.what();
-    // Keep the parser's own explanation, without its prefix.
-    size_t colon = what.find("syntax error");
-    if (colon == std::string::npos) colon = what.find(": ");
-    Fail("line " + std::to_string(line) + ", column " + std::to_string(column),
-         "malformed JSON (" + (colon == std::string::npos ? what : what.substr(colon)) + ")");
-  } catch (const Json::exception& e) {
-    // A number too large for any JSON number type, and the like.
-    Fail("top level", std::string("malformed JSON (") + e.what() + ")");
-  }
+bool IsOneOf(const std::string& key, std::span<const char* const> keys) {
+  return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
 }
 
-// --- Value checks ---------------------------------------------------------
+void CheckKeys(const Json& object, const std::string& place, std::span<const char* const> allowed) {
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (!IsOneOf(it.key(), allowed)) Fail(PlaceOfKey(place, it.key()), "unknown key");
+}
 
 void CheckKeys(const Json& object, const std::string& place,
                std::initializer_list<const char*> allowed) {
   for (auto it = object.begin(); it != object.end(); ++it) {
     bool known = std::any_of(allowed.begin(), allowed.end(),
                              [&](const char* key) { return it.key() == key; });
-    if (!known) Fail(Key(place, it.key()), "unknown key");
+    if (!known) Fail(PlaceOfKey(place, it.key()), "unknown key");
   }
 }
 
@@ -371,6 +293,15 @@ LNUniversalID DerivedUnid(const LNReplicaID& replica, NOTEID note_id) {
 
 // --- The description ----------------------------------------------------
 
+// The keys of a document and of a view, and those of them that planning
+// reads; the first pass keeps only these of each document and view.
+constexpr const char* kDocumentKeys[] = {"key",       "noteId",    "unid",        "form",  "created",
+                                         "modified",  "signed",    "encrypted",   "sealed", "decryptable",
+                                         "fault",     "items",     "attachments"};
+constexpr const char* kDocumentPlanKeys[] = {"key", "noteId", "unid"};
+constexpr const char* kViewKeys[] = {"name", "folder", "type", "noteId", "unid", "entries", "fault"};
+constexpr const char* kViewPlanKeys[] = {"name", "noteId", "unid"};
+
 struct NoteRef {
   NOTEID NoteId = 0;
   LNUniversalID Unid;
@@ -378,13 +309,18 @@ struct NoteRef {
 
 class Builder {
  public:
-  Builder(const Json& root, std::string base_folder)
-      : root_(root), base_folder_(std::move(base_folder)) {}
+  explicit Builder(std::string base_folder) : base_folder_(std::move(base_folder)) {}
 
   // Checks the top level, gives every note its note ID and UNID, and
-  // learns the document keys and view names that links refer to.
-  void Plan();
-  StoreSummary Write(StoreWriter& out);
+  // learns the document keys and view names that links refer to. `root`
+  // needs only what PlanningCopy keeps, and is not used afterwards.
+  void Plan(const Json& root);
+  // Writes the database row and the forms; then each document and each
+  // view follow, in order.
+  void WriteStart(StoreWriter& out);
+  void WriteDocumentAt(StoreWriter& out, const Json& doc, size_t index);
+  void WriteViewAt(StoreWriter& out, const Json& view, size_t index);
+  const StoreSummary& Summary() const { return summary_; }
 
  private:
   struct FormPlan {
@@ -393,8 +329,16 @@ class Builder {
     FormSpec Form;
   };
 
-  void ClaimNoteId(NOTEID id, const std::string& place);
-  void ClaimUnid(const LNUniversalID& id, const std::string& place);
+  // What holds a note ID or UNID, for the message when another note
+  // claims it too: kept small, since there is one per note.
+  struct Owner {
+    enum Kind : uint8_t { kDocument, kView, kForm, kAssigned };
+    Kind What = kAssigned;
+    uint32_t Index = 0;
+  };
+  std::string PlaceOf(Owner owner) const;
+  void ClaimNoteId(NOTEID id, Owner owner);
+  void ClaimUnid(const LNUniversalID& id, Owner owner);
   NOTEID NextNoteId();
 
   void WriteDocument(StoreWriter& out, const Json& doc, const std::string& place, size_t index);
@@ -418,12 +362,23 @@ class Builder {
   void ReadRuns(const Json& v, const std::string& place, std::vector<LNRTElement>& out);
   LNRTElement ReadDocLink(const Json& v, const std::string& place);
 
-  const Json& root_;
   std::string base_folder_;
   std::string title_;
   LNReplicaID replica_;
-  std::map<NOTEID, std::string> note_ids_;              // note ID -> place that holds it
-  std::map<std::string, std::string> unids_;            // UNID text -> place
+  struct UnidHash {
+    size_t operator()(const LNUniversalID& id) const {
+      return (static_cast<size_t>(id.File[0]) << 32 ^ id.File[1]) * 31 +
+             (static_cast<size_t>(id.Note[0]) << 32 ^ id.Note[1]);
+    }
+  };
+  struct UnidEqual {
+    bool operator()(const LNUniversalID& a, const LNUniversalID& b) const {
+      return a.File[0] == b.File[0] && a.File[1] == b.File[1] && a.Note[0] == b.Note[0] &&
+             a.Note[1] == b.Note[1];
+    }
+  };
+  std::unordered_map<NOTEID, Owner> note_ids_;                          // note ID -> holder
+  std::unordered_map<LNUniversalID, Owner, UnidHash, UnidEqual> unids_;  // UNID -> holder
   std::vector<NoteRef> documents_;                       // per document
   std::vector<NoteRef> views_;                           // per view
   std::unordered_map<std::string, size_t> keys_;         // document key -> index
@@ -431,16 +386,27 @@ class Builder {
   std::vector<FormPlan> forms_;
   NOTEID next_id_ = kFirstNoteId;
   RichContext* rich_ = nullptr;
+  StoreSummary summary_;
 };
 
-void Builder::ClaimNoteId(NOTEID id, const std::string& place) {
-  auto [it, fresh] = note_ids_.emplace(id, place);
-  if (!fresh) Fail(place, "note ID " + Hex(id) + " is already used by " + it->second);
+std::string Builder::PlaceOf(Owner owner) const {
+  switch (owner.What) {
+    case Owner::kDocument: return PlaceOfIndex("documents", owner.Index);
+    case Owner::kView: return PlaceOfIndex("views", owner.Index);
+    case Owner::kForm: return "the form " + forms_[owner.Index].Form.Name;
+    case Owner::kAssigned: break;
+  }
+  return "an assigned note ID";
 }
 
-void Builder::ClaimUnid(const LNUniversalID& id, const std::string& place) {
-  auto [it, fresh] = unids_.emplace(id.GetText(), place);
-  if (!fresh) Fail(place, "UNID " + id.GetText() + " is already used by " + it->second);
+void Builder::ClaimNoteId(NOTEID id, Owner owner) {
+  auto [it, fresh] = note_ids_.emplace(id, owner);
+  if (!fresh) Fail(PlaceOf(owner), "note ID " + Hex(id) + " is already used by " + PlaceOf(it->second));
+}
+
+void Builder::ClaimUnid(const LNUniversalID& id, Owner owner) {
+  auto [it, fresh] = unids_.emplace(id, owner);
+  if (!fresh) Fail(PlaceOf(owner), "UNID " + id.GetText() + " is already used by " + PlaceOf(it->second));
 }
 
 NOTEID Builder::NextNoteId() {
@@ -450,13 +416,13 @@ NOTEID Builder::NextNoteId() {
   return id;
 }
 
-void Builder::Plan() {
+void Builder::Plan(const Json& root) {
   const std::string top = "top level";
-  AsObject(root_, top);
-  CheckKeys(root_, "", {"title", "replicaId", "forms", "documents", "views"});
-  if (root_.contains("title")) title_ = AsNotesText(root_["title"], "title");
-  if (root_.contains("replicaId")) {
-    replica_ = AsReplicaId(root_["replicaId"], "replicaId");
+  AsObject(root, top);
+  CheckKeys(root, "", {"title", "replicaId", "forms", "documents", "views"});
+  if (root.contains("title")) title_ = AsNotesText(root["title"], "title");
+  if (root.contains("replicaId")) {
+    replica_ = AsReplicaId(root["replicaId"], "replicaId");
   } else {
     uint64_t h = Fnv1a64("replica:" + title_);
     replica_.First = static_cast<uint32_t>(h >> 32);
@@ -464,72 +430,73 @@ void Builder::Plan() {
   }
 
   static const Json kEmpty = Json::array();
-  const Json& documents = root_.contains("documents") ? AsArray(root_["documents"], "documents") : kEmpty;
-  const Json& views = root_.contains("views") ? AsArray(root_["views"], "views") : kEmpty;
-  const Json& forms = root_.contains("forms") ? AsArray(root_["forms"], "forms") : kEmpty;
+  const Json& documents = root.contains("documents") ? AsArray(root["documents"], "documents") : kEmpty;
+  const Json& views = root.contains("views") ? AsArray(root["views"], "views") : kEmpty;
+  const Json& forms = root.contains("forms") ? AsArray(root["forms"], "forms") : kEmpty;
 
   // Explicit note IDs first, so that assigned ones never take them.
   documents_.resize(documents.size());
   views_.resize(views.size());
   for (size_t i = 0; i < documents.size(); ++i) {
-    std::string place = At("documents", i);
+    std::string place = PlaceOfIndex("documents", i);
     const Json& doc = AsObject(documents[i], place);
-    CheckKeys(doc, place, {"key", "noteId", "unid", "form", "created", "modified", "signed",
-                           "encrypted", "sealed", "decryptable", "fault", "items", "attachments"});
+    CheckKeys(doc, place, kDocumentKeys);
     if (doc.contains("noteId")) {
-      documents_[i].NoteId = AsNoteId(doc["noteId"], Key(place, "noteId"));
-      ClaimNoteId(documents_[i].NoteId, place);
+      documents_[i].NoteId = AsNoteId(doc["noteId"], PlaceOfKey(place, "noteId"));
+      ClaimNoteId(documents_[i].NoteId, {Owner::kDocument, static_cast<uint32_t>(i)});
     }
     if (doc.contains("key")) {
-      const std::string& key = AsString(doc["key"], Key(place, "key"));
-      if (key.empty()) Fail(Key(place, "key"), "empty");
+      const std::string& key = AsString(doc["key"], PlaceOfKey(place, "key"));
+      if (key.empty()) Fail(PlaceOfKey(place, "key"), "empty");
       auto [it, fresh] = keys_.emplace(key, i);
-      if (!fresh) Fail(Key(place, "key"), "the key " + key + " is already used by " + At("documents", it->second));
+      if (!fresh)
+        Fail(PlaceOfKey(place, "key"),
+             "the key " + key + " is already used by " + PlaceOfIndex("documents", it->second));
     }
   }
   for (size_t i = 0; i < views.size(); ++i) {
-    std::string place = At("views", i);
+    std::string place = PlaceOfIndex("views", i);
     const Json& view = AsObject(views[i], place);
-    CheckKeys(view, place, {"name", "folder", "type", "noteId", "unid", "entries", "fault"});
+    CheckKeys(view, place, kViewKeys);
     if (!view.contains("name")) Fail(place, "the key name is missing");
-    const std::string& name = AsNotesText(view["name"], Key(place, "name"));
-    if (name.empty()) Fail(Key(place, "name"), "empty");
+    const std::string& name = AsNotesText(view["name"], PlaceOfKey(place, "name"));
+    if (name.empty()) Fail(PlaceOfKey(place, "name"), "empty");
     view_names_.emplace(name, i);
     if (view.contains("noteId")) {
-      views_[i].NoteId = AsNoteId(view["noteId"], Key(place, "noteId"));
-      ClaimNoteId(views_[i].NoteId, place);
+      views_[i].NoteId = AsNoteId(view["noteId"], PlaceOfKey(place, "noteId"));
+      ClaimNoteId(views_[i].NoteId, {Owner::kView, static_cast<uint32_t>(i)});
     }
   }
   std::set<std::string> form_names;
   for (size_t i = 0; i < forms.size(); ++i) {
-    std::string place = At("forms", i);
+    std::string place = PlaceOfIndex("forms", i);
     const Json& form = AsObject(forms[i], place);
     CheckKeys(form, place, {"name", "fields"});
     if (!form.contains("name")) Fail(place, "the key name is missing");
     FormPlan plan;
-    plan.Form.Name = AsNotesText(form["name"], Key(place, "name"));
-    if (plan.Form.Name.empty()) Fail(Key(place, "name"), "empty");
+    plan.Form.Name = AsNotesText(form["name"], PlaceOfKey(place, "name"));
+    if (plan.Form.Name.empty()) Fail(PlaceOfKey(place, "name"), "empty");
     if (!form_names.insert(plan.Form.Name).second)
-      Fail(Key(place, "name"), "a form named " + plan.Form.Name + " is already defined");
+      Fail(PlaceOfKey(place, "name"), "a form named " + plan.Form.Name + " is already defined");
     if (form.contains("fields")) {
-      const Json& fields = AsArray(form["fields"], Key(place, "fields"));
+      const Json& fields = AsArray(form["fields"], PlaceOfKey(place, "fields"));
       for (size_t f = 0; f < fields.size(); ++f) {
-        std::string fplace = At(Key(place, "fields"), f);
+        std::string fplace = PlaceOfIndex(PlaceOfKey(place, "fields"), f);
         const Json& field = AsObject(fields[f], fplace);
         CheckKeys(field, fplace, {"name", "type"});
         if (!field.contains("name")) Fail(fplace, "the key name is missing");
         FormFieldSpec field_spec;
-        field_spec.Name = AsNotesText(field["name"], Key(fplace, "name"));
-        if (field_spec.Name.empty()) Fail(Key(fplace, "name"), "empty");
+        field_spec.Name = AsNotesText(field["name"], PlaceOfKey(fplace, "name"));
+        if (field_spec.Name.empty()) Fail(PlaceOfKey(fplace, "name"), "empty");
         if (field.contains("type")) {
           static const std::map<std::string, LNFIELDTYPE> kTypes = {
               {"text", LNFIELDTYPE_TEXT},         {"number", LNFIELDTYPE_NUMBER},
               {"datetime", LNFIELDTYPE_DATETIME}, {"names", LNFIELDTYPE_NAMES},
               {"keywords", LNFIELDTYPE_KEYWORDS}, {"richtext", LNFIELDTYPE_RICHTEXT}};
-          const std::string& type = AsString(field["type"], Key(fplace, "type"));
+          const std::string& type = AsString(field["type"], PlaceOfKey(fplace, "type"));
           auto it = kTypes.find(type);
           if (it == kTypes.end())
-            Fail(Key(fplace, "type"),
+            Fail(PlaceOfKey(fplace, "type"),
                  "not a field type (text, number, datetime, names, keywords or richtext)");
           field_spec.Type = it->second;
         }
@@ -543,36 +510,41 @@ void Builder::Plan() {
 
   // Assigned note IDs: documents, then views, then forms.
   for (NoteRef& ref : documents_)
-    if (!ref.NoteId) ClaimNoteId(ref.NoteId = NextNoteId(), "an assigned note ID");
+    if (!ref.NoteId) ClaimNoteId(ref.NoteId = NextNoteId(), {Owner::kAssigned});
   for (NoteRef& ref : views_)
-    if (!ref.NoteId) ClaimNoteId(ref.NoteId = NextNoteId(), "an assigned note ID");
-  for (FormPlan& form : forms_) ClaimNoteId(form.NoteId = NextNoteId(), "an assigned note ID");
+    if (!ref.NoteId) ClaimNoteId(ref.NoteId = NextNoteId(), {Owner::kAssigned});
+  for (FormPlan& form : forms_) ClaimNoteId(form.NoteId = NextNoteId(), {Owner::kAssigned});
 
   // UNIDs: the given ones, then the derived ones.
   for (size_t i = 0; i < documents.size(); ++i)
     if (documents[i].contains("unid")) {
-      std::string place = Key(At("documents", i), "unid");
+      std::string place = PlaceOfKey(PlaceOfIndex("documents", i), "unid");
       documents_[i].Unid = AsUnid(documents[i]["unid"], place);
-      ClaimUnid(documents_[i].Unid, At("documents", i));
+      ClaimUnid(documents_[i].Unid, {Owner::kDocument, static_cast<uint32_t>(i)});
     }
   for (size_t i = 0; i < views.size(); ++i)
     if (views[i].contains("unid")) {
-      std::string place = Key(At("views", i), "unid");
+      std::string place = PlaceOfKey(PlaceOfIndex("views", i), "unid");
       views_[i].Unid = AsUnid(views[i]["unid"], place);
-      ClaimUnid(views_[i].Unid, At("views", i));
+      ClaimUnid(views_[i].Unid, {Owner::kView, static_cast<uint32_t>(i)});
     }
   for (size_t i = 0; i < documents.size(); ++i)
     if (!documents[i].contains("unid"))
-      ClaimUnid(documents_[i].Unid = DerivedUnid(replica_, documents_[i].NoteId), At("documents", i));
+      ClaimUnid(documents_[i].Unid = DerivedUnid(replica_, documents_[i].NoteId),
+                {Owner::kDocument, static_cast<uint32_t>(i)});
   for (size_t i = 0; i < views.size(); ++i)
     if (!views[i].contains("unid"))
-      ClaimUnid(views_[i].Unid = DerivedUnid(replica_, views_[i].NoteId), At("views", i));
+      ClaimUnid(views_[i].Unid = DerivedUnid(replica_, views_[i].NoteId),
+                {Owner::kView, static_cast<uint32_t>(i)});
   for (size_t i = 0; i < forms_.size(); ++i)
-    ClaimUnid(forms_[i].Unid = DerivedUnid(replica_, forms_[i].NoteId), "the form " + forms_[i].Form.Name);
+    ClaimUnid(forms_[i].Unid = DerivedUnid(replica_, forms_[i].NoteId),
+              {Owner::kForm, static_cast<uint32_t>(i)});
+  // Writing needs neither: give their memory back before the store grows.
+  decltype(note_ids_)().swap(note_ids_);
+  decltype(unids_)().swap(unids_);
 }
 
-StoreSummary Builder::Write(StoreWriter& out) {
-  StoreSummary summary;
+void Builder::WriteStart(StoreWriter& out) {
   out.WriteInfo(title_, replica_);
   static const LNDatetime kDefaultTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
   for (const FormPlan& form : forms_) {
@@ -581,21 +553,24 @@ StoreSummary Builder::Write(StoreWriter& out) {
     for (size_t f = 0; f < form.Form.Fields.size(); ++f)
       out.AddFormField(form.NoteId, static_cast<int>(f), form.Form.Fields[f].Name, form.Form.Fields[f].Type);
   }
-  summary.Forms = forms_.size();
-  if (root_.contains("documents")) {
-    const Json& documents = root_["documents"];
-    for (size_t i = 0; i < documents.size(); ++i) {
-      WriteDocument(out, documents[i], At("documents", i), i);
-      if (documents[i].contains("attachments")) summary.Attachments += documents[i]["attachments"].size();
-    }
-    summary.Documents = documents.size();
-  }
-  if (root_.contains("views")) {
-    const Json& views = root_["views"];
-    for (size_t i = 0; i < views.size(); ++i) WriteView(out, views[i], At("views", i), i);
-    summary.Views = views.size();
-  }
-  return summary;
+  summary_.Forms = forms_.size();
+  summary_.Documents = documents_.size();
+  summary_.Views = views_.size();
+}
+
+// Reading the description again may find it changed since it was planned.
+[[noreturn]] void FailChanged() { Fail("description", "the file changed while mkdb read it"); }
+
+void Builder::WriteDocumentAt(StoreWriter& out, const Json& doc, size_t index) {
+  if (index >= documents_.size() || !doc.is_object()) FailChanged();
+  WriteDocument(out, doc, PlaceOfIndex("documents", index), index);
+  if (doc.contains("attachments")) summary_.Attachments += doc["attachments"].size();
+}
+
+void Builder::WriteViewAt(StoreWriter& out, const Json& view, size_t index) {
+  if (index >= views_.size() || !view.is_object() || !view.contains("name") || !view["name"].is_string())
+    FailChanged();
+  WriteView(out, view, PlaceOfIndex("views", index), index);
 }
 
 // --- Documents --------------------------------------------------------------
@@ -603,18 +578,21 @@ StoreSummary Builder::Write(StoreWriter& out) {
 void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string& place, size_t index) {
   const NoteRef& ref = documents_[index];
   static const LNDatetime kDefaultTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
-  LNDatetime created = doc.contains("created") ? AsTime(doc["created"], Key(place, "created"), false) : kDefaultTime;
-  LNDatetime modified = doc.contains("modified") ? AsTime(doc["modified"], Key(place, "modified"), false) : kDefaultTime;
+  LNDatetime created =
+      doc.contains("created") ? AsTime(doc["created"], PlaceOfKey(place, "created"), false) : kDefaultTime;
+  LNDatetime modified =
+      doc.contains("modified") ? AsTime(doc["modified"], PlaceOfKey(place, "modified"), false) : kDefaultTime;
   uint32_t flags = 0;
-  if (doc.contains("signed") && AsBool(doc["signed"], Key(place, "signed"))) flags |= kNoteSigned;
-  if (doc.contains("encrypted") && AsBool(doc["encrypted"], Key(place, "encrypted"))) flags |= kNoteEncrypted;
-  if (doc.contains("decryptable") && !AsBool(doc["decryptable"], Key(place, "decryptable")))
+  if (doc.contains("signed") && AsBool(doc["signed"], PlaceOfKey(place, "signed"))) flags |= kNoteSigned;
+  if (doc.contains("encrypted") && AsBool(doc["encrypted"], PlaceOfKey(place, "encrypted")))
+    flags |= kNoteEncrypted;
+  if (doc.contains("decryptable") && !AsBool(doc["decryptable"], PlaceOfKey(place, "decryptable")))
     flags |= kNoteCannotDecrypt;
   if (doc.contains("fault")) {
-    const std::string& fault = AsString(doc["fault"], Key(place, "fault"));
+    const std::string& fault = AsString(doc["fault"], PlaceOfKey(place, "fault"));
     if (fault == "open") flags |= kNoteFaultOpen;
     else if (fault == "read") flags |= kNoteFaultRead;
-    else Fail(Key(place, "fault"), "not a document fault (\"open\" or \"read\")");
+    else Fail(PlaceOfKey(place, "fault"), "not a document fault (\"open\" or \"read\")");
   }
 
   // Attachments first: rich text may show their icons.
@@ -630,48 +608,49 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
   };
   std::vector<AttachmentPlan> attachments;
   if (doc.contains("attachments")) {
-    std::string aplace = Key(place, "attachments");
+    std::string aplace = PlaceOfKey(place, "attachments");
     const Json& list = AsArray(doc["attachments"], aplace);
     for (size_t a = 0; a < list.size(); ++a) {
-      std::string p = At(aplace, a);
+      std::string p = PlaceOfIndex(aplace, a);
       const Json& att = AsObject(list[a], p);
       CheckKeys(att, p, {"name", "base64", "text", "size", "seed", "file", "fault"});
       AttachmentPlan plan;
       if (!att.contains("name")) Fail(p, "the key name is missing");
-      plan.Name = AsNotesText(att["name"], Key(p, "name"));
-      if (plan.Name.empty()) Fail(Key(p, "name"), "empty");
-      int sources = att.contains("base64") + att.contains("text") + att.contains("size") + att.contains("file");
+      plan.Name = AsNotesText(att["name"], PlaceOfKey(p, "name"));
+      if (plan.Name.empty()) Fail(PlaceOfKey(p, "name"), "empty");
+      int sources =
+          att.contains("base64") + att.contains("text") + att.contains("size") + att.contains("file");
       if (sources != 1) Fail(p, "needs exactly one of base64, text, size and file");
-      if (att.contains("seed") && !att.contains("size")) Fail(Key(p, "seed"), "only goes with size");
+      if (att.contains("seed") && !att.contains("size")) Fail(PlaceOfKey(p, "seed"), "only goes with size");
       if (att.contains("base64")) {
-        plan.Bytes = AsBase64(att["base64"], Key(p, "base64"));
+        plan.Bytes = AsBase64(att["base64"], PlaceOfKey(p, "base64"));
         plan.Size = plan.Bytes.size();
       } else if (att.contains("text")) {
-        plan.Bytes = AsString(att["text"], Key(p, "text"));
+        plan.Bytes = AsString(att["text"], PlaceOfKey(p, "text"));
         plan.Size = plan.Bytes.size();
       } else if (att.contains("size")) {
         plan.Generated = true;
-        plan.Size = static_cast<uint64_t>(AsInteger(att["size"], Key(p, "size"), 0, kMaxAttachmentSize,
+        plan.Size = static_cast<uint64_t>(AsInteger(att["size"], PlaceOfKey(p, "size"), 0, kMaxAttachmentSize,
                                                     "a size in bytes (0 to 1000000000)"));
         if (att.contains("seed"))
-          plan.Seed = static_cast<uint32_t>(AsInteger(att["seed"], Key(p, "seed"), 0, 0xFFFFFFFFLL,
+          plan.Seed = static_cast<uint32_t>(AsInteger(att["seed"], PlaceOfKey(p, "seed"), 0, 0xFFFFFFFFLL,
                                                       "a seed (a whole number from 0 to 4294967295)"));
       } else {
-        const std::string& file = AsString(att["file"], Key(p, "file"));
+        const std::string& file = AsString(att["file"], PlaceOfKey(p, "file"));
         std::filesystem::path path(file);
         if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
         plan.File = path.string();
         std::error_code ec;
         if (!std::filesystem::is_regular_file(plan.File, ec))
-          Fail(Key(p, "file"), "no such file: " + plan.File);
+          Fail(PlaceOfKey(p, "file"), "no such file: " + plan.File);
         uintmax_t size = std::filesystem::file_size(plan.File, ec);
-        if (ec) Fail(Key(p, "file"), "cannot read " + plan.File + ": " + ec.message());
-        if (size > kMaxAttachmentSize) Fail(Key(p, "file"), "larger than 1000000000 bytes");
+        if (ec) Fail(PlaceOfKey(p, "file"), "cannot read " + plan.File + ": " + ec.message());
+        if (size > kMaxAttachmentSize) Fail(PlaceOfKey(p, "file"), "larger than 1000000000 bytes");
         plan.Size = size;
       }
       if (att.contains("fault")) {
-        const std::string& fault = AsString(att["fault"], Key(p, "fault"));
-        if (fault != "detach") Fail(Key(p, "fault"), "not an attachment fault (\"detach\")");
+        const std::string& fault = AsString(att["fault"], PlaceOfKey(p, "fault"));
+        if (fault != "detach") Fail(PlaceOfKey(p, "fault"), "not an attachment fault (\"detach\")");
         plan.Fault = true;
       }
       rich.AttachmentNames.push_back(plan.Name);
@@ -687,20 +666,21 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
   };
   std::vector<PlannedItem> items;
   const Json* item_object = nullptr;
-  if (doc.contains("items")) item_object = &AsObject(doc["items"], Key(place, "items"));
+  if (doc.contains("items")) item_object = &AsObject(doc["items"], PlaceOfKey(place, "items"));
   if (doc.contains("form")) {
-    form = AsNotesText(doc["form"], Key(place, "form"));
+    form = AsNotesText(doc["form"], PlaceOfKey(place, "form"));
     if (item_object)
       for (auto it = item_object->begin(); it != item_object->end(); ++it)
         if (SameItemName(it.key(), "Form"))
-          Fail(Key(Key(place, "items"), it.key()), "the item Form is already given by the key form");
+          Fail(PlaceOfKey(PlaceOfKey(place, "items"), it.key()),
+               "the item Form is already given by the key form");
     items.push_back({"Form", {LNITEMTYPE_TEXT, LNITEMFLAGS_SUMMARY, format::EncodeTextList({form})}});
   }
   bool explicit_links = false;
   rich_ = &rich;
   if (item_object) {
     for (auto it = item_object->begin(); it != item_object->end(); ++it) {
-      std::string iplace = Key(Key(place, "items"), it.key());
+      std::string iplace = PlaceOfKey(PlaceOfKey(place, "items"), it.key());
       if (it.key().empty()) Fail(iplace, "an item needs a name");
       if (it.key().find('\0') != std::string::npos) Fail(iplace, "an item name may not hold U+0000");
       ItemValue value = ReadItem(it.value(), iplace);
@@ -723,13 +703,13 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
 
   std::vector<std::string> sealed;
   if (doc.contains("sealed")) {
-    std::string splace = Key(place, "sealed");
+    std::string splace = PlaceOfKey(place, "sealed");
     const Json& list = AsArray(doc["sealed"], splace);
     for (size_t s = 0; s < list.size(); ++s) {
-      const std::string& name = AsString(list[s], At(splace, s));
+      const std::string& name = AsString(list[s], PlaceOfIndex(splace, s));
       bool found = std::any_of(items.begin(), items.end(),
                                [&](const PlannedItem& item) { return SameItemName(item.Name, name); });
-      if (!found) Fail(At(splace, s), "the document has no item named " + name);
+      if (!found) Fail(PlaceOfIndex(splace, s), "the document has no item named " + name);
       sealed.push_back(name);
     }
   }
@@ -744,28 +724,29 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
   }
   for (size_t a = 0; a < attachments.size(); ++a) {
     const AttachmentPlan& plan = attachments[a];
-    std::string p = At(Key(place, "attachments"), a);
+    std::string p = PlaceOfIndex(PlaceOfKey(place, "attachments"), a);
     int64_t blob_id;
+    uint32_t checksum = 0;
     if (plan.Generated) {
       uint32_t seed = plan.Seed;
       blob_id = out.AddBlob(plan.Size, [seed](char* buffer, size_t n, uint64_t offset) {
         for (size_t i = 0; i < n; ++i)
           buffer[i] = static_cast<char>(((offset + i) * 31 + seed) % 256);
-      });
+      }, &checksum);
     } else if (!plan.File.empty()) {
       std::ifstream in(plan.File, std::ios::binary);
-      if (!in) Fail(Key(p, "file"), "cannot read " + plan.File + ": " + std::strerror(errno));
+      if (!in) Fail(PlaceOfKey(p, "file"), "cannot read " + plan.File + ": " + std::strerror(errno));
       blob_id = out.AddBlob(plan.Size, [&](char* buffer, size_t n, uint64_t) {
         if (!in.read(buffer, static_cast<std::streamsize>(n)))
-          Fail(Key(p, "file"), "cannot read " + plan.File + " (it changed while being read)");
-      });
+          Fail(PlaceOfKey(p, "file"), "cannot read " + plan.File + " (it changed while being read)");
+      }, &checksum);
     } else {
       const std::string& bytes = plan.Bytes;
       blob_id = out.AddBlob(plan.Size, [&bytes](char* buffer, size_t n, uint64_t offset) {
         std::memcpy(buffer, bytes.data() + offset, n);
-      });
+      }, &checksum);
     }
-    out.AddAttachment(ref.NoteId, static_cast<int>(a), plan.Name, plan.Size, plan.Fault, blob_id);
+    out.AddAttachment(ref.NoteId, static_cast<int>(a), plan.Name, plan.Size, plan.Fault, blob_id, checksum);
   }
 }
 
@@ -779,7 +760,7 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
   }
   if (v.is_array()) {
     std::vector<std::string> texts;
-    for (size_t i = 0; i < v.size(); ++i) texts.push_back(AsNotesText(v[i], At(place, i)));
+    for (size_t i = 0; i < v.size(); ++i) texts.push_back(AsNotesText(v[i], PlaceOfIndex(place, i)));
     value.Type = LNITEMTYPE_TEXT;
     value.Bytes = format::EncodeTextList(texts);
     return value;
@@ -803,14 +784,15 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
     }
   if (!kind)
     Fail(place, "not a value object (one of numbers, datetime, datetimes, richtext, html, raw)");
-  std::string kplace = Key(place, kind);
+  std::string kplace = PlaceOfKey(place, kind);
   std::string k = kind;
   if (k == "numbers") {
     CheckKeys(v, place, {"numbers", "flags"});
     std::vector<double> numbers;
     const Json& list = AsArray(v["numbers"], kplace);
     for (size_t i = 0; i < list.size(); ++i) {
-      if (!list[i].is_number() || !std::isfinite(list[i].get<double>())) Fail(At(kplace, i), "not a number");
+      if (!list[i].is_number() || !std::isfinite(list[i].get<double>()))
+        Fail(PlaceOfIndex(kplace, i), "not a number");
       numbers.push_back(list[i].get<double>());
     }
     value.Type = LNITEMTYPE_NUMBER;
@@ -823,7 +805,7 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
     CheckKeys(v, place, {"datetimes", "flags"});
     std::vector<LNDatetime> times;
     const Json& list = AsArray(v["datetimes"], kplace);
-    for (size_t i = 0; i < list.size(); ++i) times.push_back(AsTime(list[i], At(kplace, i), true));
+    for (size_t i = 0; i < list.size(); ++i) times.push_back(AsTime(list[i], PlaceOfIndex(kplace, i), true));
     value.Type = LNITEMTYPE_TIME_LIST;
     value.Bytes = format::EncodeTimeList(times);
   } else if (k == "richtext") {
@@ -835,17 +817,17 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
     CheckKeys(v, place, {"html", "encoding", "flags"});
     const std::string& html = AsString(v["html"], kplace);
     std::string encoding = "utf-16le";
-    if (v.contains("encoding")) encoding = AsString(v["encoding"], Key(place, "encoding"));
+    if (v.contains("encoding")) encoding = AsString(v["encoding"], PlaceOfKey(place, "encoding"));
     if (encoding == "utf-16le") {
       value.Bytes = sys::Utf8ToUtf16LE(html);
     } else if (encoding == "ansi") {
       try {
         value.Bytes = sys::CodePage(sys::CodePage::NameFromEnvironment()).FromUtf8(html);
       } catch (const sys::UnknownCodePage& e) {
-        Fail(Key(place, "encoding"), e.what());
+        Fail(PlaceOfKey(place, "encoding"), e.what());
       }
     } else {
-      Fail(Key(place, "encoding"), "not an encoding (\"utf-16le\" or \"ansi\")");
+      Fail(PlaceOfKey(place, "encoding"), "not an encoding (\"utf-16le\" or \"ansi\")");
     }
     value.Type = LNITEMTYPE_HTML;
     value.Flags = 0;
@@ -853,13 +835,13 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
     CheckKeys(v, place, {"raw", "type", "flags"});
     if (!v.contains("type")) Fail(place, "the key type is missing");
     value.Type = static_cast<uint16_t>(
-        AsInteger(v["type"], Key(place, "type"), 0, 0xFFFF, "an item type (0 to 65535)"));
+        AsInteger(v["type"], PlaceOfKey(place, "type"), 0, 0xFFFF, "an item type (0 to 65535)"));
     value.Flags = 0;
     value.Bytes = AsBase64(v["raw"], kplace);
   }
   if (v.contains("flags"))
     value.Flags = static_cast<uint32_t>(
-        AsInteger(v["flags"], Key(place, "flags"), 0, 0xFFFF, "item flags (0 to 65535)"));
+        AsInteger(v["flags"], PlaceOfKey(place, "flags"), 0, 0xFFFF, "item flags (0 to 65535)"));
   return value;
 }
 
@@ -871,7 +853,8 @@ std::vector<LNRTElement> Builder::ReadBlocks(const Json& v, const std::string& p
   if (depth > kMaxRichDepth) Fail(place, "rich text nested too deeply");
   const Json& list = AsArray(v, place);
   std::vector<LNRTElement> blocks;
-  for (size_t i = 0; i < list.size(); ++i) blocks.push_back(ReadBlock(list[i], At(place, i), depth));
+  for (size_t i = 0; i < list.size(); ++i)
+    blocks.push_back(ReadBlock(list[i], PlaceOfIndex(place, i), depth));
   return blocks;
 }
 
@@ -890,27 +873,27 @@ LNRTElement Builder::ReadBlock(const Json& v, const std::string& place, int dept
     CheckKeys(v, place, {"par", "align"});
     e.Type = LNRTTYPE_PARAGRAPH;
     if (v.contains("align")) {
-      const std::string& align = AsString(v["align"], Key(place, "align"));
+      const std::string& align = AsString(v["align"], PlaceOfKey(place, "align"));
       if (align == "left") e.Align = LNRTALIGN_LEFT;
       else if (align == "center") e.Align = LNRTALIGN_CENTER;
       else if (align == "right") e.Align = LNRTALIGN_RIGHT;
       else if (align == "justify") e.Align = LNRTALIGN_JUSTIFY;
-      else Fail(Key(place, "align"), "not an alignment (left, center, right or justify)");
+      else Fail(PlaceOfKey(place, "align"), "not an alignment (left, center, right or justify)");
     }
-    ReadRuns(v["par"], Key(place, "par"), e.Children);
+    ReadRuns(v["par"], PlaceOfKey(place, "par"), e.Children);
   } else if (v.contains("table")) {
     CheckKeys(v, place, {"table"});
     e.Type = LNRTTYPE_TABLE;
-    std::string tplace = Key(place, "table");
+    std::string tplace = PlaceOfKey(place, "table");
     const Json& rows = AsArray(v["table"], tplace);
     for (size_t r = 0; r < rows.size(); ++r) {
       LNRTElement row;
       row.Type = LNRTTYPE_TABLE_ROW;
-      const Json& cells = AsArray(rows[r], At(tplace, r));
+      const Json& cells = AsArray(rows[r], PlaceOfIndex(tplace, r));
       for (size_t c = 0; c < cells.size(); ++c) {
         LNRTElement cell;
         cell.Type = LNRTTYPE_TABLE_CELL;
-        cell.Children = ReadBlocks(cells[c], At(At(tplace, r), c), depth + 1);
+        cell.Children = ReadBlocks(cells[c], PlaceOfIndex(PlaceOfIndex(tplace, r), c), depth + 1);
         row.Children.push_back(std::move(cell));
       }
       e.Children.push_back(std::move(row));
@@ -918,34 +901,34 @@ LNRTElement Builder::ReadBlock(const Json& v, const std::string& place, int dept
   } else if (v.contains("section")) {
     CheckKeys(v, place, {"section", "body"});
     e.Type = LNRTTYPE_SECTION;
-    e.Text = AsString(v["section"], Key(place, "section"));
-    if (v.contains("body")) e.Children = ReadBlocks(v["body"], Key(place, "body"), depth + 1);
+    e.Text = AsString(v["section"], PlaceOfKey(place, "section"));
+    if (v.contains("body")) e.Children = ReadBlocks(v["body"], PlaceOfKey(place, "body"), depth + 1);
   } else if (v.contains("image")) {
     CheckKeys(v, place, {"image"});
-    std::string iplace = Key(place, "image");
+    std::string iplace = PlaceOfKey(place, "image");
     const Json& image = AsObject(v["image"], iplace);
     CheckKeys(image, iplace, {"format", "base64"});
     if (!image.contains("format")) Fail(iplace, "the key format is missing");
     if (!image.contains("base64")) Fail(iplace, "the key base64 is missing");
     e.Type = LNRTTYPE_GRAPHIC;
-    e.Format = AsString(image["format"], Key(iplace, "format"));
+    e.Format = AsString(image["format"], PlaceOfKey(iplace, "format"));
     if (e.Format != "gif" && e.Format != "png" && e.Format != "jpeg")
-      Fail(Key(iplace, "format"), "not a picture format (gif, png or jpeg)");
-    e.Data = AsBase64(image["base64"], Key(iplace, "base64"));
+      Fail(PlaceOfKey(iplace, "format"), "not a picture format (gif, png or jpeg)");
+    e.Data = AsBase64(image["base64"], PlaceOfKey(iplace, "base64"));
   } else if (v.contains("doclink")) {
     CheckKeys(v, place, {"doclink"});
-    e = ReadDocLink(v["doclink"], Key(place, "doclink"));
+    e = ReadDocLink(v["doclink"], PlaceOfKey(place, "doclink"));
     rich_->Links.push_back(e);
   } else if (v.contains("attachment")) {
     CheckKeys(v, place, {"attachment"});
     e.Type = LNRTTYPE_ATTACHMENT;
-    e.Text = AsString(v["attachment"], Key(place, "attachment"));
+    e.Text = AsString(v["attachment"], PlaceOfKey(place, "attachment"));
     const auto& names = rich_->AttachmentNames;
     if (std::find(names.begin(), names.end(), e.Text) == names.end())
-      Fail(Key(place, "attachment"), "the document has no attachment named " + e.Text);
+      Fail(PlaceOfKey(place, "attachment"), "the document has no attachment named " + e.Text);
   } else if (v.contains("hr")) {
     CheckKeys(v, place, {"hr"});
-    if (!AsBool(v["hr"], Key(place, "hr"))) Fail(Key(place, "hr"), "must be true");
+    if (!AsBool(v["hr"], PlaceOfKey(place, "hr"))) Fail(PlaceOfKey(place, "hr"), "must be true");
     e.Type = LNRTTYPE_HORIZONTAL_RULE;
   } else {
     Fail(place, "not a rich-text block (par, table, section, image, doclink, attachment or hr)");
@@ -956,7 +939,7 @@ LNRTElement Builder::ReadBlock(const Json& v, const std::string& place, int dept
 void Builder::ReadRuns(const Json& v, const std::string& place, std::vector<LNRTElement>& out) {
   const Json& runs = AsArray(v, place);
   for (size_t i = 0; i < runs.size(); ++i) {
-    std::string p = At(place, i);
+    std::string p = PlaceOfIndex(place, i);
     LNRTElement run;
     run.Type = LNRTTYPE_STYLED_TEXT;
     if (runs[i].is_string()) {
@@ -967,28 +950,30 @@ void Builder::ReadRuns(const Json& v, const std::string& place, std::vector<LNRT
     const Json& r = AsObject(runs[i], p);
     CheckKeys(r, p, {"text", "bold", "italic", "underline", "strike", "color", "size", "font", "link"});
     if (!r.contains("text")) Fail(p, "the key text is missing");
-    run.Text = AsString(r["text"], Key(p, "text"));
-    if (r.contains("bold") && AsBool(r["bold"], Key(p, "bold"))) run.Style |= LNRTSTYLE_BOLD;
-    if (r.contains("italic") && AsBool(r["italic"], Key(p, "italic"))) run.Style |= LNRTSTYLE_ITALIC;
-    if (r.contains("underline") && AsBool(r["underline"], Key(p, "underline"))) run.Style |= LNRTSTYLE_UNDERLINE;
-    if (r.contains("strike") && AsBool(r["strike"], Key(p, "strike"))) run.Style |= LNRTSTYLE_STRIKE;
+    run.Text = AsString(r["text"], PlaceOfKey(p, "text"));
+    if (r.contains("bold") && AsBool(r["bold"], PlaceOfKey(p, "bold"))) run.Style |= LNRTSTYLE_BOLD;
+    if (r.contains("italic") && AsBool(r["italic"], PlaceOfKey(p, "italic"))) run.Style |= LNRTSTYLE_ITALIC;
+    if (r.contains("underline") && AsBool(r["underline"], PlaceOfKey(p, "underline")))
+      run.Style |= LNRTSTYLE_UNDERLINE;
+    if (r.contains("strike") && AsBool(r["strike"], PlaceOfKey(p, "strike"))) run.Style |= LNRTSTYLE_STRIKE;
     if (r.contains("color")) {
-      const std::string& color = AsString(r["color"], Key(p, "color"));
+      const std::string& color = AsString(r["color"], PlaceOfKey(p, "color"));
       uint32_t rgb = 0;
       if (color.size() != 7 || color[0] != '#' || !ParseHex32(std::string_view(color).substr(1), &rgb))
-        Fail(Key(p, "color"), "not a colour (#RRGGBB)");
+        Fail(PlaceOfKey(p, "color"), "not a colour (#RRGGBB)");
       run.Color = static_cast<int32_t>(rgb);
     }
     if (r.contains("size"))
-      run.PointSize = static_cast<uint16_t>(AsInteger(r["size"], Key(p, "size"), 1, 255, "a size in points (1 to 255)"));
+      run.PointSize = static_cast<uint16_t>(
+          AsInteger(r["size"], PlaceOfKey(p, "size"), 1, 255, "a size in points (1 to 255)"));
     if (r.contains("font")) {
-      run.Font = AsString(r["font"], Key(p, "font"));
-      if (run.Font.size() > 255) Fail(Key(p, "font"), "longer than 255 bytes");
+      run.Font = AsString(r["font"], PlaceOfKey(p, "font"));
+      if (run.Font.size() > 255) Fail(PlaceOfKey(p, "font"), "longer than 255 bytes");
     }
     if (r.contains("link")) {
       LNRTElement link;
       link.Type = LNRTTYPE_URL_LINK;
-      link.Url = AsString(r["link"], Key(p, "link"));
+      link.Url = AsString(r["link"], PlaceOfKey(p, "link"));
       link.Children.push_back(std::move(run));
       out.push_back(std::move(link));
     } else {
@@ -1008,23 +993,24 @@ LNRTElement Builder::ReadDocLink(const Json& v, const std::string& place) {
   if (link.contains("view") && link.contains("viewUnid"))
     Fail(place, "needs at most one of view and viewUnid");
   if (link.contains("document")) {
-    const std::string& key = AsString(link["document"], Key(place, "document"));
+    const std::string& key = AsString(link["document"], PlaceOfKey(place, "document"));
     auto it = keys_.find(key);
-    if (it == keys_.end()) Fail(Key(place, "document"), "no document has the key " + key);
+    if (it == keys_.end()) Fail(PlaceOfKey(place, "document"), "no document has the key " + key);
     e.LinkedDocument = documents_[it->second].Unid;
   } else {
-    e.LinkedDocument = AsUnid(link["unid"], Key(place, "unid"));
+    e.LinkedDocument = AsUnid(link["unid"], PlaceOfKey(place, "unid"));
   }
   if (link.contains("view")) {
-    const std::string& name = AsString(link["view"], Key(place, "view"));
+    const std::string& name = AsString(link["view"], PlaceOfKey(place, "view"));
     auto it = view_names_.find(name);
-    if (it == view_names_.end()) Fail(Key(place, "view"), "no view or folder is named " + name);
+    if (it == view_names_.end()) Fail(PlaceOfKey(place, "view"), "no view or folder is named " + name);
     e.LinkedView = views_[it->second].Unid;
   } else if (link.contains("viewUnid")) {
-    e.LinkedView = AsUnid(link["viewUnid"], Key(place, "viewUnid"));
+    e.LinkedView = AsUnid(link["viewUnid"], PlaceOfKey(place, "viewUnid"));
   }
-  if (link.contains("replicaId")) e.LinkedReplica = AsReplicaId(link["replicaId"], Key(place, "replicaId"));
-  if (link.contains("description")) e.Text = AsString(link["description"], Key(place, "description"));
+  if (link.contains("replicaId"))
+    e.LinkedReplica = AsReplicaId(link["replicaId"], PlaceOfKey(place, "replicaId"));
+  if (link.contains("description")) e.Text = AsString(link["description"], PlaceOfKey(place, "description"));
   return e;
 }
 
@@ -1033,10 +1019,10 @@ LNRTElement Builder::ReadDocLink(const Json& v, const std::string& place) {
 void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& place, size_t index) {
   const NoteRef& ref = views_[index];
   const std::string& name = view["name"].get_ref<const std::string&>();
-  bool folder = view.contains("folder") && AsBool(view["folder"], Key(place, "folder"));
+  bool folder = view.contains("folder") && AsBool(view["folder"], PlaceOfKey(place, "folder"));
   int32_t type = 0;
   if (view.contains("type"))
-    type = static_cast<int32_t>(AsInteger(view["type"], Key(place, "type"), INT32_MIN, INT32_MAX,
+    type = static_cast<int32_t>(AsInteger(view["type"], PlaceOfKey(place, "type"), INT32_MIN, INT32_MAX,
                                           "a view type code (a 32-bit whole number)"));
   struct Entry {
     NOTEID NoteId;
@@ -1044,10 +1030,10 @@ void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& p
   };
   std::vector<Entry> entries;
   if (view.contains("entries")) {
-    std::string eplace = Key(place, "entries");
+    std::string eplace = PlaceOfKey(place, "entries");
     const Json& list = AsArray(view["entries"], eplace);
     for (size_t i = 0; i < list.size(); ++i) {
-      std::string p = At(eplace, i);
+      std::string p = PlaceOfIndex(eplace, i);
       const Json& item = list[i];
       if (item.is_null()) {
         entries.push_back({0, false});
@@ -1061,9 +1047,9 @@ void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& p
       } else if (item.is_object()) {
         CheckKeys(item, p, {"document", "unread"});
         if (!item.contains("document")) Fail(p, "the key document is missing");
-        kplace = Key(p, "document");
+        kplace = PlaceOfKey(p, "document");
         key = AsString(item["document"], kplace);
-        if (item.contains("unread")) unread = AsBool(item["unread"], Key(p, "unread"));
+        if (item.contains("unread")) unread = AsBool(item["unread"], PlaceOfKey(p, "unread"));
       } else {
         Fail(p, "not an entry (a document key, {\"document\": key, \"unread\": true} or null)");
       }
@@ -1075,17 +1061,17 @@ void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& p
   bool fault_open = false;
   int64_t fault_entry = -1;
   if (view.contains("fault")) {
-    std::string fplace = Key(place, "fault");
+    std::string fplace = PlaceOfKey(place, "fault");
     const Json& fault = view["fault"];
     if (fault.is_string() && fault.get<std::string>() == "open") {
       fault_open = true;
     } else if (fault.is_object()) {
       CheckKeys(fault, fplace, {"entry"});
       if (!fault.contains("entry")) Fail(fplace, "the key entry is missing");
-      fault_entry = AsInteger(fault["entry"], Key(fplace, "entry"), 0, INT32_MAX, "an entry index");
+      fault_entry = AsInteger(fault["entry"], PlaceOfKey(fplace, "entry"), 0, INT32_MAX, "an entry index");
       if (fault_entry >= static_cast<int64_t>(entries.size()))
-        Fail(Key(fplace, "entry"), "the view has no entry " + std::to_string(fault_entry) + " (it has " +
-                                       std::to_string(entries.size()) + ")");
+        Fail(PlaceOfKey(fplace, "entry"), "the view has no entry " + std::to_string(fault_entry) +
+                                              " (it has " + std::to_string(entries.size()) + ")");
     } else {
       Fail(fplace, "not a view fault (\"open\" or {\"entry\": k})");
     }
@@ -1098,27 +1084,132 @@ void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& p
     out.AddViewEntry(ref.NoteId, static_cast<int>(i), entries[i].NoteId, entries[i].Unread);
 }
 
+// The first pass: the description without the contents of its documents
+// and views, which is all Plan reads.
+class PlanningCopy : public DescriptionSink {
+ public:
+  const Json& Root() const { return root_; }
+  // Whether the views come before the documents in the text, so that a
+  // pass that writes the documents cannot write the views as it goes.
+  bool ViewsFirst() const { return views_first_; }
+
+  bool Wants(DescriptionPart) const override { return true; }
+
+  void TopLevel(const std::string& key, Json value) override {
+    if (key == "documents" || key == "views")
+      root_[key] = Json(value.type());  // not a list: refused by Plan
+    else if (key == "title" || key == "replicaId" || key == "forms")
+      root_[key] = std::move(value);
+    else
+      root_[key] = nullptr;  // an unknown key: refused by Plan
+  }
+
+  void ListBegins(DescriptionPart part) override {
+    if (part == DescriptionPart::kDocument) documents_seen_ = true;
+    if (part == DescriptionPart::kView && !documents_seen_) views_first_ = true;
+    root_[part == DescriptionPart::kDocument ? "documents" : "views"] = Json::array();
+  }
+
+  void Element(DescriptionPart part, size_t, Json value) override {
+    if (part == DescriptionPart::kDocument)
+      root_["documents"].push_back(Keep(value, kDocumentKeys, kDocumentPlanKeys));
+    else
+      root_["views"].push_back(Keep(value, kViewKeys, kViewPlanKeys));
+  }
+
+  void NotAnObject(Json value) override { root_ = Json(value.type()); }
+
+ private:
+  // What Plan needs of a document or view: its type; for an object the
+  // keys it reads, and the names of all keys when one is unknown.
+  static Json Keep(const Json& value, std::span<const char* const> known, std::span<const char* const> read) {
+    if (!value.is_object()) return Json(value.type());
+    bool all_known = true;
+    for (auto it = value.begin(); it != value.end(); ++it) all_known = all_known && IsOneOf(it.key(), known);
+    Json kept = Json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (IsOneOf(it.key(), read))
+        kept[it.key()] = it.value();
+      else if (!all_known)
+        kept[it.key()] = nullptr;
+    }
+    return kept;
+  }
+
+  Json root_ = Json::object();
+  bool documents_seen_ = false;
+  bool views_first_ = false;
+};
+
+// A writing pass: the documents, the views or both, each as it is read.
+class WritingPass : public DescriptionSink {
+ public:
+  WritingPass(Builder& builder, StoreWriter& out, bool documents, bool views)
+      : builder_(builder), out_(out), documents_(documents), views_(views) {}
+
+  bool Wants(DescriptionPart part) const override {
+    return (part == DescriptionPart::kDocument && documents_) || (part == DescriptionPart::kView && views_);
+  }
+  void TopLevel(const std::string&, Json) override {}
+  void ListBegins(DescriptionPart) override {}
+  void NotAnObject(Json) override { FailChanged(); }
+
+  void Element(DescriptionPart part, size_t index, Json value) override {
+    try {
+      if (part == DescriptionPart::kDocument)
+        builder_.WriteDocumentAt(out_, value, index);
+      else
+        builder_.WriteViewAt(out_, value, index);
+    } catch (const Json::exception&) {
+      // Only a description that no longer is the one planned gets here.
+      FailChanged();
+    }
+  }
+
+ private:
+  Builder& builder_;
+  StoreWriter& out_;
+  bool documents_;
+  bool views_;
+};
+
+// Builds the store in passes over the description, so that no more than
+// one document or view of it is held at a time: the first plans (note IDs,
+// UNIDs, keys, forms), the second writes the documents, and the views
+// as they come after them (else a third pass writes the views).
+StoreSummary Build(DescriptionSource& source, const std::string& store_path, const std::string& base_folder) {
+  Builder builder(base_folder);
+  bool views_first = false;
+  {
+    PlanningCopy planning;
+    ReadDescription(source, planning);
+    builder.Plan(planning.Root());
+    views_first = planning.ViewsFirst();
+  }
+  StoreWriter writer(store_path);
+  builder.WriteStart(writer);
+  WritingPass pass(builder, writer, true, !views_first);
+  ReadDescription(source, pass);
+  if (views_first) {
+    WritingPass views(builder, writer, false, true);
+    ReadDescription(source, views);
+  }
+  writer.Commit();
+  return builder.Summary();
+}
+
 }  // namespace
 
 StoreSummary BuildStoreFromText(std::string_view description, const std::string& store_path,
                                 const std::string& base_folder) {
-  Json root = ParseJson(description);
-  Builder builder(root, base_folder);
-  builder.Plan();
-  StoreWriter writer(store_path);
-  StoreSummary summary = builder.Write(writer);
-  writer.Commit();
-  return summary;
+  DescriptionText source(description);
+  return Build(source, store_path, base_folder);
 }
 
 StoreSummary BuildStore(const std::string& description_path, const std::string& store_path) {
-  std::ifstream in(description_path, std::ios::binary);
-  if (!in) Fail("description", std::string("cannot read the file: ") + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) Fail("description", "cannot read the file");
+  DescriptionFileSource source(description_path);
   std::string folder = std::filesystem::path(description_path).parent_path().string();
-  return BuildStoreFromText(text.str(), store_path, folder.empty() ? "." : folder);
+  return Build(source, store_path, folder.empty() ? "." : folder);
 }
 
 }  // namespace ln

@@ -43,8 +43,8 @@ struct StoreSummary {
 // temporary file beside `store_path` and renamed over it only when
 // complete, so a failure leaves `store_path` as it was. Throws
 // DescriptionError for a description that breaks a rule (including a
-// description file that cannot be read) and StoreWriteError when the store
-// cannot be written.
+// description file that cannot be read, or a path that names no regular
+// file) and StoreWriteError when the store cannot be written.
 StoreSummary BuildStore(const std::string& description_path, const std::string& store_path);
 
 // The same for a description given as text; `base_folder` is the folder

@@ -13,6 +13,7 @@
 
 #include "ln/ln_item.h"
 #include "ln/nsf_format.h"
+#include "ln/store_checksum.h"
 #include "ln/store_builder.h"
 
 namespace ln {
@@ -35,11 +36,11 @@ const char* const kInsertSql[kInsertCount] = {
     "INSERT INTO database_info (id, title, replica_first, replica_second) VALUES (1, ?1, ?2, ?3)",
     "INSERT INTO notes (note_id, note_class, unid, form, created, modified, flags, "
     "attachment_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-    "INSERT INTO items (note_id, seq, name, type, flags, sealed, value_size, value, blob_id) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+    "INSERT INTO items (note_id, seq, name, type, flags, sealed, value_size, value, blob_id, "
+    "checksum) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
     "INSERT INTO blobs (bytes) VALUES (?1)",
-    "INSERT INTO attachments (note_id, seq, name, size, fault, blob_id) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+    "INSERT INTO attachments (note_id, seq, name, size, fault, blob_id, checksum) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
     "INSERT INTO views (note_id, position, name, is_folder, view_type, entry_count, fault_open, "
     "fault_entry) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
     "INSERT INTO view_entries (view_id, position, note_id, unread) VALUES (?1, ?2, ?3, ?4)",
@@ -76,6 +77,7 @@ const char kSchema[] =
     " value_size INTEGER NOT NULL,"
     " value BLOB,"
     " blob_id INTEGER,"
+    " checksum INTEGER,"
     " PRIMARY KEY (note_id, seq)) WITHOUT ROWID;"
     "CREATE TABLE attachments ("
     " note_id INTEGER NOT NULL,"
@@ -84,6 +86,7 @@ const char kSchema[] =
     " size INTEGER NOT NULL,"
     " fault INTEGER NOT NULL,"
     " blob_id INTEGER NOT NULL,"
+    " checksum INTEGER,"
     " PRIMARY KEY (note_id, seq)) WITHOUT ROWID;"
     "CREATE TABLE views ("
     " note_id INTEGER PRIMARY KEY,"
@@ -151,7 +154,9 @@ StoreWriter::StoreWriter(const std::string& store_path) : store_path_(store_path
   Exec("PRAGMA page_size = 4096");
   Exec("PRAGMA journal_mode = OFF");
   Exec("PRAGMA synchronous = OFF");
-  Exec("PRAGMA cache_size = -65536");
+  // Rows are appended in key order but for the UNID index: 16 MiB of page
+  // cache hold it for 100,000 documents; more only costs memory.
+  Exec("PRAGMA cache_size = -16384");
   char pragma[96];
   std::snprintf(pragma, sizeof pragma, "PRAGMA application_id = %d",
                 static_cast<int32_t>(format::kApplicationId));
@@ -242,15 +247,19 @@ void StoreWriter::AddItem(NOTEID note_id, int seq, const std::string& name, uint
     sqlite3_bind_null(s, 8);
     sqlite3_bind_int64(s, 9, blob_id);
   }
+  sqlite3_bind_int64(s, 10, ItemValueChecksum(type, value));
   Step(s);
 }
 
 int64_t StoreWriter::AddBlob(uint64_t size,
-                             const std::function<void(char*, size_t, uint64_t)>& fill) {
+                             const std::function<void(char*, size_t, uint64_t)>& fill,
+                             uint32_t* checksum) {
+  StoreChecksum sum;
   sqlite3_stmt* s = Stmt(kInsertBlob);
   sqlite3_bind_zeroblob64(s, 1, size);
   Step(s);
   int64_t blob_id = sqlite3_last_insert_rowid(db_);
+  *checksum = sum.Value();
   if (size == 0) return blob_id;
   sqlite3_blob* blob = nullptr;
   if (sqlite3_blob_open(db_, "main", "blobs", "bytes", blob_id, 1, &blob) != SQLITE_OK) {
@@ -265,16 +274,18 @@ int64_t StoreWriter::AddBlob(uint64_t size,
   for (uint64_t offset = 0; offset < size;) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - offset));
     fill(chunk.data(), n, offset);
+    sum.Update(chunk.data(), n);
     if (sqlite3_blob_write(blob, chunk.data(), static_cast<int>(n), static_cast<int>(offset)) !=
         SQLITE_OK)
       Fail("cannot write an attachment");
     offset += n;
   }
+  *checksum = sum.Value();
   return blob_id;
 }
 
 void StoreWriter::AddAttachment(NOTEID note_id, int seq, const std::string& name, uint64_t size,
-                                bool fault, int64_t blob_id) {
+                                bool fault, int64_t blob_id, uint32_t checksum) {
   sqlite3_stmt* s = Stmt(kInsertAttachment);
   sqlite3_bind_int64(s, 1, note_id);
   sqlite3_bind_int(s, 2, seq);
@@ -282,6 +293,7 @@ void StoreWriter::AddAttachment(NOTEID note_id, int seq, const std::string& name
   sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(size));
   sqlite3_bind_int(s, 5, fault ? 1 : 0);
   sqlite3_bind_int64(s, 6, blob_id);
+  sqlite3_bind_int64(s, 7, checksum);
   Step(s);
 }
 

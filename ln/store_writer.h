@@ -29,15 +29,19 @@ class StoreWriter {
                const LNDatetime& created, const LNDatetime& modified, uint32_t flags,
                int attachment_count);
   // A value of at most kInlineValueLimit bytes that is not rich text or
-  // HTML goes into the items row; any other into a blob.
+  // HTML goes into the items row; any other into a blob. The row keeps the
+  // value's checksum (ItemValueChecksum).
   void AddItem(NOTEID note_id, int seq, const std::string& name, uint16_t type, uint32_t flags,
                bool sealed, std::string_view value);
   // A blob of `size` bytes filled piece by piece: `fill(buffer, n, offset)`
-  // writes bytes offset .. offset+n-1 into buffer and may throw.
+  // writes bytes offset .. offset+n-1 into buffer and may throw. Sets
+  // `checksum` to the StoreChecksum of the bytes.
   int64_t AddBlob(uint64_t size,
-                  const std::function<void(char* buffer, size_t n, uint64_t offset)>& fill);
+                  const std::function<void(char* buffer, size_t n, uint64_t offset)>& fill,
+                  uint32_t* checksum);
+  // `checksum` is what AddBlob gave for the attachment's content.
   void AddAttachment(NOTEID note_id, int seq, const std::string& name, uint64_t size, bool fault,
-                     int64_t blob_id);
+                     int64_t blob_id, uint32_t checksum);
   void AddView(NOTEID note_id, int position, const std::string& name, bool folder, int32_t type,
                int32_t entry_count, bool fault_open, int64_t fault_entry);
   void AddViewEntry(NOTEID view_id, int position, NOTEID note_id, bool unread);

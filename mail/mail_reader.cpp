@@ -42,11 +42,12 @@ MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::Conve
     // A mail without a "Subject" item is read like any other, with an
     // empty subject, so its sender, recipients, date and body are kept.
     ReadOpenMail(database, mail, note_id, settings, record);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // A Notes error (or memory exhaustion) ends the reading; the record
-    // keeps what was read before it.
+    // keeps what was read before it and says why it stopped.
+    record.ReadError = ReadErrorText(error);
   }
-  if (settings.SaveDocLink == 1) record.DocumentLinks = ReadMessageLinks(mail, settings);
+  if (settings.SaveDocLink == 1) ReadLinksInto(mail, settings, record);
   return record;
 }
 

@@ -57,7 +57,14 @@ struct MessageContent {
   std::uint8_t Signed = 0;
   // Set by the folder export: 0 when the view entry is unread, else 1.
   std::uint8_t IsRead = 0;
+  // Why the reading stopped before the end (a Notes error), or "" when the
+  // whole document was read. What was read before it is kept.
+  std::string ReadError;
 };
+
+// True when nothing of the document could be read: no address, subject,
+// date, body or attachment.
+bool NothingRead(const MessageContent& content);
 
 // One mail document.
 struct MailRecord : MessageContent {};

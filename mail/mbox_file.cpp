@@ -1,5 +1,8 @@
 #include "mail/mbox_file.h"
 
+#include "sys/whole_file.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iomanip>
@@ -118,7 +121,12 @@ MboxFile::~MboxFile() {
 
 bool MboxFile::Open(const std::string& path, bool append) {
   if (file_) Close();
-  std::FILE* file = std::fopen(path.c_str(), append ? "ab+" : "wb+");
+  // A new file is written under its partial name until it is closed; a
+  // device or pipe is written as it is.
+  struct stat info {};
+  const bool special = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  const std::string open_path = append || special ? path : path + sys::kPartialSuffix;
+  std::FILE* file = std::fopen(open_path.c_str(), append ? "ab+" : "wb+");
   if (!file) return false;
   // Unbuffered: every write reaches the file or fails at once, so a failed
   // entry never leaves bytes behind in a buffer to be written later.
@@ -128,6 +136,7 @@ bool MboxFile::Open(const std::string& path, bool append) {
   }
   file_ = file;
   path_ = path;
+  open_path_ = open_path;
   end_ = ftello(file_);
   if (end_ < 0) end_ = 0;
   return true;
@@ -173,6 +182,7 @@ bool MboxFile::Close() {
   if (!file_) return false;
   bool ok = std::fclose(file_) == 0;
   file_ = nullptr;
+  if (open_path_ != path_) ok = std::rename(open_path_.c_str(), path_.c_str()) == 0 && ok;
   return ok;
 }
 

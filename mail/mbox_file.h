@@ -55,9 +55,9 @@ class MboxFile {
   MboxFile(const MboxFile&) = delete;
   MboxFile& operator=(const MboxFile&) = delete;
 
-  // Creates the file empty (truncating an existing one), or with `append`
-  // opens it to add to its end (creating it when missing). False when it
-  // cannot be opened.
+  // Creates the file empty under its partial name (path + ".partial"),
+  // renamed to `path` by Close, or with `append` opens `path` itself to add
+  // to its end (creating it when missing). False when it cannot be opened.
   bool Open(const std::string& path, bool append = false);
 
   bool IsOpen() const { return file_ != nullptr; }
@@ -86,7 +86,8 @@ class MboxFile {
   bool Finish(bool written);
 
   std::FILE* file_ = nullptr;
-  std::string path_;
+  std::string path_;       // the final name
+  std::string open_path_;  // the name while open (partial for a new file)
   // Where the file ends after the last whole entry.
   long long end_ = 0;
 };

@@ -72,8 +72,8 @@ void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app
 }
 
 // One NDL part per document link of the body, named 1.ndl, 2.ndl ... A
-// link list whose reading broke off fails the message once the links read
-// before the break are listed.
+// link list whose reading broke off gives the links read before the break;
+// the reader reports the break, and the message is written all the same.
 void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& links,
                       const sys::CodePage& ansi, app::LogWriter& log) {
   if (links.Listed) {
@@ -85,7 +85,6 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
       AddFilePart(message, name, notes::MakeNdlText(link, ansi));
     }
   }
-  if (links.Broken) throw std::runtime_error("the document links cannot be read");
   if (links.Listed) log.Write("\r\n");
 }
 

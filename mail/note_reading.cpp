@@ -136,6 +136,22 @@ void ReadAttachedFiles(const LNMailMessage& mail, const app::ConversionSettings&
   content.AttachmentNames = notes::AttachmentNameList(mail);
 }
 
+std::string ReadErrorText(const std::exception& error) {
+  if (const auto* notes_error = dynamic_cast<const LNError*>(&error)) {
+    char buffer[LNERROR_MESSAGE_LENGTH];
+    LNGetErrorMessageText(notes_error->GetStatus(), buffer, sizeof buffer);
+    return buffer;
+  }
+  return error.what();
+}
+
+void ReadLinksInto(LNMailMessage& mail, const app::ConversionSettings& settings,
+                   MessageContent& content) {
+  content.DocumentLinks = ReadMessageLinks(mail, settings);
+  if (content.DocumentLinks.Broken && content.ReadError.empty())
+    content.ReadError = "the document links cannot be read";
+}
+
 notes::DocumentLinks ReadMessageLinks(LNMailMessage& mail, const app::ConversionSettings& settings) {
   try {
     // The sealed items (the body with its links) are readable only after

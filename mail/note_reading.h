@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ void ReadAttachedFiles(const LNMailMessage& mail, const app::ConversionSettings&
 // The document links of the body, read after decrypting the document when
 // RemoveEncryption is 1 (a document that cannot be decrypted gives what its
 // sealed body shows: nothing). Never raises.
+// The text of an error that ended a document's reading.
+std::string ReadErrorText(const std::exception& error);
+
+// Reads the document links into `content` (SaveDocLink); a link list that
+// cannot be read sets the content's ReadError when nothing else did, and
+// never stops the document from being written.
+void ReadLinksInto(LNMailMessage& mail, const app::ConversionSettings& settings,
+                   MessageContent& content);
+
 notes::DocumentLinks ReadMessageLinks(LNMailMessage& mail, const app::ConversionSettings& settings);
 
 }  // namespace mail

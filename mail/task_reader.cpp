@@ -75,11 +75,12 @@ TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::Conve
   if (!OpenMailMessage(database, note_id, task)) return record;
   try {
     ReadOpenTask(database, task, note_id, settings, record);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // A Notes error (or memory exhaustion) ends the reading; the record
-    // keeps what was read before it.
+    // keeps what was read before it and says why it stopped.
+    record.ReadError = ReadErrorText(error);
   }
-  if (settings.SaveDocLink == 1) record.DocumentLinks = ReadMessageLinks(task, settings);
+  if (settings.SaveDocLink == 1) ReadLinksInto(task, settings, record);
   return record;
 }
 

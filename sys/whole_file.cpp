@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace sys {
@@ -21,15 +22,20 @@ struct FileCloser {
 OutputFile::~OutputFile() {
   if (file_) {
     std::fclose(file_);
-    RemoveRegularFile(path_);
+    RemoveRegularFile(partial_path_);
   }
 }
 
 bool OutputFile::Create(const std::string& path) {
   if (file_) return false;
-  file_ = std::fopen(path.c_str(), "wb");
+  // A device or pipe is written as it is; only files get a partial name.
+  struct stat info {};
+  const bool special = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  const std::string partial = special ? path : path + kPartialSuffix;
+  file_ = std::fopen(partial.c_str(), "wb");
   if (!file_) return false;
   path_ = path;
+  partial_path_ = partial;
   return true;
 }
 
@@ -39,8 +45,26 @@ bool OutputFile::Finish(std::string_view bytes) {
   written = std::fflush(file_) == 0 && written;
   written = std::fclose(file_) == 0 && written;
   file_ = nullptr;
-  if (!written) RemoveRegularFile(path_);
+  if (written && partial_path_ != path_)
+    written = std::rename(partial_path_.c_str(), path_.c_str()) == 0;
+  if (!written) RemoveRegularFile(partial_path_);
   return written;
+}
+
+std::size_t RemovePartialFiles(const std::string& folder) {
+  std::size_t removed = 0;
+  std::error_code error;
+  const std::string suffix = kPartialSuffix;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        it->is_regular_file(error) && !it->is_symlink(error) &&
+        std::filesystem::remove(it->path(), error))
+      ++removed;
+  }
+  return removed;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {

@@ -10,11 +10,17 @@
 
 namespace sys {
 
-// One output file. Create makes it (emptying an existing file); Finish
-// writes the bytes and closes it. A file that did not get all its bytes is
-// removed again, so no cut-off file is left that looks like a good one.
-// Only a regular file is ever removed: an output path may name a device or
-// a pipe, which is not ours to delete.
+// The ending of an output file's name while it is being written; a run
+// that is killed leaves only files marked so, never a cut file under its
+// final name.
+inline constexpr const char* kPartialSuffix = ".partial";
+
+// One output file. Create makes it under its partial name; Finish writes
+// the bytes, closes it and renames it to its final name (replacing an
+// existing file). A file that did not get all its bytes is removed again,
+// so no cut-off file is left that looks like a good one. Only a regular
+// file is ever removed: an output path may name a device or a pipe, which
+// is not ours to delete.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -30,8 +36,13 @@ class OutputFile {
 
  private:
   std::FILE* file_ = nullptr;
-  std::string path_;
+  std::string path_;          // the final name
+  std::string partial_path_;  // the name while being written
 };
+
+// Removes the partial files a killed run left below `folder` (regular
+// files whose names end in kPartialSuffix); returns how many.
+std::size_t RemovePartialFiles(const std::string& folder);
 
 // Creates the file at `path` with `bytes` (an OutputFile made and finished
 // at once). False when it cannot be created or written.

@@ -10,7 +10,9 @@ and that the log's counts add up: per folder, the entries reached are the
 documents found plus the documents that could not be opened, and the items
 dumped are the documents found less those of an unknown form and those whose
 writer logged that they were not written; per run, the
-totals are the number of warnings and errors the log reports.
+totals are the number of warnings and errors the log reports. The problems
+report beside the log must have one row per warning and error, and a row
+for every document that only a warning or error accounts for.
 
 Uses only the standard library. Exit status: 0 when nothing is lost, 1 with
 the problems listed, 2 for unusable arguments.
@@ -19,6 +21,7 @@ the problems listed, 2 for unusable arguments.
 """
 
 import argparse
+import csv
 import email.header
 import email.parser
 import email.policy
@@ -169,6 +172,8 @@ def parse_log(text):
             section.events.append(("open-warning",))
         elif "ERROR:Item Type not found" in line:
             section.events.append(("unknown",))
+        elif "ERROR:Document items cannot be read" in line:
+            section.events.append(("read-failure", line))
         elif any(mark in line for mark in FOLDER_FAILURES):
             section.events.append(("folder-failure", line))
         elif any(mark in line for mark in NOT_WRITTEN):
@@ -229,8 +234,12 @@ def folder_directory(database_dir, section_path):
 
 
 class Checker:
-    def __init__(self, description, database_dir, log_text, eml, exclude_all_folder):
+    def __init__(self, description, database_dir, log_text, eml, exclude_all_folder,
+                 problem_rows=None):
         self.problems = []
+        # The rows of the run's problems report; None when not checked.
+        self.problem_rows = problem_rows
+        self.reported_ids = {row["Note ID"] for row in problem_rows or []}
         self.description = description
         self.database_dir = database_dir
         self.eml = eml
@@ -268,7 +277,7 @@ class Checker:
         position = 0
         expected_mbox = []   # subjects of the documents that must be in the MBOX file
         expected_files = []  # file names that must exist in the folder's directory
-        found = unknown = 0
+        found = unknown = unread = 0
         maybe_mbox = 0  # messages the output may or may not hold
         failure = None
         done = 0  # entries that have their own outcome
@@ -295,6 +304,7 @@ class Checker:
                     self.problem(f"{name}: document {document.key} cannot be opened, but no warning says so")
                     return
                 self.stats["on-log-line"] += 1
+                self.require_report(name, document)
                 continue
             item = take("item")
             if item is None:
@@ -312,10 +322,21 @@ class Checker:
             if take("unknown") is not None:
                 unknown += 1
                 self.stats["on-log-line"] += 1
+                self.require_report(name, document)
                 if kind is not None:
                     self.problem(f"{name}: {document.key} of form {document.form} logged as unknown")
                 continue
+            read_failure = take("read-failure")
             processing = take("processing")
+            if processing is None and read_failure is not None:
+                # Nothing of it could be read: it is not written as an empty message.
+                unread += 1
+                self.stats["on-log-line"] += 1
+                self.require_report(name, document)
+                continue
+            if read_failure is not None:
+                # What could be read is written; the report still names it.
+                self.require_report(name, document)
             if processing is None:
                 if position < len(events) and events[position][0] == "folder-failure":
                     # The folder ended while this document was read.
@@ -333,6 +354,7 @@ class Checker:
                 position += 1
             if failed:
                 self.stats["on-log-line"] += 1
+                self.require_report(name, document)
                 continue
             # The folder may end right after this document: either in its
             # writer or when the next entry was taken. The log cannot tell
@@ -370,7 +392,7 @@ class Checker:
                     self.problem(f"{name}: log says {section.found} items found, {found} Item ID lines")
                 # Only what reached the output counts as dumped.
                 not_written = sum(1 for e in events if e[0] == "not-written")
-                expected = found - unknown - not_written
+                expected = found - unknown - unread - not_written
                 if section.dumped != expected:
                     self.problem(f"{name}: log says {section.dumped} items dumped, expected {expected}")
         self.check_output(name, section, expected_mbox, expected_files, maybe_mbox)
@@ -411,10 +433,22 @@ class Checker:
             if not names & present:
                 self.problem(f"{name}: no file {sorted(names)[0]!r} for {document.key}")
 
+    def require_report(self, folder, document):
+        """A document accounted for by a warning or error must have its row."""
+        if self.problem_rows is None:
+            return
+        if format(document.note_id, "X") not in self.reported_ids:
+            self.problem(f"{folder}: {document.key} (note {document.note_id}) is not in the problems report")
+
     def check_totals(self):
         if "warnings" not in self.totals or "errors" not in self.totals:
             self.problem("the log has no totals")
             return
+        if self.problem_rows is not None:
+            rows = len(self.problem_rows)
+            if rows != self.totals["warnings"] + self.totals["errors"]:
+                self.problem(f"the problems report has {rows} rows for "
+                             f"{self.totals['warnings']} warnings and {self.totals['errors']} errors")
         if self.totals["warnings"] != self.warning_marks:
             self.problem(f"Total Warnings {self.totals['warnings']}, the log has {self.warning_marks} warning lines")
         if self.totals["errors"] != self.error_marks:
@@ -425,11 +459,25 @@ class Checker:
             self.problem(f"database counts {warnings} warnings, {errors} errors differ from the totals")
 
 
+def problems_report_path(log_path):
+    """The problems report written beside a run log."""
+    stem = log_path[:-4] if log_path.endswith(".txt") else log_path
+    return stem + "_problems.csv"
+
+
+def read_problems_report(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        rows = list(csv.DictReader(f))
+    return rows
+
+
 def check(description_path, database_dir, log_path, eml=False, exclude_all_folder=False):
-    """Returns (problems, stats)."""
+    """Returns (problems, stats). The problems report beside the log must
+    name every document that a warning or error accounts for."""
     with open(description_path, encoding="utf-8") as f:
         description = json.load(f)
-    checker = Checker(description, database_dir, read_log(log_path), eml, exclude_all_folder)
+    rows = read_problems_report(problems_report_path(log_path))
+    checker = Checker(description, database_dir, read_log(log_path), eml, exclude_all_folder, rows)
     checker.run()
     return checker.problems, checker.stats
 

@@ -145,7 +145,8 @@ class Case:
             self.peak_kb = int(m.group(1)) if m else None
 
     def check(self, eml=False):
-        logs = [os.path.join(self.logs, name) for name in os.listdir(self.logs)]
+        logs = [os.path.join(self.logs, name) for name in os.listdir(self.logs)
+                if name.endswith(".txt")]
         if len(logs) != 1:
             return [f"expected one run log, found {len(logs)}"], {}
         database_dir = os.path.join(self.output, os.path.basename(self.store))

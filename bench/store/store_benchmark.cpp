@@ -1,6 +1,7 @@
 // bench-store: the cost of NSF stores. Builds stores of 1,000 and 100,000
 // documents with the mkdb library function and measures
-//   - mkdb: build time and store size;
+//   - mkdb: build time and store size, and the peak memory of building
+//     from a description file against the file's size;
 //   - open: time and resident memory of LNDatabase::Open with the list of
 //     views (neither should grow with the number of documents);
 //   - read: every item of every document through the LN classes, in
@@ -11,6 +12,7 @@
 //   build/bin/bench-store --write-description=FILE [--documents=N]
 //                                               write a generated description
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,6 +83,53 @@ void BM_Mkdb(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_Mkdb)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The peak resident memory of mkdb, in a fresh process (the program runs
+// itself with --measure-mkdb=DESCRIPTION, which builds the store from that
+// file as `pellitrane mkdb` does and prints the growth in bytes).
+double MkdbPeakBytes(const std::string& description) {
+  std::error_code ec;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) return -1;
+  // Both paths come from this program, never from outside input.
+  std::string command = "'" + self + "' '--measure-mkdb=" + description + "'";
+  std::FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return -1;
+  double grown = -1;
+  if (std::fscanf(child, "%lf", &grown) != 1) grown = -1;
+  ::pclose(child);
+  return grown;
+}
+
+int MeasureMkdb(const std::string& description) {
+  const size_t before = ResidentBytes();
+  ln::BuildStore(description, description + ".nsf");
+  std::filesystem::remove(description + ".nsf");
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("%.0f\n", static_cast<double>(usage.ru_maxrss) * 1024.0 - static_cast<double>(before));
+  return 0;
+}
+
+// Should stay flat as the description grows: mkdb holds one document of it
+// at a time.
+void BM_MkdbPeakMemory(benchmark::State& state) {
+  const size_t documents = static_cast<size_t>(state.range(0));
+  const std::string path = Scratch().Path() + "description-" + std::to_string(documents) + ".json";
+  std::ofstream(path, std::ios::binary) << Description(documents);
+  double peak = 0;
+  for (auto _ : state) peak = MkdbPeakBytes(path);
+  const double size = static_cast<double>(std::filesystem::file_size(path));
+  std::filesystem::remove(path);
+  if (peak <= 0) {
+    state.SkipWithError("the store was not built");
+    return;
+  }
+  state.counters["description_MB"] = size / 1e6;
+  state.counters["peak_rss_MB"] = peak / 1e6;
+  state.counters["peak_ratio"] = peak / size;
+}
+BENCHMARK(BM_MkdbPeakMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Resident memory that opening takes, measured in a fresh process (this
 // one has freed memory that an open could reuse unseen): the program runs
@@ -206,6 +255,8 @@ int main(int argc, char** argv) {
       write_to = argv[i] + 20;
     } else if (std::strncmp(argv[i], "--measure-open=", 15) == 0) {
       return MeasureOpen(argv[i] + 15);
+    } else if (std::strncmp(argv[i], "--measure-mkdb=", 15) == 0) {
+      return MeasureMkdb(argv[i] + 15);
     } else if (std::strncmp(argv[i], "--documents=", 12) == 0) {
       documents = std::strtoul(argv[i] + 12, nullptr, 10);
     } else {

@@ -2,6 +2,7 @@
 // commands print and write.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -89,10 +90,16 @@ TEST_F(CommandsTest, ConvertWritesTheOutputTreeAndTheLog) {
   EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Inbox/MboxFile.mbx"));
   EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Projects/2024/MboxFile.mbx"));
   EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/My Contacts/Bob Roe0.vcf"));
-  int logs = 0;
+  // One run log and, beside it, its problems report (a header row only).
+  std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir / "logs"))
-    logs += entry.path().filename().string().rfind("Pellitrane_log_", 0) == 0;
-  EXPECT_EQ(logs, 1);
+    files.push_back(entry.path().filename().string());
+  ASSERT_EQ(files.size(), 2u);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files[0].rfind("Pellitrane_log_", 0), 0u);
+  EXPECT_EQ(files[1], files[0].substr(0, files[0].size() - 4) + "_problems.csv");
+  EXPECT_EQ(testing_support::ReadFileBytes(dir / ("logs/" + files[1])),
+            "Database,Folder,Note ID,UNID,Form,Subject,What happened\r\n");
 }
 
 TEST_F(CommandsTest, EmlModeWritesOneFilePerMail) {

@@ -37,12 +37,12 @@ TEST_F(ConvertOptionsTest, RefusesWhatTheDialogsRefuse) {
     std::string message_start;
   } cases[] = {
       {"missing destination", [](cli::ConvertOptions& o, const std::string& d) { o.output = d + "nope"; },
-       "Please select valid folder path to save the pst file(s)."},
+       "the destination folder " },
       {"end before start", [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-03-09..2011-03-08"}; },
        "End date should be greater than Start date"},
       {"not a date", [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-02-30..2011-03-08"}; },
        "Not a date range"},
-      {"bad domain", [](cli::ConvertOptions& o, const std::string&) { o.smtp_domain = "mail.example.com"; },
+      {"bad domain", [](cli::ConvertOptions& o, const std::string&) { o.smtp_pattern = "0"; o.smtp_domain = "mail.example.com"; },
        "Please enter valid domain name"},
       {"missing csv", [](cli::ConvertOptions& o, const std::string& d) { o.address_csv = d + "none.csv"; },
        "Csv file cannot be opened"},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,7 +80,8 @@ class ConvertedDatabase {
   }
 
   std::string LogPath() const {
-    for (const auto& entry : fs::directory_iterator(dir_ / "logs")) return entry.path().string();
+    for (const auto& entry : fs::directory_iterator(dir_ / "logs"))
+      if (entry.path().extension() == ".txt") return entry.path().string();
     return "";
   }
 
@@ -169,6 +171,22 @@ TEST_F(NothingLost, CheckerSeesEachKindOfLoss) {
     EXPECT_EQ(checked.status, 1) << static_cast<int>(damage) << ":\n" << checked.output;
     EXPECT_NE(checked.output.find("LOST:"), std::string::npos) << checked.output;
   }
+}
+
+TEST_F(NothingLost, CheckerSeesADocumentMissingFromTheProblemsReport) {
+  ConvertedDatabase run(SmallFaultyDatabase(3), false);
+  ASSERT_EQ(run.BuildAndConvert().status, 1);
+  ASSERT_EQ(run.Check().status, 0) << run.Check().output;
+  // Drop the report's last row: its document is then accounted for only by
+  // the log, which is not enough.
+  const std::string report = run.LogPath().substr(0, run.LogPath().size() - 4) + "_problems.csv";
+  std::string rows = ReadFileBytes(report);
+  ASSERT_GT(std::count(rows.begin(), rows.end(), '\n'), 1);
+  rows.erase(rows.rfind('\n', rows.size() - 2) + 1);
+  WriteFileBytes(report, rows);
+  const Result checked = run.Check();
+  EXPECT_EQ(checked.status, 1) << checked.output;
+  EXPECT_NE(checked.output.find("problems report"), std::string::npos) << checked.output;
 }
 
 TEST(MixGenerator, SameSeedSameDescription) {

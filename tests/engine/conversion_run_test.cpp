@@ -1,11 +1,14 @@
 #include "engine/job_runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "sys/folder_lock.h"
 #include "sys/utf16.h"
 #include "tests/engine/fake_converter.h"
 #include "tests/support/log_text.h"
@@ -177,6 +180,27 @@ TEST_F(ConversionRunTest, OnlyDocumentsThatReachedTheOutputCountAsDumped) {
   app.LogFile.Close();
   std::string text = testing_support::MaskedLogText(app.LogFilePath, dir.Path());
   EXPECT_NE(text.find("2\t:items found\r\n\r\n1\t:items Dump\r\n"), std::string::npos);
+}
+
+TEST_F(ConversionRunTest, ADatabaseFolderAnotherRunWritesIsLeftUntouched) {
+  std::string first = testing_support::MakeStore(dir, "one.nsf", MailDatabase());
+  std::string second = testing_support::MakeStore(dir, "two.nsf", MailDatabase());
+  fs::create_directories(dir / "out/one.nsf");
+  testing_support::WriteFileBytes(dir / "out/one.nsf/keep.txt", "earlier output");
+  {
+    sys::FolderLock other_run(dir / "out/one.nsf/");
+    ASSERT_TRUE(other_run.Acquired());
+    Convert({first, second});
+  }
+  EXPECT_EQ(FilesBelow(dir / "out/one.nsf"), std::set<std::string>{"keep.txt"});
+  EXPECT_TRUE(fs::exists(dir / "out/two.nsf/Inbox/MboxFile.mbx"));
+  EXPECT_EQ(app.TotalErrors, 2u);  // the busy folder, and the unknown form in two.nsf
+  const std::string line = "ERROR: Folder path :\t " + dir / "out/one.nsf/" +
+                           " is being written by another run (process " +
+                           std::to_string(::getpid()) + "); the database is left untouched";
+  EXPECT_NE(std::find(events.rows.begin(), events.rows.end(), line), events.rows.end());
+  // Once released, the lock file is gone.
+  EXPECT_FALSE(fs::exists(dir / "out/two.nsf/.pellitrane.lock"));
 }
 
 TEST_F(ConversionRunTest, ExcludeAllFolderLeavesOutTheAllView) {

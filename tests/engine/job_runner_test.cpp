@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/check_box_tree.h"
 #include "tests/engine/fake_converter.h"
 #include "tests/support/recorders.h"
 #include "tests/support/store_fixture.h"
@@ -206,6 +207,28 @@ TEST_F(JobRunnerTest, CountersCanBeReadWhileTheWorkerWrites) {
   EXPECT_EQ(app.TotalErrors, 3u);
   EXPECT_EQ(app.TotalWarnings, 3u);
   EXPECT_LE(seen, 6u);
+}
+
+TEST_F(JobRunnerTest, ARunAfterAPreviewLeavesThePreviewOnlyViewsOut) {
+  const std::string store = testing_support::MakeStore(dir, "alarms.nsf", R"json({
+    "documents": [{"key": "c", "form": "Appointment", "items": {"Subject": "Meet"}}],
+    "views": [{"name": "($Alarms)", "folder": true, "entries": ["c"]},
+              {"name": "($Inbox)", "folder": true, "entries": ["c"]}]
+  })json");
+  engine::JobRunner runner(app, std::make_unique<FakeConverter>(converted));
+  engine::CXHtmlTree tree;
+  struct : engine::StatusLine {
+    void SetStatus(const std::string&) override {}
+  } status;
+  engine::JobHost scan;
+  scan.Tree = &tree;
+  scan.Status = &status;
+  ASSERT_TRUE(runner.StartPreviewScan(store, scan));
+  runner.Wait();
+  ASSERT_TRUE(runner.StartExtractAll({{store, "", 1, dir / "out/"}}, {}));
+  runner.Wait();
+  ASSERT_EQ(converted.size(), 1u);
+  EXPECT_NE(converted[0].path.find("/Inbox/"), std::string::npos) << converted[0].path;
 }
 
 TEST_F(JobRunnerTest, ListingHandsTheFolderRowsOverBeforeTheEnd) {

@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"{\"title\": \"x\",\n  \"documents\": [}", "line 2, column 17: malformed JSON (syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal)"},
         ErrorCase{"[]", "top level: not an object"},
+        // Malformed JSON is found before any rule is checked.
+        ErrorCase{"{\"documents\": [{\"colour\": 1}],\n \"views\": [{\"name\": 7}, ]}",
+                  "line 2, column 25: malformed JSON (syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal)"},
         ErrorCase{R"j({"titel": "x"})j", "titel: unknown key"},
         ErrorCase{R"j({"title": 3})j", "title: not a text"},
         ErrorCase{R"j({"replicaId": "85257A3B-00512E1F"})j",
@@ -131,6 +134,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "forms[0].fields[0].type: not a field type (text, number, datetime, names, keywords or richtext)"},
         ErrorCase{R"j({"forms": [{"name": "F"}, {"name": "F"}]})j",
                   "forms[1].name: a form named F is already defined"}));
+
+// A description file is read in passes, never whole; its errors read as
+// those of the same text.
+TEST(DescriptionErrors, AFileGivesTheMessagesOfItsText) {
+  testing_support::ScratchDir dir;
+  const std::string texts[] = {
+      "{\"title\": \"x\",\n  \"documents\": [}",
+      "{\"documents\": [{\"key\": \"a\"}, {\"items\": {\"S\": 1, \"S\": 2}}]}",
+      "{\"views\": [{\"name\": \"V\", \"entries\": [\"missing\"]}]}",
+      "\"just a text\"",
+      "{\"documents\": [{\"items\": {\"N\": 1e999}}]}",
+  };
+  for (const std::string& text : texts) {
+    std::string from_text, from_file;
+    try {
+      ln::BuildStoreFromText(text, dir / "s.nsf");
+    } catch (const ln::DescriptionError& e) {
+      from_text = e.what();
+    }
+    testing_support::WriteFileBytes(dir / "d.json", text);
+    try {
+      ln::BuildStore(dir / "d.json", dir / "s.nsf");
+    } catch (const ln::DescriptionError& e) {
+      from_file = e.what();
+    }
+    EXPECT_FALSE(from_text.empty()) << text;
+    EXPECT_EQ(from_file, from_text) << text;
+  }
+}
 
 TEST(DescriptionErrors, MissingAttachmentFileNamesIt) {
   testing_support::ScratchDir dir;

@@ -1,4 +1,5 @@
 // The `pellitrane mkdb` command: exit statuses and messages.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ Result RunMkdb(const std::string& arguments) {
   const char* bin = std::getenv("PELLITRANE_BIN_DIR");
   std::string program = std::string(bin ? bin : PELLITRANE_BIN_DIR) + "/pellitrane";
   Result result;
-  std::FILE* pipe = ::popen(("'" + program + "' mkdb " + arguments + " 2>&1").c_str(), "r");
+  // A command that waits for ever ends after 60 seconds (status 124).
+  std::FILE* pipe = ::popen(("timeout 60 '" + program + "' mkdb " + arguments + " 2>&1").c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   size_t n;
@@ -62,6 +64,26 @@ TEST_F(MkdbCommand, RefusesABadDescriptionWithStatusTwo) {
   r = RunMkdb(Quoted("missing.json") + " " + Quoted("s.nsf"));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("cannot read the file"), std::string::npos) << r.output;
+}
+
+TEST_F(MkdbCommand, RefusesWhatIsNotARegularFile) {
+  // Read whole, /dev/zero never ends; a pipe without a writer blocks.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
+  ::mkdir((dir_ / "folder.json").c_str(), 0700);
+  const struct {
+    std::string description;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero", "description: the path names a device or pipe, not a description file"},
+      {Quoted("pipe.json"), "description: the path names a device or pipe, not a description file"},
+      {Quoted("folder.json"), "description: the path names a folder, not a description file"},
+  };
+  for (const auto& c : cases) {
+    Result r = RunMkdb(c.description + " " + Quoted("s.nsf"));
+    EXPECT_EQ(r.status, 2) << c.description << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "s.nsf"));
+  }
 }
 
 TEST_F(MkdbCommand, AStoreThatCannotBeWrittenIsStatusOne) {

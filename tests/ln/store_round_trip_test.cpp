@@ -248,6 +248,40 @@ TEST_F(StoreTest, FormsStandardAndDescribed) {
   EXPECT_THROW(Document(0x90A).GetFormNote(&form), LNError);
 }
 
+// A store keeps its forms and the last note it read; asking again, in any
+// order, gives the first answers.
+TEST_F(StoreTest, FormsAndNotesAskedAgainGiveTheSameAnswers) {
+  Open(R"j({"forms": [{"name": "Odd", "fields": [{"name": "A"}]}],
+    "documents": [{"form": "Odd", "created": "2001-02-03T04:05:06Z"}, {"form": "Person"},
+                  {"form": "Nowhere", "created": "2009-08-07T06:05:04Z"}]})j");
+  const struct {
+    NOTEID id;
+    const char* form;  // "" for none defined
+    LNINT fields;
+    const char* created;
+  } expected[] = {{0x8FA, "Odd", 1, "02/03/2001 04:05:06"},
+                  {0x8FE, "Person", 62, "01/01/2011 00:00:00"},
+                  {0x902, "", 0, "08/07/2009 06:05:04"}};
+  for (int round = 0; round < 2; ++round)
+    for (const auto& e : expected)
+      for (int again = 0; again < 2; ++again) {
+        LNDocument doc = Document(e.id);
+        EXPECT_EQ(doc.GetCreated().GetText().str(), e.created) << e.id;
+        LNForm form;
+        try {
+          ASSERT_EQ(doc.GetFormNote(&form), LNNOERROR);
+          ASSERT_EQ(form.Open(), LNNOERROR);
+          LNFormFieldArray fields;
+          form.GetFormFields(&fields);
+          EXPECT_EQ(form.GetName().str(), e.form);
+          EXPECT_EQ(fields.GetCount(), e.fields) << e.form;
+        } catch (const LNError& error) {
+          EXPECT_EQ(error.GetStatus(), LNERR_FORM_NOT_FOUND);
+          EXPECT_STREQ(e.form, "") << e.id;
+        }
+      }
+}
+
 TEST_F(StoreTest, AttachmentsOfEveryKindDetach) {
   std::string file = dir_ / "files";
   std::filesystem::create_directory(file);
@@ -308,6 +342,36 @@ TEST_F(StoreTest, BuildsTheSameBytesEveryRun) {
   ln::BuildStoreFromText(description, dir_ / "two.nsf");
   EXPECT_EQ(testing_support::ReadFileBytes(dir_ / "one.nsf"),
             testing_support::ReadFileBytes(dir_ / "two.nsf"));
+}
+
+// mkdb reads a description in passes, one document or view at a time; the
+// order of the top-level keys (views before the documents they list, the
+// title that names the replica last) and reading from a file instead of
+// text must not change a byte of the store.
+TEST_F(StoreTest, TopLevelOrderAndSourceDoNotChangeTheStore) {
+  const std::string title = R"j("title": "Order")j";
+  const std::string forms = R"j("forms": [{"name": "Custom", "fields": [{"name": "A"}]}])j";
+  const std::string documents = R"j("documents": [
+    {"key": "a", "form": "Memo", "items": {"Body": {"richtext": [{"doclink": {"document": "b", "view": "V"}}]}}},
+    {"key": "b", "form": "Custom", "items": {"A": "x"}, "attachments": [{"name": "t.txt", "text": "hello"}]}])j";
+  const std::string views = R"j("views": [{"name": "V", "folder": true, "entries": ["b", "a"]},
+                                          {"name": "W", "entries": ["a"]}])j";
+  auto join = [](std::initializer_list<std::string> parts) {
+    std::string text = "{";
+    for (const std::string& part : parts) text += (text.size() > 1 ? ", " : "") + part;
+    return text + "}";
+  };
+  ln::BuildStoreFromText(join({title, forms, documents, views}), dir_ / "canonical.nsf");
+  const std::string expected = testing_support::ReadFileBytes(dir_ / "canonical.nsf");
+  const std::string orders[] = {join({views, documents, forms, title}), join({documents, title, views, forms}),
+                                join({forms, views, title, documents})};
+  for (const std::string& text : orders) {
+    ln::BuildStoreFromText(text, dir_ / "text.nsf");
+    EXPECT_EQ(testing_support::ReadFileBytes(dir_ / "text.nsf"), expected) << text;
+    testing_support::WriteFileBytes(dir_ / "description.json", text);
+    ln::BuildStore(dir_ / "description.json", dir_ / "file.nsf");
+    EXPECT_EQ(testing_support::ReadFileBytes(dir_ / "file.nsf"), expected) << text;
+  }
 }
 
 }  // namespace

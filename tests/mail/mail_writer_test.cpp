@@ -395,10 +395,9 @@ TEST(WriteMessageFromRecord, FilesThatCannotBeCarried) {
   EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("huge.bin")), std::string::npos);
 }
 
-// Links whose reading broke off fail the message after the links read
-// before the break are logged; so does a link list that could not even be
-// looked at. Links that read whole are carried.
-TEST(WriteMessageFromRecord, BrokenLinkListsFailTheMessage) {
+// A link list that broke off gives the links read before the break; the
+// reader reports the break, and the message is written all the same.
+TEST(WriteMessageFromRecord, BrokenLinkListsNeverStopTheMessage) {
   notes::DocumentLink link;
   link.Description = "Budget";
   struct Case {
@@ -410,9 +409,8 @@ TEST(WriteMessageFromRecord, BrokenLinkListsFailTheMessage) {
   const Case cases[] = {
       {"whole", {true, {link}, false}, true, "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"},
       {"listed, none found", {true, {}, false}, true, "Item Name:\t\r\nLink Documents :\t\r\n"},
-      {"broken after one", {true, {link}, true}, false,
-       "Item Name:\t\r\nLink Documents :\t1.ndl,ERROR:Task Entry is Not Dump \r\n"},
-      {"not readable at all", {false, {}, true}, false, "Item Name:\t\r\nERROR:Task Entry is Not Dump \r\n"},
+      {"broken after one", {true, {link}, true}, true, "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"},
+      {"not readable at all", {false, {}, true}, true, "Item Name:\t\r\n"},
       {"none", {}, true, "Item Name:\t\r\n"},
   };
   app::ConversionSettings settings;

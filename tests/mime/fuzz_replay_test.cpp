@@ -46,7 +46,7 @@ TEST(FuzzReplay, SeedCorpus) {
 TEST(FuzzReplay, SavedCrashInputs) {
   mime_test::EnvironmentGuard guard;
   const fs::path root = fs::path(PELLITRANE_SOURCE_DIR) / "fuzz/mime/regressions";
-  for (const Target& t : kTargets) ReplayFolder(root / t.name, t.check);
+  for (const Target& t : kTargets) EXPECT_GT(ReplayFolder(root / t.name, t.check), 0) << t.name;
 }
 
 }  // namespace

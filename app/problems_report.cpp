@@ -1,0 +1,66 @@
+#include "app/problems_report.h"
+
+#include <cstdio>
+
+namespace app {
+
+ProblemsReport::~ProblemsReport() { Close(); }
+
+std::string ProblemsReport::PathForLog(const std::string& log_path) {
+  const std::string extension = ".txt";
+  std::string stem = log_path;
+  if (stem.size() >= extension.size() &&
+      stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0)
+    stem.resize(stem.size() - extension.size());
+  return stem + "_problems.csv";
+}
+
+bool ProblemsReport::Open(const std::string& path) {
+  Close();
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) return false;
+  path_ = path;
+  const std::string header = std::string(kHeader) + "\r\n";
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) failed_ = true;
+  return true;
+}
+
+std::string ProblemsReport::Field(std::string_view text) {
+  std::string field;
+  bool quote = false;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      field += ' ';
+      continue;
+    }
+    if (c == '"') {
+      field += '"';
+      quote = true;
+    }
+    if (c == ',') quote = true;
+    field += c;
+  }
+  return quote ? "\"" + field + "\"" : field;
+}
+
+bool ProblemsReport::Add(const ProblemPlace& place, std::string_view what_happened) {
+  if (!file_) return false;
+  char note_id[16] = "";
+  if (place.NoteId != 0) std::snprintf(note_id, sizeof note_id, "%X", place.NoteId);
+  const std::string row = Field(place.Database) + "," + Field(place.Folder) + "," + note_id +
+                          "," + Field(place.Unid) + "," + Field(place.Form) + "," +
+                          Field(place.Subject) + "," + Field(what_happened) + "\r\n";
+  if (std::fwrite(row.data(), 1, row.size(), file_) != row.size()) failed_ = true;
+  return !failed_;
+}
+
+bool ProblemsReport::Close() {
+  if (!file_) return !failed_;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
+}  // namespace app

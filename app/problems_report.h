@@ -1,0 +1,60 @@
+// The problems report: beside each run log, a UTF-8 CSV file of the same
+// name ending in "_problems.csv", with one row for every warning and error
+// the run counted: which database, folder and document it concerns and
+// what happened. It is where a person or a script finds what to check
+// again; the run log keeps its own lines as they are.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// What a warning or error concerns; empty fields are not known.
+struct ProblemPlace {
+  std::string Database;
+  std::string Folder;
+  std::uint32_t NoteId = 0;  // 0: no document
+  std::string Unid;
+  std::string Form;
+  std::string Subject;
+};
+
+class ProblemsReport {
+ public:
+  static constexpr const char* kHeader =
+      "Database,Folder,Note ID,UNID,Form,Subject,What happened";
+
+  ProblemsReport() = default;
+  ~ProblemsReport();
+  ProblemsReport(const ProblemsReport&) = delete;
+  ProblemsReport& operator=(const ProblemsReport&) = delete;
+
+  // The report's path for a run log: "..._problems.csv" instead of ".txt".
+  static std::string PathForLog(const std::string& log_path);
+
+  // Creates the file (replacing one left by an earlier run of the same log
+  // name) with its header row. False when it cannot be created.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  // One row; false when it did not reach the file.
+  bool Add(const ProblemPlace& place, std::string_view what_happened);
+
+  // Flushes and closes; false when a write failed.
+  bool Close();
+
+  // `text` as one CSV field: quoted when it holds a comma, quote or line
+  // break, with control characters replaced by blanks.
+  static std::string Field(std::string_view text);
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  bool failed_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,37 @@
+// Decoded attachment bytes of the document being read, kept in a file
+// until the document is written into the store (an attachment can be far
+// larger than memory should hold). The file is unlinked as soon as it is
+// created, so nothing is left behind however the import ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dxl {
+
+class AttachmentSpool {
+ public:
+  // Creates the file in `folder`. Throws std::runtime_error.
+  explicit AttachmentSpool(const std::string& folder);
+  ~AttachmentSpool();
+  AttachmentSpool(const AttachmentSpool&) = delete;
+  AttachmentSpool& operator=(const AttachmentSpool&) = delete;
+
+  // Bytes appended so far: the next attachment starts there.
+  uint64_t Size() const { return size_ + buffer_.size(); }
+  void Append(std::string_view bytes);
+  // Copies bytes offset .. offset+n-1 into `out`. Throws std::runtime_error.
+  void Read(char* out, size_t n, uint64_t offset);
+  // Empties the spool for the next document.
+  void Clear();
+
+ private:
+  void Flush();
+
+  int fd_ = -1;
+  uint64_t size_ = 0;       // bytes in the file
+  std::string buffer_;      // bytes not yet written
+};
+
+}  // namespace dxl

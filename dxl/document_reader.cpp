@@ -1,0 +1,391 @@
+#include "dxl/document_reader.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "dxl/dxl_datetime.h"
+#include "dxl/dxl_values.h"
+#include "ln/ln_item.h"
+#include "ln/nsf_format.h"
+
+namespace dxl {
+namespace {
+
+constexpr size_t kSpoolPiece = 64 * 1024;
+
+std::string Trimmed(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void DocumentReader::Note(const std::string& text) { notes_.Add(text, stream_.File(), stream_.Line()); }
+
+void DocumentReader::StartElement(std::string_view name, const XmlAttributes& a) {
+  ++depth_;
+  if (skip_depth_) return;
+  if (rich_) {
+    rich_->Start(name, a);
+    return;
+  }
+  if (!document_depth_) {
+    if (name == "database" && depth_ == 1) {
+      sink_.Database(std::string(a.Get("title")), ParseReplicaId(a.Get("replicaid")));
+    } else if (name == "document" && depth_ <= 2) {
+      BeginDocument(a);
+    } else if (depth_ == 1) {
+      stream_.Fail("not a DXL export of documents: the root element is <" + std::string(name) +
+                   ">, not <database> or <document>");
+    } else {
+      if (name != "databaseinfo")
+        Note("<" + std::string(name) + "> elements (design and settings, not documents) were not imported");
+      Skip();
+    }
+    return;
+  }
+  if (document_seen_before_) {
+    Skip();
+    return;
+  }
+  if (depth_ == document_depth_ + 1) {
+    if (name == "noteinfo") {
+      in_noteinfo_ = true;
+      unid_ = ParseUnid(a.Get("unid"));
+      if (a.Has("unid") && !unid_) stream_.Fail("the unid is not 32 hexadecimal digits");
+      document_.NoteId = ParseNoteId(a.Get("noteid"));
+    } else if (name == "item") {
+      BeginItem(std::string(a.Get("name")), a);
+      if (item_.Name.empty()) stream_.Fail("an item needs a name");
+    } else if (name == "updatedby") {
+      BeginItem("$UpdatedBy", a);
+      item_.Flags = kItemSummary | kItemNames;
+      kind_ = ValueKind::kText;
+    } else if (name == "revisions") {
+      BeginItem("$Revisions", a);
+      kind_ = ValueKind::kTimeList;
+    } else {
+      Note("<" + std::string(name) + "> in a document was not imported");
+      Skip();
+    }
+    return;
+  }
+  if (in_noteinfo_) {
+    if (depth_ == document_depth_ + 2) {
+      note_date_.assign(name);
+    } else if (name == "datetime") {
+      collect_ = Collect::kText;
+      text_.clear();
+    }
+    return;
+  }
+  if (item_depth_) ItemStart(name, a);
+}
+
+void DocumentReader::BeginDocument(const XmlAttributes& a) {
+  document_depth_ = depth_;
+  document_seen_before_ = false;
+  document_ = ln::AssembledDocument();
+  unid_.reset();
+  form_.assign(a.Get("form"));
+  document_.Form = form_;
+  parent_.reset();
+  if (a.Has("parent")) {
+    parent_ = ParseUnid(a.Get("parent"));
+    if (!parent_) stream_.Fail("the parent is not a UNID of 32 hexadecimal digits");
+  }
+  attachments_.clear();
+  spool_.Clear();
+}
+
+void DocumentReader::BeginItem(std::string name, const XmlAttributes& a) {
+  item_depth_ = depth_;
+  item_ = ln::AssembledItem();
+  item_.Name = std::move(name);
+  if (IsTrue(a.Get("summary"))) item_.Flags |= kItemSummary;
+  if (IsTrue(a.Get("sign"))) item_.Flags |= kItemSign;
+  if (IsTrue(a.Get("seal"))) item_.Flags |= kItemSeal;
+  if (IsTrue(a.Get("names"))) item_.Flags |= kItemNames;
+  if (IsTrue(a.Get("readers"))) item_.Flags |= kItemReaders | kItemNames;
+  if (IsTrue(a.Get("authors"))) item_.Flags |= kItemAuthors | kItemNames;
+  if (IsTrue(a.Get("protected"))) item_.Flags |= kItemProtected;
+  if (IsTrue(a.Get("placeholder"))) item_.Flags |= kItemPlaceholder;
+  // An encrypted item's value is ciphertext: the document reads as
+  // encrypted and cannot be decrypted here.
+  if (IsTrue(a.Get("seal")) || IsTrue(a.Get("sealed"))) {
+    item_.Sealed = true;
+    document_.Encrypted = true;
+    document_.Decryptable = false;
+  }
+  kind_ = ValueKind::kNone;
+  texts_.clear();
+  numbers_.clear();
+  times_.clear();
+}
+
+void DocumentReader::ItemStart(std::string_view name, const XmlAttributes& a) {
+  const bool value_level = depth_ == item_depth_ + 1;
+  if (value_level && kind_ != ValueKind::kNone && kind_ != ValueKind::kText &&
+      kind_ != ValueKind::kTimeList) {
+    Note("an item with more than one value element kept only the first");
+    Skip();
+    return;
+  }
+  if (name == "text" || name == "name") {
+    if (value_level && kind_ == ValueKind::kNone) kind_ = ValueKind::kText;
+    collect_ = Collect::kText;
+    text_.clear();
+  } else if (name == "break") {
+    if (collect_ == Collect::kText) text_.push_back('\n');
+  } else if (name == "textlist") {
+    kind_ = ValueKind::kText;
+  } else if (name == "number" || name == "numberlist") {
+    if (value_level) kind_ = ValueKind::kNumber;
+    if (name == "number") {
+      collect_ = Collect::kText;
+      text_.clear();
+    }
+  } else if (name == "datetime") {
+    if (value_level && kind_ == ValueKind::kNone) kind_ = ValueKind::kTime;
+    collect_ = Collect::kText;
+    text_.clear();
+  } else if (name == "datetimelist" || name == "datetimepair") {
+    // A pair (a range) is kept as its two values in the list.
+    kind_ = ValueKind::kTimeList;
+  } else if (name == "richtext" && value_level) {
+    kind_ = ValueKind::kRichText;
+    rich_.emplace(stream_, notes_);
+    rich_depth_ = depth_;
+  } else if (name == "object" && value_level) {
+    kind_ = ValueKind::kObject;
+  } else if (name == "file" && kind_ == ValueKind::kObject && !in_file_) {
+    std::string_view compression = a.Get("compression");
+    file_ = Attachment();
+    file_.Name.assign(a.Get("name"));
+    if (!compression.empty() && compression != "none")
+      stream_.Fail("the attachment " + file_.Name + " is compressed (" + std::string(compression) +
+                   "); export the DXL again with uncompressed attachments");
+    if (file_.Name.empty()) {
+      file_.Name = "attachment" + std::to_string(attachments_.size() + 1);
+      Note("an attachment without a name was named " + file_.Name);
+    }
+    in_file_ = true;
+  } else if (name == "filedata" && in_file_) {
+    file_.Offset = spool_.Size();
+    collect_ = Collect::kSpool;
+    base64_.Reset();
+  } else if (in_file_ && (name == "created" || name == "modified")) {
+    Skip();  // the store keeps no dates of attachments
+  } else if ((name == "rawitemdata" || name == "itemdata") && value_level) {
+    auto type = ParseTypeWord(a.Get("type"));
+    if (!type) stream_.Fail("the type is not a hexadecimal item type");
+    kind_ = ValueKind::kRaw;
+    item_.Type = *type;
+    collect_ = Collect::kRaw;
+    base64_.Reset();
+    decoded_.clear();
+  } else {
+    Note("an item holding <" + std::string(name) + "> was not imported");
+    kind_ = ValueKind::kSkipped;
+    Skip();
+  }
+}
+
+void DocumentReader::EndElement(std::string_view name) {
+  if (skip_depth_) {
+    if (depth_ == skip_depth_) skip_depth_ = 0;
+    --depth_;
+    return;
+  }
+  if (rich_) {
+    if (depth_ == rich_depth_) {
+      std::vector<LNRTElement> blocks = rich_->Finish();
+      for (const LNRTElement& link : rich_->Links()) document_.Links.push_back(link);
+      item_.Type = LNITEMTYPE_RICHTEXT;
+      item_.Value = ln::format::EncodeRichText(blocks);
+      rich_.reset();
+    } else {
+      rich_->End(name);
+    }
+    --depth_;
+    return;
+  }
+  if (document_depth_ && depth_ == document_depth_) {
+    if (!document_seen_before_) FinishDocument();
+    document_depth_ = 0;
+  } else if (in_noteinfo_) {
+    if (depth_ == document_depth_ + 1) {
+      in_noteinfo_ = false;
+      if (unid_ && sink_.Seen(*unid_)) document_seen_before_ = true;
+    } else if (name == "datetime" && collect_ == Collect::kText) {
+      collect_ = Collect::kNone;
+      auto value = ParseDxlDatetime(text_);
+      if (!value) stream_.Fail("not a DXL date-time: \"" + Trimmed(text_) + "\"");
+      if (note_date_ == "created") document_.Created = *value;
+      if (note_date_ == "modified") document_.Modified = *value;
+    }
+  } else if (item_depth_) {
+    if (depth_ == item_depth_) {
+      FinishItem();
+      item_depth_ = 0;
+    } else {
+      FinishLeaf(name);
+    }
+  }
+  --depth_;
+}
+
+void DocumentReader::FinishLeaf(std::string_view name) {
+  if (name == "break") return;
+  if (collect_ == Collect::kText && (name == "text" || name == "name")) {
+    texts_.push_back(std::move(text_));
+    text_.clear();
+  } else if (collect_ == Collect::kText && name == "number") {
+    std::string number = Trimmed(text_);
+    char* end = nullptr;
+    double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0' || !std::isfinite(value))
+      stream_.Fail("not a number: \"" + number + "\"");
+    numbers_.push_back(value);
+  } else if (collect_ == Collect::kText && name == "datetime") {
+    if (Trimmed(text_).empty()) {
+      times_.push_back(LNDatetime());
+    } else {
+      auto value = ParseDxlDatetime(text_);
+      if (!value) stream_.Fail("not a DXL date-time: \"" + Trimmed(text_) + "\"");
+      times_.push_back(*value);
+    }
+  } else if (collect_ == Collect::kSpool && name == "filedata") {
+    if (!base64_.Complete()) stream_.Fail("the attachment data ends in the middle of a base64 group");
+    if (!decoded_.empty()) spool_.Append(decoded_);
+    decoded_.clear();
+    file_.Size = spool_.Size() - file_.Offset;
+  } else if (collect_ == Collect::kRaw) {
+    if (!base64_.Complete()) stream_.Fail("the item data ends in the middle of a base64 group");
+  } else if (name == "file" && in_file_) {
+    attachments_.push_back(file_);
+    in_file_ = false;
+    return;
+  } else {
+    return;
+  }
+  collect_ = Collect::kNone;
+}
+
+void DocumentReader::FinishItem() {
+  collect_ = Collect::kNone;
+  switch (kind_) {
+    case ValueKind::kNone:
+    case ValueKind::kText:
+      item_.Type = LNITEMTYPE_TEXT;
+      item_.Value = ln::format::EncodeTextList(texts_);
+      break;
+    case ValueKind::kNumber:
+      item_.Type = LNITEMTYPE_NUMBER;
+      item_.Value = ln::format::EncodeNumbers(numbers_);
+      break;
+    case ValueKind::kTime:
+      item_.Type = LNITEMTYPE_TIME;
+      item_.Value = ln::format::EncodeTime(times_.empty() ? LNDatetime() : times_.front());
+      break;
+    case ValueKind::kTimeList:
+      item_.Type = LNITEMTYPE_TIME_LIST;
+      item_.Value = ln::format::EncodeTimeList(times_);
+      break;
+    case ValueKind::kRichText:
+      break;  // encoded at </richtext>
+    case ValueKind::kRaw:
+      item_.Value = std::move(decoded_);
+      decoded_.clear();
+      break;
+    case ValueKind::kObject:
+      // File attachments live in the store's attachment table.
+      return;
+    case ValueKind::kSkipped:
+      return;
+  }
+  document_.Items.push_back(std::move(item_));
+  item_ = ln::AssembledItem();
+}
+
+void DocumentReader::FinishDocument() {
+  std::vector<ln::AssembledItem> front;
+  if (!form_.empty()) {
+    bool has_form = false;
+    for (const ln::AssembledItem& item : document_.Items)
+      if (SameName(item.Name, "Form")) has_form = true;
+    if (!has_form)
+      front.push_back({"Form", LNITEMTYPE_TEXT, kItemSummary, false, ln::format::EncodeTextList({form_})});
+  } else {
+    // Exports in note form name the form only in the Form item.
+    for (const ln::AssembledItem& item : document_.Items)
+      if (SameName(item.Name, "Form") && item.Type == LNITEMTYPE_TEXT) {
+        std::vector<std::string> texts = ln::format::DecodeTextList(item.Value);
+        if (!texts.empty()) document_.Form = texts.front();
+        break;
+      }
+  }
+  if (parent_) {
+    std::string value;
+    ln::format::PutU32(value, 1);
+    value += ln::format::EncodeUniversalID(*parent_);
+    front.push_back({"$REF", kItemTypeNoteReferences, kItemSummary, false, value});
+  }
+  if (!front.empty())
+    document_.Items.insert(document_.Items.begin(), std::make_move_iterator(front.begin()),
+                           std::make_move_iterator(front.end()));
+  for (const Attachment& attachment : attachments_) {
+    ln::AssembledAttachment a;
+    a.Name = attachment.Name;
+    a.Size = attachment.Size;
+    uint64_t start = attachment.Offset;
+    AttachmentSpool* spool = &spool_;
+    a.Fill = [spool, start](char* buffer, size_t n, uint64_t offset) {
+      spool->Read(buffer, n, start + offset);
+    };
+    document_.Attachments.push_back(std::move(a));
+  }
+  if (unid_) document_.Unid = *unid_;
+  sink_.Take(document_, unid_);
+  document_ = ln::AssembledDocument();
+  attachments_.clear();
+  spool_.Clear();
+}
+
+void DocumentReader::Characters(std::string_view text) {
+  if (skip_depth_) return;
+  if (rich_) {
+    rich_->Text(text);
+    return;
+  }
+  switch (collect_) {
+    case Collect::kNone:
+      return;
+    case Collect::kText:
+      text_.append(text);
+      return;
+    case Collect::kSpool:
+      if (!base64_.Decode(text, decoded_)) stream_.Fail("the attachment data is not base64");
+      if (decoded_.size() >= kSpoolPiece) {
+        spool_.Append(decoded_);
+        decoded_.clear();
+      }
+      return;
+    case Collect::kRaw:
+      if (!base64_.Decode(text, decoded_)) stream_.Fail("the item data is not base64");
+      return;
+  }
+}
+
+}  // namespace dxl

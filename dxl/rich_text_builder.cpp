@@ -1,0 +1,390 @@
+#include "dxl/rich_text_builder.h"
+
+#include <cctype>
+
+#include "dxl/dxl_values.h"
+
+namespace dxl {
+namespace {
+
+bool IsInline(const LNRTElement& e) {
+  return e.Type == LNRTTYPE_PARAGRAPH || e.Type == LNRTTYPE_URL_LINK;
+}
+
+bool IsBlank(std::string_view text) {
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Layout-only elements with nothing to show.
+bool IsLayoutOnly(std::string_view name) {
+  return name == "tablecolumn" || name == "border" || name == "cellbackground" ||
+         name == "background" || name == "parstyle" || name == "tabstop";
+}
+
+// The text of a list mark: bullets for the bullet kinds, numbers otherwise.
+std::string ListMark(const std::string& kind, int number) {
+  if (kind == "bullet" || kind == "square" || kind == "circle" || kind == "check" ||
+      kind == "uncheck")
+    return "\u2022 ";
+  if (kind == "alphaupper" && number <= 26) return std::string(1, static_cast<char>('A' + number - 1)) + ". ";
+  if (kind == "alphalower" && number <= 26) return std::string(1, static_cast<char>('a' + number - 1)) + ". ";
+  return std::to_string(number) + ". ";
+}
+
+}  // namespace
+
+void RichTextBuilder::Note(const std::string& text) { notes_.Add(text, stream_.File(), stream_.Line()); }
+
+std::vector<LNRTElement>& RichTextBuilder::Container() {
+  return model_.empty() ? blocks_ : model_.back().Children;
+}
+
+bool RichTextBuilder::InBlockContainer() const {
+  return model_.empty() || model_.back().Type == LNRTTYPE_TABLE_CELL ||
+         model_.back().Type == LNRTTYPE_SECTION;
+}
+
+void RichTextBuilder::Push(LNRTElement element) {
+  if (model_.size() >= kMaxRichTextDepth)
+    stream_.Fail("rich text nests deeper than " + std::to_string(kMaxRichTextDepth) + " levels");
+  model_.push_back(std::move(element));
+}
+
+void RichTextBuilder::Pop() {
+  LNRTElement element = std::move(model_.back());
+  model_.pop_back();
+  Container().push_back(std::move(element));
+}
+
+void RichTextBuilder::CloseInline(bool keep_empty) {
+  while (!model_.empty() && IsInline(model_.back())) {
+    LNRTElement& top = model_.back();
+    if (top.Type == LNRTTYPE_URL_LINK) {
+      if (top.Children.empty()) {
+        LNRTElement shown;
+        shown.Type = LNRTTYPE_STYLED_TEXT;
+        shown.Text = top.Url;
+        top.Children.push_back(std::move(shown));
+      }
+      Pop();
+    } else if (top.Children.empty() && !keep_empty) {
+      model_.pop_back();
+    } else {
+      Pop();
+    }
+  }
+}
+
+void RichTextBuilder::AddBlock(LNRTElement element) {
+  CloseInline(false);
+  if (!InBlockContainer()) {
+    Note("rich-text content outside table cells was left out");
+    return;
+  }
+  Container().push_back(std::move(element));
+}
+
+LNRTElement& RichTextBuilder::InlineTarget() {
+  if (!model_.empty() && IsInline(model_.back())) return model_.back();
+  LNRTElement paragraph;
+  paragraph.Type = LNRTTYPE_PARAGRAPH;
+  paragraph.Align = resume_align_;
+  Push(std::move(paragraph));
+  return model_.back();
+}
+
+void RichTextBuilder::AppendText(std::string_view text) {
+  if (!InBlockContainer() && (model_.empty() || !IsInline(model_.back()))) {
+    if (!IsBlank(text)) Note("rich-text content outside table cells was left out");
+    return;
+  }
+  LNRTElement& target = InlineTarget();
+  const Style& style = styles_.back();
+  if (!target.Children.empty()) {
+    LNRTElement& last = target.Children.back();
+    if (last.Type == LNRTTYPE_STYLED_TEXT && last.Style == style.Bits && last.Color == style.Color &&
+        last.PointSize == style.Size && last.Font == style.Font) {
+      last.Text.append(text);
+      return;
+    }
+  }
+  LNRTElement run;
+  run.Type = LNRTTYPE_STYLED_TEXT;
+  run.Text.assign(text);
+  run.Style = style.Bits;
+  run.Color = style.Color;
+  run.PointSize = style.Size;
+  run.Font = style.Font;
+  target.Children.push_back(std::move(run));
+}
+
+void RichTextBuilder::OpenParagraph(const std::string& definition) {
+  CloseInline(false);
+  ParagraphDefinition d;
+  auto found = definitions_.find(definition);
+  if (found != definitions_.end()) d = found->second;
+  resume_align_ = d.Align;
+  if (!InBlockContainer()) {
+    Note("rich-text content outside table cells was left out");
+    return;
+  }
+  LNRTElement paragraph;
+  paragraph.Type = LNRTTYPE_PARAGRAPH;
+  paragraph.Align = d.Align;
+  if (!d.List.empty()) {
+    list_number_ = list_definition_ == definition ? list_number_ + 1 : 1;
+    list_definition_ = definition;
+    LNRTElement mark;
+    mark.Type = LNRTTYPE_STYLED_TEXT;
+    mark.Text = ListMark(d.List, list_number_);
+    paragraph.Children.push_back(std::move(mark));
+  } else {
+    list_definition_.clear();
+  }
+  Push(std::move(paragraph));
+}
+
+void RichTextBuilder::Ignore(Role role) {
+  roles_.push_back(role);
+  ignored_depth_ = 1;
+}
+
+void RichTextBuilder::Start(std::string_view name, const XmlAttributes& a) {
+  if (ignored_depth_ > 0) {
+    ++ignored_depth_;
+    roles_.push_back(Role::kIgnored);
+    return;
+  }
+  const Role parent = roles_.empty() ? Role::kTransparent : roles_.back();
+  if (parent == Role::kPicture) {
+    if (name == "gif" || name == "jpeg" || name == "png") {
+      picture_.Format.assign(name);
+      base64_.Reset();
+      roles_.push_back(Role::kImageData);
+    } else if (name == "caption") {
+      Ignore(Role::kIgnored);
+    } else {
+      placeholder_.assign(name);
+      Ignore(Role::kIgnored);
+    }
+    return;
+  }
+  if (parent == Role::kImageData) {
+    Ignore(Role::kIgnored);
+    return;
+  }
+  const bool quiet = in_title_ || in_link_;  // only their text is wanted
+  if (name == "par" && !quiet) {
+    OpenParagraph(std::string(a.Get("def")));
+    roles_.push_back(Role::kParagraph);
+  } else if (name == "pardef") {
+    ParagraphDefinition d;
+    d.Align = ParseAlign(a.Get("align"));
+    d.List.assign(a.Get("list"));
+    definitions_[std::string(a.Get("id"))] = d;
+    Ignore(Role::kPardef);
+  } else if (name == "run") {
+    styles_.push_back(styles_.back());
+    roles_.push_back(Role::kRun);
+  } else if (name == "font") {
+    if (styles_.size() > 1) {
+      Style& s = styles_.back();
+      std::string_view style = a.Get("style");
+      size_t at = 0;
+      while (at < style.size()) {
+        size_t end = style.find(' ', at);
+        if (end == std::string_view::npos) end = style.size();
+        std::string_view word = style.substr(at, end - at);
+        if (word == "bold") s.Bits |= LNRTSTYLE_BOLD;
+        else if (word == "italic") s.Bits |= LNRTSTYLE_ITALIC;
+        else if (word == "underline") s.Bits |= LNRTSTYLE_UNDERLINE;
+        else if (word == "strikethrough") s.Bits |= LNRTSTYLE_STRIKE;
+        at = end + 1;
+      }
+      if (a.Has("color")) s.Color = ParseColor(a.Get("color"));
+      if (a.Has("size")) s.Size = ParsePointSize(a.Get("size"));
+      if (a.Has("name")) s.Font.assign(a.Get("name"));
+    }
+    roles_.push_back(Role::kFont);
+  } else if (name == "break") {
+    if (in_title_) model_.back().Text.push_back(' ');
+    else if (in_link_) link_text_.push_back(' ');
+    else AppendText("\n");
+    roles_.push_back(Role::kBreak);
+  } else if (name == "urllink" && !quiet && (model_.empty() || model_.back().Type != LNRTTYPE_URL_LINK) &&
+             (InBlockContainer() || (!model_.empty() && IsInline(model_.back())))) {
+    InlineTarget();
+    LNRTElement link;
+    link.Type = LNRTTYPE_URL_LINK;
+    link.Url.assign(a.Get("href"));
+    Push(std::move(link));
+    roles_.push_back(Role::kUrlLink);
+  } else if (name == "table" && !quiet) {
+    CloseInline(false);
+    if (!InBlockContainer()) {
+      Note("a <table> outside table cells was kept as its text");
+      roles_.push_back(Role::kTransparent);
+      return;
+    }
+    LNRTElement table;
+    table.Type = LNRTTYPE_TABLE;
+    Push(std::move(table));
+    roles_.push_back(Role::kTable);
+  } else if ((name == "tablerow" || name == "tablecell") && !quiet) {
+    CloseInline(false);
+    LNRTTYPE wanted = name == "tablerow" ? LNRTTYPE_TABLE : LNRTTYPE_TABLE_ROW;
+    if (model_.empty() || model_.back().Type != wanted) {
+      Note("a <" + std::string(name) + "> outside its table was kept as its text");
+      roles_.push_back(Role::kTransparent);
+      return;
+    }
+    LNRTElement part;
+    part.Type = name == "tablerow" ? LNRTTYPE_TABLE_ROW : LNRTTYPE_TABLE_CELL;
+    Push(std::move(part));
+    roles_.push_back(name == "tablerow" ? Role::kRow : Role::kCell);
+  } else if (name == "section" && !quiet) {
+    CloseInline(false);
+    if (!InBlockContainer()) {
+      Note("a <section> outside table cells was kept as its text");
+      roles_.push_back(Role::kTransparent);
+      return;
+    }
+    LNRTElement section;
+    section.Type = LNRTTYPE_SECTION;
+    Push(std::move(section));
+    roles_.push_back(Role::kSection);
+  } else if (name == "sectiontitle" && !quiet && !model_.empty() &&
+             model_.back().Type == LNRTTYPE_SECTION) {
+    in_title_ = true;
+    roles_.push_back(Role::kSectionTitle);
+  } else if (name == "picture" && !quiet) {
+    picture_ = LNRTElement();
+    picture_.Type = LNRTTYPE_GRAPHIC;
+    placeholder_.clear();
+    roles_.push_back(Role::kPicture);
+  } else if ((name == "doclink" || name == "viewlink" || name == "databaselink") && !quiet) {
+    link_ = LNRTElement();
+    link_.Type = LNRTTYPE_DOCUMENT_LINK;
+    link_text_.clear();
+    if (auto replica = ParseReplicaId(a.Get("database"))) link_.LinkedReplica = *replica;
+    if (auto view = ParseUnid(a.Get("view"))) link_.LinkedView = *view;
+    if (auto document = ParseUnid(a.Get("document"))) link_.LinkedDocument = *document;
+    else if (name == "doclink") Note("a <doclink> without a valid document UNID links to no document");
+    link_.Text.assign(a.Get("description"));
+    in_link_ = true;
+    roles_.push_back(Role::kLink);
+  } else if (name == "attachmentref" && !quiet) {
+    LNRTElement icon;
+    icon.Type = LNRTTYPE_ATTACHMENT;
+    icon.Text.assign(a.Has("name") ? a.Get("name") : a.Get("displayname"));
+    AddBlock(std::move(icon));
+    Ignore(Role::kBlockDone);
+  } else if (name == "horizrule" && !quiet) {
+    LNRTElement rule;
+    rule.Type = LNRTTYPE_HORIZONTAL_RULE;
+    AddBlock(std::move(rule));
+    Ignore(Role::kBlockDone);
+  } else if (IsLayoutOnly(name) || (quiet && name == "picture")) {
+    Ignore(Role::kIgnored);
+  } else if (quiet) {
+    roles_.push_back(Role::kTransparent);
+  } else {
+    Note("a <" + std::string(name) + "> in rich text was kept as its text");
+    roles_.push_back(Role::kTransparent);
+  }
+}
+
+void RichTextBuilder::End(std::string_view) {
+  Role role = roles_.back();
+  roles_.pop_back();
+  if (ignored_depth_ > 0) {
+    --ignored_depth_;
+    return;
+  }
+  switch (role) {
+    case Role::kParagraph:
+      CloseInline(true);
+      break;
+    case Role::kRun:
+      if (styles_.size() > 1) styles_.pop_back();
+      break;
+    case Role::kUrlLink:
+      if (!model_.empty() && model_.back().Type == LNRTTYPE_URL_LINK) {
+        if (model_.back().Children.empty()) {
+          LNRTElement shown;
+          shown.Type = LNRTTYPE_STYLED_TEXT;
+          shown.Text = model_.back().Url;
+          model_.back().Children.push_back(std::move(shown));
+        }
+        Pop();
+      }
+      break;
+    case Role::kTable:
+    case Role::kRow:
+    case Role::kCell:
+    case Role::kSection: {
+      CloseInline(false);
+      LNRTTYPE type = role == Role::kTable ? LNRTTYPE_TABLE
+                      : role == Role::kRow ? LNRTTYPE_TABLE_ROW
+                      : role == Role::kCell ? LNRTTYPE_TABLE_CELL
+                                            : LNRTTYPE_SECTION;
+      if (!model_.empty() && model_.back().Type == type) Pop();
+      break;
+    }
+    case Role::kSectionTitle:
+      in_title_ = false;
+      break;
+    case Role::kImageData:
+      if (!base64_.Complete()) stream_.Fail("the picture data ends in the middle of a base64 group");
+      break;
+    case Role::kPicture:
+      if (!picture_.Data.empty() && !picture_.Format.empty()) {
+        AddBlock(std::move(picture_));
+      } else if (!placeholder_.empty()) {
+        AppendText("[picture]");
+        Note("a <" + placeholder_ + "> picture became the text [picture]");
+      } else {
+        Note("a <picture> without gif, jpeg or png data was left out");
+      }
+      picture_ = LNRTElement();
+      break;
+    case Role::kLink:
+      in_link_ = false;
+      if (link_.Text.empty()) link_.Text = link_text_;
+      links_.push_back(link_);
+      AddBlock(std::move(link_));
+      break;
+    default:
+      break;
+  }
+}
+
+void RichTextBuilder::Text(std::string_view text) {
+  if (ignored_depth_ > 0) return;
+  if (!roles_.empty() && roles_.back() == Role::kImageData) {
+    if (!base64_.Decode(text, picture_.Data)) stream_.Fail("the picture data is not base64");
+    return;
+  }
+  if (!roles_.empty() && roles_.back() == Role::kPicture) return;  // blanks between its parts
+  if (in_title_) {
+    model_.back().Text.append(text);
+    return;
+  }
+  if (in_link_) {
+    link_text_.append(text);
+    return;
+  }
+  bool open = !model_.empty() && IsInline(model_.back());
+  if (!open && IsBlank(text)) return;  // layout between blocks
+  AppendText(text);
+}
+
+std::vector<LNRTElement> RichTextBuilder::Finish() {
+  CloseInline(true);
+  while (!model_.empty()) Pop();
+  return std::move(blocks_);
+}
+
+}  // namespace dxl

@@ -1,0 +1,83 @@
+// Reading an XML file as a stream of start tags, end tags and character
+// data (libxml2's SAX2 push parser), in pieces, so that memory does not grow
+// with the file or with one long text (a base64 attachment).
+//
+// The input is untrusted: entity declarations are refused, no DTD or other
+// external file is ever loaded (a DOCTYPE is accepted and ignored), nothing
+// is fetched from the network, and elements nest at most kMaxDepth deep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <exception>
+#include <vector>
+
+namespace dxl {
+
+constexpr int kMaxDepth = 200;
+
+// The attributes of one start tag, by local name (namespaces are ignored).
+class XmlAttributes {
+ public:
+  XmlAttributes(const unsigned char** raw, int count) : raw_(raw), count_(count) {}
+  // The value of `name`, entities and character references decoded; empty
+  // when absent.
+  std::string_view Get(std::string_view name) const;
+  bool Has(std::string_view name) const;
+
+ private:
+  const unsigned char** raw_;
+  int count_;
+};
+
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  virtual void StartElement(std::string_view name, const XmlAttributes& attributes) = 0;
+  virtual void EndElement(std::string_view name) = 0;
+  // Character data, in pieces of any size.
+  virtual void Characters(std::string_view text) = 0;
+};
+
+class XmlStream {
+ public:
+  // `file` names the input in error messages.
+  explicit XmlStream(std::string file);
+  ~XmlStream();
+  XmlStream(const XmlStream&) = delete;
+  XmlStream& operator=(const XmlStream&) = delete;
+
+  // Parses the file at `path`, calling `handler`; `progress(bytes)` is
+  // called after each piece read. Throws DxlError for a file that cannot be
+  // read or is not well-formed, and whatever the handler throws.
+  void ParseFile(const std::string& path, XmlHandler& handler,
+                 const std::function<void(uint64_t)>& progress = {});
+  // The same for bytes in memory.
+  void ParseBytes(std::string_view bytes, XmlHandler& handler);
+
+  // While parsing: the current line, and the innermost open element.
+  long Line() const;
+  const std::string& Element() const { return element_; }
+  const std::string& File() const { return file_; }
+
+  // Raises DxlError at the current line and element.
+  [[noreturn]] void Fail(const std::string& problem) const;
+
+ private:
+  struct Callbacks;
+  void Begin(XmlHandler& handler);
+  void Feed(const char* bytes, size_t n, bool last);
+
+  std::string file_;
+  std::string element_;
+  std::vector<std::string> open_;
+  void* context_ = nullptr;  // xmlParserCtxt
+  XmlHandler* handler_ = nullptr;
+  int depth_ = 0;
+  std::exception_ptr failure_;
+};
+
+}  // namespace dxl

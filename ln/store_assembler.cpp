@@ -1,0 +1,113 @@
+#include "ln/store_assembler.h"
+
+#include <algorithm>
+
+#include "ln/ln_internal.h"
+#include "ln/nsf_format.h"
+#include "ln/nsf_store.h"
+#include "ln/standard_forms.h"
+#include "ln/store_writer.h"
+
+namespace ln {
+namespace {
+
+// A UNID for a note without one: the replica ID as the file part, the note
+// ID and a hash of both as the note part.
+LNUniversalID DerivedUnid(const LNReplicaID& replica, NOTEID note_id, uint32_t salt) {
+  std::string seed = format::EncodeReplicaID(replica);
+  format::PutU32(seed, note_id);
+  format::PutU32(seed, salt);
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : seed) hash = (hash ^ c) * 16777619u;
+  LNUniversalID id;
+  id.File[0] = replica.First;
+  id.File[1] = replica.Second;
+  id.Note[0] = note_id;
+  id.Note[1] = hash;
+  return id;
+}
+
+}  // namespace
+
+StoreAssembler::StoreAssembler(const std::string& store_path, const LNReplicaID& replica)
+    : writer_(std::make_unique<StoreWriter>(store_path)), replica_(replica) {}
+
+StoreAssembler::~StoreAssembler() = default;
+
+NOTEID StoreAssembler::ClaimNoteId(NOTEID wanted) {
+  if (wanted != 0 && note_ids_.insert(wanted).second) return wanted;
+  while (note_ids_.count(next_id_)) next_id_ += 4;
+  note_ids_.insert(next_id_);
+  return next_id_;
+}
+
+LNUniversalID StoreAssembler::ClaimUnid(const LNUniversalID& wanted, NOTEID note_id) {
+  if (!wanted.IsNull() && unids_.insert(wanted.GetText()).second) return wanted;
+  for (uint32_t salt = 0;; ++salt) {
+    LNUniversalID id = DerivedUnid(replica_, note_id, salt);
+    if (unids_.insert(id.GetText()).second) return id;
+  }
+}
+
+bool StoreAssembler::HasUnid(const LNUniversalID& unid) const {
+  return unids_.count(unid.GetText()) != 0;
+}
+
+NOTEID StoreAssembler::AddDocument(const AssembledDocument& doc) {
+  NOTEID id = ClaimNoteId(doc.NoteId);
+  LNUniversalID unid = ClaimUnid(doc.Unid, id);
+  uint32_t flags = 0;
+  if (doc.Encrypted) flags |= kNoteEncrypted;
+  if (!doc.Decryptable) flags |= kNoteCannotDecrypt;
+  if (!doc.Links.empty()) flags |= kNoteHasLinks;
+  writer_->AddNote(id, kNoteClassDocument, unid, doc.Form, doc.Created, doc.Modified, flags,
+                   static_cast<int>(doc.Attachments.size()));
+  int seq = 0;
+  bool has_links_item = false;
+  for (const AssembledItem& item : doc.Items) {
+    if (SameItemName(item.Name, "$Links")) has_links_item = true;
+    writer_->AddItem(id, seq++, item.Name, item.Type, item.Flags, item.Sealed, item.Value);
+  }
+  if (!doc.Links.empty() && !has_links_item)
+    writer_->AddItem(id, seq++, "$Links", LNITEMTYPE_NOTELINKS, 0, false,
+                     format::EncodeNoteLinks(doc.Links));
+  int position = 0;
+  for (const AssembledAttachment& attachment : doc.Attachments) {
+    uint32_t checksum = 0;
+    int64_t blob = writer_->AddBlob(attachment.Size, attachment.Fill, &checksum);
+    writer_->AddAttachment(id, position++, attachment.Name, attachment.Size, false, blob,
+                           checksum);
+  }
+  ++summary_.Documents;
+  summary_.Attachments += doc.Attachments.size();
+  return id;
+}
+
+void StoreAssembler::AddView(const std::string& name, bool folder,
+                             const std::vector<NOTEID>& entries) {
+  NOTEID id = ClaimNoteId(0);
+  static const LNDatetime kTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
+  writer_->AddNote(id, kNoteClassView, ClaimUnid({}, id), "", kTime, kTime, 0, 0);
+  writer_->AddView(id, view_position_++, name, folder, 0, static_cast<int32_t>(entries.size()),
+                   false, -1);
+  int position = 0;
+  for (NOTEID entry : entries) writer_->AddViewEntry(id, position++, entry, false);
+  ++summary_.Views;
+}
+
+StoreSummary StoreAssembler::Commit(const std::string& title) {
+  writer_->WriteInfo(title, replica_);
+  static const LNDatetime kTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
+  for (const FormSpec& form : StandardForms()) {
+    NOTEID id = ClaimNoteId(0);
+    writer_->AddNote(id, kNoteClassForm, ClaimUnid({}, id), form.Name, kTime, kTime, 0, 0);
+    writer_->AddForm(id, form.Name);
+    for (size_t f = 0; f < form.Fields.size(); ++f)
+      writer_->AddFormField(id, static_cast<int>(f), form.Fields[f].Name, form.Fields[f].Type);
+    ++summary_.Forms;
+  }
+  writer_->Commit();
+  return summary_;
+}
+
+}  // namespace ln

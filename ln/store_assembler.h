@@ -1,0 +1,91 @@
+// Building an NSF store one note at a time, for importers that produce
+// documents while they read their input (`pellitrane import-dxl`). The file
+// is the one the description builder writes (docs/nsf-store.md): standard
+// forms included, built under a temporary name beside the target and renamed
+// over it only by Commit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ln/ln_datetime.h"
+#include "ln/ln_ids.h"
+#include "ln/ln_rich_text.h"
+#include "ln/store_builder.h"
+
+namespace ln {
+
+class StoreWriter;
+
+// One item: its value bytes are those after the type word (ln/nsf_format.h
+// encodes them).
+struct AssembledItem {
+  std::string Name;
+  uint16_t Type = 0;
+  uint32_t Flags = 0;
+  bool Sealed = false;  // reads as empty until the note is decrypted
+  std::string Value;
+};
+
+// An attachment whose content is handed over piece by piece:
+// `Fill(buffer, n, offset)` writes bytes offset .. offset+n-1, in order.
+struct AssembledAttachment {
+  std::string Name;
+  uint64_t Size = 0;
+  std::function<void(char* buffer, size_t n, uint64_t offset)> Fill;
+};
+
+struct AssembledDocument {
+  NOTEID NoteId = 0;      // wanted note ID; 0 or one already used: the next free one
+  LNUniversalID Unid;     // null: derived from the replica ID and note ID
+  std::string Form;
+  LNDatetime Created;
+  LNDatetime Modified;
+  bool Encrypted = false;    // its sealed items hold ciphertext
+  bool Decryptable = true;   // whether Decrypt succeeds
+  std::vector<AssembledItem> Items;
+  std::vector<AssembledAttachment> Attachments;
+  // The document links of its rich text: they make the note's $Links item
+  // (unless Items has one) and its "has links" flag.
+  std::vector<LNRTElement> Links;
+};
+
+class StoreAssembler {
+ public:
+  // Starts the store under a temporary name beside `store_path`, with the
+  // replica ID that derived UNIDs use. Throws StoreWriteError.
+  StoreAssembler(const std::string& store_path, const LNReplicaID& replica);
+  // Removes the temporary file unless Commit succeeded.
+  ~StoreAssembler();
+  StoreAssembler(const StoreAssembler&) = delete;
+  StoreAssembler& operator=(const StoreAssembler&) = delete;
+
+  // Whether a document with this UNID was added.
+  bool HasUnid(const LNUniversalID& unid) const;
+  // Adds a document and returns its note ID. A UNID already used is
+  // replaced by a derived one. Throws StoreWriteError.
+  NOTEID AddDocument(const AssembledDocument& document);
+  // Adds a view or folder with its entries (note IDs that AddDocument gave).
+  void AddView(const std::string& name, bool folder, const std::vector<NOTEID>& entries);
+  // Writes the title and the standard forms, and renames the store over the
+  // target.
+  StoreSummary Commit(const std::string& title);
+
+ private:
+  NOTEID ClaimNoteId(NOTEID wanted);
+  LNUniversalID ClaimUnid(const LNUniversalID& wanted, NOTEID note_id);
+
+  std::unique_ptr<StoreWriter> writer_;
+  LNReplicaID replica_;
+  std::set<NOTEID> note_ids_;
+  std::set<std::string> unids_;
+  NOTEID next_id_ = 0x8FA;
+  StoreSummary summary_;
+  int view_position_ = 0;
+};
+
+}  // namespace ln

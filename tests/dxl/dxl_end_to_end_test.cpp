@@ -1,0 +1,68 @@
+// The example export in examples/dxl-export: imported with `pellitrane
+// import-dxl`, converted with `pellitrane convert`, and the output read back
+// by independent readers (Python's mailbox and email, python3-icalendar,
+// python3-vobject).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kPython = "/usr/bin/python3";
+const std::string kPellitrane = std::string(PELLITRANE_BIN_DIR) + "/pellitrane";
+
+// Runs `argv` with standard output and error into `output`; its exit status.
+int RunProgram(const std::vector<std::string>& argv, const std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(DxlEndToEnd, ExampleExportIsImportedThenConverted) {
+  if (!std::filesystem::exists(kPython)) GTEST_SKIP() << kPython << " is not installed";
+  testing_support::ScratchDir dir;
+  const std::string store = dir / "mail.nsf";
+  const std::string log = dir / "out.txt";
+  ASSERT_EQ(RunProgram({kPellitrane, "import-dxl", "-o", store, PELLITRANE_SOURCE_DIR "/examples/dxl-export"}, log), 0)
+      << testing_support::ReadFileBytes(log);
+  EXPECT_EQ(testing_support::ReadFileBytes(log),
+            store + ": 7 documents, 7 folders and views, 1 attachments from 7 DXL files\n");
+  std::filesystem::create_directories(dir / "out");
+  ASSERT_EQ(RunProgram({kPellitrane, "convert", "-q", "-o", dir / "out", "--log-dir", dir.Path(), store}, log), 0)
+      << testing_support::ReadFileBytes(log);
+  ASSERT_EQ(RunProgram({kPython, PELLITRANE_SOURCE_DIR "/tests/dxl/read_export.py", dir / "out/mail.nsf"}, log), 0)
+      << testing_support::ReadFileBytes(log);
+  EXPECT_EQ(testing_support::ReadFileBytes(log),
+            "Calendar | ics | Quarterly review | 2024-04-15T12:00:00 | Room 3.14\n"
+            "Groups | group | Group Name:Sales team / Group Description:Everyone in sales / Group Owner: / "
+            "Group Members:CN=Ann Lee/OU=Sales/O=Pellitrane;CN=Eve Poe/O=Pellitrane / Comments:\n"
+            "Inbox | mail | Q1 figures \xE2\x80\x93 please review | bob.roe@pellitrane.example | q1-report.csv=49\n"
+            "Inbox | mail | Welcome to the team, Ann | bob.roe@pellitrane.example | \n"
+            "My Contacts | vcf | Bob Roe  | bob.roe@pellitrane.example\n"
+            "Projects/2024 | mail | Welcome to the team, Ann | bob.roe@pellitrane.example | \n"
+            "Sent Items | mail | Re: Welcome to the team, Ann | ann.lee@pellitrane.example | \n"
+            "Tasks | mail | Order a second monitor | Ann Lee | \n");
+}
+
+}  // namespace

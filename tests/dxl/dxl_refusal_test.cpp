@@ -1,0 +1,107 @@
+// Input the importer cannot take is refused with the file, line and element
+// and what is wrong; the store is then left as it was. Untrusted XML never
+// expands entities, loads files or nests without bound.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dxl/dxl_error.h"
+#include "tests/dxl/dxl_fixture.h"
+
+namespace {
+
+using dxl_testing::Database;
+using dxl_testing::DxlTest;
+using dxl_testing::Memo;
+
+struct RefusalCase {
+  const char* what;
+  std::string dxl;
+  long line;
+  const char* element;
+  const char* problem;  // contained in the message
+};
+
+class Refusal : public DxlTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, NamesFileLineAndElementAndKeepsTheStore) {
+  const RefusalCase& c = GetParam();
+  const std::string store = dir_ / "store.nsf";
+  testing_support::WriteFileBytes(store, "the old store");
+  std::string input = Write("export.dxl", c.dxl);
+  dxl::ImportOptions options;
+  options.Inputs = {input};
+  options.StorePath = store;
+  try {
+    dxl::ImportDxl(options);
+    ADD_FAILURE() << c.what << ": imported";
+  } catch (const dxl::DxlError& e) {
+    EXPECT_EQ(e.File(), input) << c.what;
+    EXPECT_EQ(e.Line(), c.line) << c.what << ": " << e.what();
+    EXPECT_EQ(e.Element(), c.element) << c.what << ": " << e.what();
+    EXPECT_NE(e.Problem().find(c.problem), std::string::npos) << c.what << ": " << e.what();
+  }
+  EXPECT_EQ(testing_support::ReadFileBytes(store), "the old store") << c.what;
+}
+
+std::string Nested(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += "<x>";
+    close += "</x>";
+  }
+  return Database(Memo("<item name='Body'><richtext><par>" + open + close + "</par></richtext></item>"));
+}
+
+std::string DeepTables(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += "<table><tablerow><tablecell>";
+    close += "</tablecell></tablerow></table>";
+  }
+  return Database(Memo("<item name='Body'><richtext>" + open + close + "</richtext></item>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dxl, Refusal,
+    ::testing::Values(
+        RefusalCase{"not well-formed", "<database>\n<document>\n</database>\n", 3, "document",
+                    "not well-formed XML"},
+        RefusalCase{"entity expansion",
+                    "<?xml version='1.0'?>\n<!DOCTYPE database [\n<!ENTITY a 'aaaaaaaaaa'>\n"
+                    "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>\n]>\n<database>&b;</database>\n",
+                    3, "", "entity declarations are not accepted"},
+        RefusalCase{"external entity",
+                    "<?xml version='1.0'?>\n<!DOCTYPE database [\n"
+                    "<!ENTITY secret SYSTEM 'file:///etc/passwd'>\n]>\n<database>&secret;</database>\n",
+                    3, "", "entity declarations are not accepted"},
+        RefusalCase{"nesting without bound", Nested(300), 5, "x", "nest deeper than 200"},
+        RefusalCase{"rich text deeper than the store takes", DeepTables(25), 5, "tablecell",
+                    "rich text nests deeper"},
+        RefusalCase{"compressed attachment",
+                    Database(Memo("<item name='$FILE'><object>\n<file hosttype='msdos' compression='huffman' "
+                                  "name='a.pdf'><filedata>AAAA</filedata></file></object></item>")),
+                    6, "file", "export the DXL again with uncompressed attachments"},
+        RefusalCase{"attachment data that is not base64",
+                    Database(Memo("<item name='$FILE'><object><file hosttype='msdos' name='a.pdf'>\n"
+                                  "<filedata>AA*A</filedata></file></object></item>")),
+                    6, "filedata", "not base64"},
+        RefusalCase{"a date-time that is not one",
+                    Database(Memo("<item name='PostedDate'>\n<datetime>20110231T090000,00+01</datetime></item>")),
+                    6, "datetime", "not a DXL date-time: \"20110231T090000,00+01\""},
+        RefusalCase{"a number that is not one",
+                    Database(Memo("<item name='Size'>\n<number>12 kB</number></item>")), 6, "number",
+                    "not a number"},
+        RefusalCase{"another kind of XML", "<?xml version='1.0'?>\n<html><body/></html>\n", 2, "html",
+                    "not a DXL export of documents"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DxlTest, MissingInputIsRefusedByName) {
+  dxl::ImportOptions options;
+  options.Inputs = {dir_ / "nowhere.dxl"};
+  options.StorePath = dir_ / "store.nsf";
+  EXPECT_THROW(dxl::ImportDxl(options), dxl::DxlError);
+  EXPECT_FALSE(std::filesystem::exists(options.StorePath));
+}
+
+}  // namespace

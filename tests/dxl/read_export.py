@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+"""Reads a conversion's output tree with independent readers and prints one
+line per message, calendar entry and contact, sorted:
+
+    FOLDER | mail | subject | from | attachment names and sizes
+    FOLDER | ics  | summary | start | location
+    FOLDER | vcf  | full name | e-mail
+    FOLDER | group | the file's lines, joined by " / "
+
+usage: read_export.py DIR
+"""
+import email.header
+import email.policy
+import mailbox
+import os
+import sys
+
+# The calendar and contact readers of the pim tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pim"))
+from read_back import read_ics, read_vcf  # noqa: E402
+
+
+def decoded(value):
+    return str(email.header.make_header(email.header.decode_header(value or "")))
+
+
+def main(root):
+    lines = []
+    for folder, _, files in os.walk(root):
+        where = os.path.relpath(folder, root)
+        for name in files:
+            path = os.path.join(folder, name)
+            if name.endswith(".mbx"):
+                for message in mailbox.mbox(path, factory=None):
+                    parts = []
+                    for part in message.walk():
+                        filename = part.get_filename()
+                        if filename and part.get_content_disposition() != "inline":
+                            parts.append(f"{decoded(filename)}={len(part.get_payload(decode=True))}")
+                    lines.append(f"{where} | mail | {decoded(message['Subject'])} | "
+                                 f"{decoded(message['From'])} | {','.join(parts)}")
+            elif name.endswith(".ics"):
+                event = read_ics(path)
+                lines.append(f"{where} | ics | {event['summary']} | {event['start']} | "
+                             f"{event['location']}")
+            elif name.endswith(".vcf"):
+                card = read_vcf(path)
+                lines.append(f"{where} | vcf | {card['fn']} | {','.join(card['emails'])}")
+            elif name.endswith(".txt") and where != ".":
+                text = open(path, "rb").read().decode("utf-16")
+                lines.append(f"{where} | group | {' / '.join(text.split(chr(13) + chr(10))).strip(' /')}")
+    print("\n".join(sorted(lines)))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
