@@ -192,6 +192,9 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "or $PELLITRANE_CODEPAGE)")
       ->type_name("NAME");
   cmd->add_flag("--eml", options->eml, "Write one .eml file per mail and task instead of MBOX");
+  cmd->add_option("--layout", options->layout,
+                  "File layout: standard (default; files every mail, calendar and contact "
+                  "program reads) or classic (the original program's bytes)");
   cmd->add_flag("-q,--quiet", options->quiet, "Print only the summary");
   cmd->footer(
       "Exit status: 0 when the run counted no error, 1 when it counted errors, 2 for wrong "
