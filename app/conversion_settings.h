@@ -18,6 +18,11 @@ class TempFolder;
 
 namespace app {
 
+// How the output files are laid out. Standard follows the mail, iCalendar
+// and vCard standards so every common program reads them; Classic keeps
+// the bytes of the original program, for anyone who needs identical files.
+enum class OutputLayout { Standard, Classic };
+
 struct ConversionSettings {
   // Only documents created in one of these ranges are written; none means
   // every document.
@@ -42,6 +47,9 @@ struct ConversionSettings {
 
   // 1: mail and tasks into the folder's MBOX file; 0: one .eml file each.
   std::uint8_t MboxMode = 1;
+
+  // The layout of MBOX, EML, iCalendar and vCard files.
+  app::OutputLayout OutputLayout = app::OutputLayout::Standard;
 
   // The ANSI code page of calendar and contact values, NDL files and the
   // MBOX separator date.

@@ -63,6 +63,7 @@ ConversionSettings CLotusNotesApp::Snapshot() {
   settings.SaveDocLink = SaveDocLink;
   settings.SaveInternetHeader = SaveInternetHeader;
   settings.MboxMode = MboxMode;
+  settings.OutputLayout = OutputLayout;
   settings.AnsiCodePage = AnsiCodePage;
   settings.Temp = &Temp();
   return settings;

@@ -90,6 +90,9 @@ class CLotusNotesApp {
   std::atomic<bool> LogWriteFailed{false};
   // Writes one file per mail and task instead of the folder's MBOX file.
   std::uint8_t MboxMode = 1;
+  // The layout of MBOX, EML, iCalendar and vCard files (the "Classic file
+  // layout" check box of the advanced settings sets Classic).
+  app::OutputLayout OutputLayout = app::OutputLayout::Standard;
 
   // The private temporary folder, created on first use and removed when the
   // application object goes away.

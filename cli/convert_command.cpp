@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/convert_options.h"
 #include "cli/terminal.h"
+#include "cli/tree_scan.h"
 #include "engine/job_runner.h"
 #include "engine/selected_export.h"
 #include "engine/run_log.h"
@@ -25,20 +26,11 @@ std::string AbsolutePath(const std::string& path) {
 // False, with the message printed, when a name matches no folder.
 bool TickNamedFolders(engine::JobRunner& runner, const std::string& nsf,
                       const std::vector<std::string>& names, engine::CXHtmlTree& tree) {
-  struct QuietStatus : engine::StatusLine {
-    void SetStatus(const std::string&) override {}
-  } status;
-  // The scan's own messages would only repeat what is printed below.
-  engine::JobHost scan;
-  scan.Tree = &tree;
-  scan.Status = &status;
-  runner.StartPreviewScan(nsf, std::move(scan));
-  runner.Wait();
-  const engine::FolderTree::Node root = tree.GetRootItem();
-  if (root == 0) {
+  if (!ScanIntoTree(runner, nsf, tree)) {
     std::cerr << "pellitrane convert: " << nsf << ": the database cannot be opened.\n";
     return false;
   }
+  const engine::FolderTree::Node root = tree.GetRootItem();
   tree.SetCheck(root, false);
   std::vector<std::string> unknown;
   for (const std::string& name : names) {
@@ -192,6 +184,9 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "or $PELLITRANE_CODEPAGE)")
       ->type_name("NAME");
   cmd->add_flag("--eml", options->eml, "Write one .eml file per mail and task instead of MBOX");
+  cmd->add_option("--layout", options->layout,
+                  "File layout: standard (default; files every mail, calendar and contact "
+                  "program reads) or classic (the original program's bytes)");
   cmd->add_flag("-q,--quiet", options->quiet, "Print only the summary");
   cmd->footer(
       "Exit status: 0 when the run counted no error, 1 when it counted errors, 2 for wrong "

@@ -204,6 +204,12 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
     settings.LogFolder = options.log_dir;
   }
   settings.MboxMode = options.eml ? 0 : 1;
+  if (options.layout.empty() || options.layout == "standard")
+    settings.OutputLayout = app::OutputLayout::Standard;
+  else if (options.layout == "classic")
+    settings.OutputLayout = app::OutputLayout::Classic;
+  else
+    return "The layout " + options.layout + " is not known: use standard or classic.";
   return "";
 }
 

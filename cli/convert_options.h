@@ -27,6 +27,7 @@ struct ConvertOptions {
   std::string log_dir;
   std::string codepage;
   bool eml = false;
+  std::string layout;                    // "standard" (default) or "classic"
   bool quiet = false;
 };
 

@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/tree_scan.h"
 #include "engine/job_runner.h"
+#include "mail/message_writer.h"
 #include "engine/selected_export.h"
 
 namespace cli {
@@ -18,24 +20,18 @@ namespace {
 // A row's date ("3/7/2011 9:5:0", local time) in ISO 8601 with this
 // computer's zone offset at that moment: "2011-03-07T09:05:00+01:00".
 std::string IsoDateText(const std::string& notes_date_text) {
-  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (std::sscanf(notes_date_text.c_str(), "%d/%d/%d %d:%d:%d", &month, &day, &year, &hour,
-                  &minute, &second) < 3 ||
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!mail::ParseDateText(notes_date_text, &year, &month, &day, &hour, &minute, &second) ||
       year <= 0)
     return notes_date_text;
+  const std::time_t moment = mail::MessageTime(notes_date_text);
   std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  if (std::mktime(&local) == -1) return notes_date_text;
+  if (!localtime_r(&moment, &local)) return notes_date_text;
   const long offset = local.tm_gmtoff / 60;
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", year, month, day,
-                hour, minute, second, offset < 0 ? '-' : '+', std::labs(offset) / 60,
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', std::labs(offset) / 60,
                 std::labs(offset) % 60);
   return text;
 }
@@ -44,15 +40,7 @@ int RunList(const std::string& nsf, const std::string& folder) {
   app::CLotusNotesApp& app = app::TheApp();
   engine::JobRunner runner(app);
   engine::CXHtmlTree tree;
-  struct QuietStatus : engine::StatusLine {
-    void SetStatus(const std::string&) override {}
-  } status;
-  engine::JobHost scan;
-  scan.Tree = &tree;
-  scan.Status = &status;
-  runner.StartPreviewScan(nsf, std::move(scan));
-  runner.Wait();
-  if (tree.GetRootItem() == 0) {
+  if (!ScanIntoTree(runner, nsf, tree)) {
     std::cerr << "pellitrane list: " << nsf << ": the database cannot be opened.\n";
     return kExitRunErrors;
   }

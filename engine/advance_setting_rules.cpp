@@ -13,6 +13,7 @@ void AdvanceSettingRules::ShowMessage(const std::string& text) {
 
 void AdvanceSettingRules::Open() {
   ExcludeAllFolder = RemoveEncryption = SaveDocLink = SaveInternetHeader = false;
+  ClassicLayout = false;
   Translate = FolderMapping = false;
   SmtpManually = true;
   FormatIndex = 0;
@@ -48,6 +49,7 @@ bool AdvanceSettingRules::Ok() {
   app_.RemoveEncryption = RemoveEncryption ? 1 : 0;
   app_.SaveDocLink = SaveDocLink ? 1 : 0;
   app_.SaveInternetHeader = SaveInternetHeader ? 1 : 0;
+  app_.OutputLayout = ClassicLayout ? app::OutputLayout::Classic : app::OutputLayout::Standard;
   if (Translate) {
     app_.TranslateAddresses = 1;
     if (SmtpManually) {

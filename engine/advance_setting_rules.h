@@ -41,6 +41,9 @@ class AdvanceSettingRules {
   bool RemoveEncryption = false;
   bool SaveDocLink = false;
   bool SaveInternetHeader = false;
+  // "Classic file layout": the original program's bytes instead of files
+  // that follow the standards.
+  bool ClassicLayout = false;
   bool Translate = false;
   bool SmtpManually = true;
   int FormatIndex = 0;

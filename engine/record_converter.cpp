@@ -96,7 +96,7 @@ class RecordConverter : public DocumentConverter {
     if (!record.ReadError.empty() && mail::NothingRead(record)) return false;
     const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
     const mail::MessageSink sink =
-        mbox_mode_ ? mail::MboxSink(&mbox_, settings.AnsiCodePage) : mail::EmlFileSink(choice.Path);
+        mbox_mode_ ? mail::MboxSink(&mbox_, record, settings) : mail::EmlFileSink(choice.Path);
     return mail::WriteMessage(record, settings, log, error_line, sink);
   }
 

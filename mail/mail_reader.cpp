@@ -8,11 +8,12 @@
 namespace mail {
 namespace {
 
-// Everything after the "Subject" probe. Raises LNError; `record` keeps
+// Every field of an open mail. Raises LNError; `record` keeps
 // what was read before.
 void ReadOpenMail(const LNDatabase& database, LNMailMessage& mail, NOTEID note_id,
                   const app::ConversionSettings& settings, MailRecord& record) {
   ReadMessageFields(mail, settings, record);
+  ReadMessageIds(database, mail, record);
 
   // The body. A rich-text "Body" is not taken as plain text: it goes to
   // the HTML rendering below, so styles, tables, links and pictures stay.
@@ -37,12 +38,10 @@ MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::Conve
   MailRecord record;
   LNMailMessage mail;
   if (!OpenMailMessage(database, note_id, mail)) return record;
-  bool has_subject = false;
   try {
-    // A document without a "Subject" item gives no fields at all, and so
-    // does one whose items cannot be read.
-    has_subject = mail.HasItem("Subject");
-    if (has_subject) ReadOpenMail(database, mail, note_id, settings, record);
+    // A mail without a "Subject" item is read like any other, with an
+    // empty subject, so its sender, recipients, date and body are kept.
+    ReadOpenMail(database, mail, note_id, settings, record);
   } catch (const std::exception& error) {
     // A Notes error (or memory exhaustion) ends the reading; the record
     // keeps what was read before it and says why it stopped.

@@ -12,12 +12,12 @@ namespace mail {
 // and SaveDocLink; the document is opened once, for everything its
 // message needs.
 //
-// A document that cannot be opened gives the empty record. One without a
-// "Subject" item gives no fields, only its document links. Otherwise the
+// A document that cannot be opened gives the empty record. Otherwise the
 // record holds the importance, the date sent (or the creation date), the
 // signed and encrypted flags (an encrypted document is decrypted first when
-// RemoveEncryption is 1), the four address headers, the subject, the
-// categories, the body, the item dump (when SaveInternetHeader is 1), the
+// RemoveEncryption is 1), the four address headers, the subject (empty
+// without a "Subject" item), the message IDs, the categories, the body,
+// the item dump (when SaveInternetHeader is 1), the
 // attached files and their names, and with SaveDocLink 1 the body's
 // document links.
 //

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "notes/address_translation.h"
 #include "notes/attachment.h"
 #include "notes/document_link.h"
 #include "notes/rich_text_html.h"
@@ -21,7 +22,17 @@ struct MessageContent {
   std::string From;
   std::string Cc;
   std::string Bcc;
+  // The same headers as entries that keep each name with its address.
+  notes::MailAddressList FromList;
+  notes::MailAddressList ToList;
+  notes::MailAddressList CcList;
+  notes::MailAddressList BccList;
   std::string Subject;
+  // The message's identity and thread: its Internet message ID ("<...>"),
+  // and the IDs it answers, as the document holds them (may be empty).
+  std::string MessageId;
+  std::string InReplyTo;
+  std::string References;
   // Date sent (or created), "%d/%d/%d %d:%d:%d": month, day, year, hour,
   // minute, second in the local time of this computer, without padding.
   std::string DateText;

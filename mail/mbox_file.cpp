@@ -41,7 +41,52 @@ void PutMboxEntry(std::string_view message, std::string_view date_text, Put&& pu
   if (!message.empty() && message.back() != '\n') put(kCrLf);
 }
 
+// Whether the line starting at `line` needs one more ">".
+bool NeedsQuote(std::string_view message, size_t line) {
+  const size_t text = message.find_first_not_of('>', line);
+  return text != std::string_view::npos && message.compare(text, kQuotedLineStart.size(), kQuotedLineStart) == 0;
+}
+
 }  // namespace
+
+std::string StandardMboxSeparator(std::string_view sender_address, std::time_t date) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm utc{};
+  gmtime_r(&date, &utc);
+  char when[64];
+  std::snprintf(when, sizeof when, "%s %s %2d %02d:%02d:%02d %d", kDays[utc.tm_wday % 7], kMonths[utc.tm_mon % 12],
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, utc.tm_year + 1900);
+  std::string line = "From ";
+  line += sender_address.empty() ? std::string_view("MAILER-DAEMON") : sender_address;
+  line += ' ';
+  line += when;
+  return line;
+}
+
+std::string StandardMboxEntry(std::string_view message, std::string_view separator) {
+  std::string entry;
+  entry.reserve(separator.size() + message.size() + 16);
+  entry += separator;
+  entry += '\n';
+  size_t line = 0;
+  while (line < message.size()) {
+    if (NeedsQuote(message, line)) entry += '>';
+    size_t end = message.find('\n', line);
+    if (end == std::string_view::npos) {
+      entry += message.substr(line);
+      entry += '\n';
+      break;
+    }
+    const size_t text_end = end > line && message[end - 1] == '\r' ? end - 1 : end;
+    entry += message.substr(line, text_end - line);
+    entry += '\n';
+    line = end + 1;
+  }
+  entry += '\n';
+  return entry;
+}
 
 std::string MboxDateText(const std::tm& local_time, const sys::CodePage& ansi) {
   std::ostringstream text;
@@ -100,10 +145,15 @@ bool MboxFile::Open(const std::string& path, bool append) {
 bool MboxFile::Append(std::string_view message, std::string_view date_text) {
   if (!file_) return false;
   bool written = true;
-  PutMboxEntry(message, date_text, [this, &written](std::string_view piece) {
-    if (written && !piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size())
-      written = false;
-  });
+  PutMboxEntry(message, date_text, [this, &written](std::string_view piece) { written = written && Put(piece); });
+  return Finish(written);
+}
+
+bool MboxFile::Put(std::string_view piece) {
+  return piece.empty() || std::fwrite(piece.data(), 1, piece.size(), file_) == piece.size();
+}
+
+bool MboxFile::Finish(bool written) {
   if (written && std::fflush(file_) == 0) {
     long long end = ftello(file_);
     if (end >= 0) {
@@ -117,6 +167,11 @@ bool MboxFile::Append(std::string_view message, std::string_view date_text) {
   if (ftruncate(fileno(file_), end_) == 0) fseeko(file_, end_, SEEK_SET);
   std::clearerr(file_);
   return false;
+}
+
+bool MboxFile::AppendEntry(std::string_view entry) {
+  if (!file_) return false;
+  return Finish(Put(entry));
 }
 
 bool MboxFile::AppendDatedNow(std::string_view message, const sys::CodePage& ansi) {

@@ -1,7 +1,10 @@
-// MBOX files: each message goes behind a "From - " separator line that
-// carries the day it was written. A message line that begins with "From "
-// after any number of ">" gets one more ">" (mboxrd quoting), so a reader
-// never splits a message at a line of its body.
+// MBOX files. In the classic layout each message goes behind a "From - "
+// separator line that carries the day it was written, with CR LF line
+// ends. In the standard layout (RFC 4155) the separator names the sender
+// and the mail's date, lines end in LF and an empty line ends each entry.
+// In both, a message line that begins with "From " after any number of ">"
+// gets one more ">" (mboxrd quoting), so a reader never splits a message
+// at a line of its body.
 #pragma once
 
 #include <cstdio>
@@ -32,6 +35,16 @@ void AppendToMbox(std::string& mbox, std::string_view message, std::string_view 
 // not reach the stream (or it had failed before).
 bool AppendToMbox(std::ostream& mbox, std::string_view message, std::string_view date_text);
 
+// The standard separator line without its line end (RFC 4155):
+// "From " + the sender's address (MAILER-DAEMON when empty) + " " + `date`
+// in UTC in asctime form ("From ann@example.com Mon Mar  7 08:05:00 2011").
+std::string StandardMboxSeparator(std::string_view sender_address, std::time_t date);
+
+// One standard MBOX entry: `separator` and LF, the message with every
+// CR LF made LF and its "From " lines quoted, a line end when the message
+// lacks one, and an empty line.
+std::string StandardMboxEntry(std::string_view message, std::string_view separator);
+
 // An MBOX file open for writing, owned for the time a folder is exported.
 // Every append is checked; an append that fails (disk full, write error)
 // is cut off again, so the file holds only whole entries.
@@ -55,6 +68,10 @@ class MboxFile {
   // entry that did.
   bool Append(std::string_view message, std::string_view date_text);
 
+  // Appends the bytes of one whole entry as they are (see
+  // StandardMboxEntry), with the same checks as Append.
+  bool AppendEntry(std::string_view entry);
+
   // Appends one entry dated now, in the ANSI code page `ansi`.
   bool AppendDatedNow(std::string_view message, const sys::CodePage& ansi);
 
@@ -62,6 +79,12 @@ class MboxFile {
   bool Close();
 
  private:
+  // Writes one piece of an entry; false when it did not all reach the file.
+  bool Put(std::string_view piece);
+  // Ends an entry: keeps it when every piece was written and flushed,
+  // else cuts the file back to the end of the last whole entry.
+  bool Finish(bool written);
+
   std::FILE* file_ = nullptr;
   std::string path_;       // the final name
   std::string open_path_;  // the name while open (partial for a new file)

@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "mail/message_parts_p.h"
+#include "mail/standard_message.h"
 #include "mail/utf8_encoded_word.h"
 #include "mime/mime.h"
 #include "notes/document_link.h"
@@ -38,17 +40,6 @@ void FillTextPart(mime::CMimeBody& part, bool is_html, std::string_view text) {
   if (part.SetText(text) < 0) throw std::bad_alloc();
 }
 
-// A boundary must not occur in the 8-bit text of a part (RFC 2046 section
-// 5.1.1); the base64 parts cannot hold one. Draws new ones until it does
-// not.
-void KeepBoundaryOutOf(mime::CMimeBody& multipart, std::string_view text) {
-  for (int attempt = 0; attempt < 32; ++attempt) {
-    if (text.find("--" + multipart.GetBoundary()) == std::string_view::npos) return;
-    multipart.SetBoundary();
-  }
-  throw std::runtime_error("no boundary that the body does not contain");
-}
-
 // The first part: the body, with its pictures when it is HTML that has any.
 void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
   mime::CMimeBody* first = message.CreatePart();
@@ -77,7 +68,7 @@ void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app
     part->GetField("Content-Disposition")->SetParameter(image.FileName, "filename");
     part->SetContentFromBytes(image.FileName, image.Data.data(), image.Data.size());
   }
-  KeepBoundaryOutOf(*first, content.Body);
+  detail::KeepBoundaryOutOf(*first, content.Body);
 }
 
 // One NDL part per document link of the body, named 1.ndl, 2.ndl ... A
@@ -97,17 +88,12 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
   if (links.Listed) log.Write("\r\n");
 }
 
-void LogNotDumped(app::LogWriter& log, const std::string& name) {
-  log.Write("ERROR: " + app::LogSafe(name) + " is not dump.\r\n");
-  log.CountError();
-}
-
 // One attached file as a base64 part; a file the message cannot carry or
 // whose bytes cannot be had is logged and counted instead.
 void AddAttachment(mime::CMimeMessage& message, const notes::Attachment& attachment, app::LogWriter& log) {
   std::string bytes;
   if (attachment.Size >= mime::kMaxContentBytes || !attachment.Fetch(mime::kMaxContentBytes, bytes)) {
-    LogNotDumped(log, attachment.Name);
+    detail::LogNotDumped(log, attachment.Name);
     return;
   }
   log.Write(app::LogSafe(attachment.Name) + ",");
@@ -120,6 +106,11 @@ void AddAttachments(mime::CMimeMessage& message, const MessageContent& content, 
   log.Write("\r\n");
 }
 
+
+}  // namespace
+
+namespace detail {
+
 void AddItemDump(mime::CMimeMessage& message, std::string_view dump) {
   mime::CMimeBody* part = message.CreatePart();
   part->SetFieldValue("Content-Type", "text/plain");
@@ -130,7 +121,34 @@ void AddItemDump(mime::CMimeMessage& message, std::string_view dump) {
   part->SetContentFromBytes(kItemDumpFileName, dump.data(), dump.size());
 }
 
-}  // namespace
+// A boundary must not occur in the 8-bit text of a part (RFC 2046 section
+// 5.1.1); the base64 parts cannot hold one. Draws new ones until it does
+// not.
+void KeepBoundaryOutOf(mime::CMimeBody& multipart, std::string_view text) {
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    if (text.find("--" + multipart.GetBoundary()) == std::string_view::npos) return;
+    multipart.SetBoundary();
+  }
+  throw std::runtime_error("no boundary that the body does not contain");
+}
+
+void LogNotDumped(app::LogWriter& log, const std::string& name) {
+  log.Write("ERROR: " + app::LogSafe(name) + " is not dump.\r\n");
+  log.CountError();
+}
+
+MessageBytes StoreMessage(const mime::CMimeMessage& message) {
+  // Not zero-filled: Store writes every byte it reports.
+  const std::uint64_t capacity = message.GetLength();
+  MessageBytes bytes;
+  bytes.Data.reset(new char[capacity]);
+  const std::int64_t stored = message.Store(bytes.Data.get(), capacity);
+  if (stored <= 0) throw std::runtime_error("the message cannot be stored");
+  bytes.Size = static_cast<std::size_t>(stored);
+  return bytes;
+}
+
+}  // namespace detail
 
 bool ParseDateText(std::string_view text, int* year, int* month, int* day, int* hour, int* minute,
                    int* second) {
@@ -162,6 +180,7 @@ bool ParseDateText(std::string_view text, int* year, int* month, int* day, int* 
 
 MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSettings& settings,
                           app::LogWriter& log) {
+  if (settings.OutputLayout == app::OutputLayout::Standard) return BuildStandardMessage(content, settings, log);
   std::string label;
   mime::CMimeMessage message;
 
@@ -187,17 +206,10 @@ MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSe
 
   AddDocumentLinks(message, content.DocumentLinks, settings.AnsiCodePage, log);
   if (!content.Attachments.empty()) AddAttachments(message, content, log);
-  if (!content.ItemDump.empty()) AddItemDump(message, content.ItemDump);
-  KeepBoundaryOutOf(message, content.Body);
+  if (!content.ItemDump.empty()) detail::AddItemDump(message, content.ItemDump);
+  detail::KeepBoundaryOutOf(message, content.Body);
 
-  // Not zero-filled: Store writes every byte it reports.
-  const std::uint64_t capacity = message.GetLength();
-  MessageBytes bytes;
-  bytes.Data.reset(new char[capacity]);
-  const std::int64_t stored = message.Store(bytes.Data.get(), capacity);
-  if (stored <= 0) throw std::runtime_error("the message cannot be stored");
-  bytes.Size = static_cast<std::size_t>(stored);
-  return bytes;
+  return detail::StoreMessage(message);
 }
 
 bool BuildMessageBytes(const MessageContent& content, const app::ConversionSettings& settings,
@@ -232,6 +244,32 @@ bool WriteMessage(const MessageContent& content, const app::ConversionSettings& 
 
 MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi) {
   return [mbox, &ansi](std::string_view message) { return mbox && mbox->AppendDatedNow(message, ansi); };
+}
+
+std::time_t MessageTime(std::string_view date_text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!ParseDateText(date_text, &year, &month, &day, &hour, &minute, &second)) return std::time(nullptr);
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  const std::time_t moment = std::mktime(&local);
+  return moment == static_cast<std::time_t>(-1) ? std::time(nullptr) : moment;
+}
+
+MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::ConversionSettings& settings) {
+  if (settings.OutputLayout == app::OutputLayout::Classic) return MboxSink(mbox, settings.AnsiCodePage);
+  std::string sender;
+  for (const notes::MailAddress& entry : content.FromList)
+    if (sender.empty()) sender = entry.Address;
+  std::string separator = StandardMboxSeparator(sender, MessageTime(content.DateText));
+  return [mbox, separator = std::move(separator)](std::string_view message) {
+    return mbox && mbox->IsOpen() && mbox->AppendEntry(StandardMboxEntry(message, separator));
+  };
 }
 
 MessageSink EmlFileSink(std::string path) {

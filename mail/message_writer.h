@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,10 +40,21 @@ using MessageSink = std::function<bool(std::string_view message)>;
 // `ansi`; fails when `mbox` is null or not open.
 MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi);
 
+// The folder's MBOX file in the settings' layout: the classic "From - "
+// entry dated now, or the standard entry (StandardMboxEntry) whose
+// separator names the first sender address of `content` and its date.
+MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::ConversionSettings& settings);
+
+// The time a date text of the readers names (local time); now when it
+// does not parse.
+std::time_t MessageTime(std::string_view date_text);
+
 // A new EML file at `path`; an existing file is replaced.
 MessageSink EmlFileSink(std::string path);
 
-// Builds the message of `content` and returns its bytes, writing the
+// Builds the message of `content` in the settings' layout (the standard
+// one: BuildStandardMessage; what follows is the classic one) and returns
+// its bytes, writing the
 // message's lines of the run log as it goes:
 //   "Item Name:\t" + From + " " + Subject (each when not empty) CR LF;
 //   when the body's document links are listed:

@@ -1,6 +1,8 @@
 #include "mail/note_reading.h"
 
+#include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "notes/attachment.h"
 
@@ -43,9 +45,65 @@ void ReadMessageFields(LNMailMessage& mail, const app::ConversionSettings& setti
   content.To = std::move(addresses.To);
   content.Cc = std::move(addresses.Cc);
   content.Bcc = std::move(addresses.Bcc);
+  content.FromList = std::move(addresses.FromList);
+  content.ToList = std::move(addresses.ToList);
+  content.CcList = std::move(addresses.CcList);
+  content.BccList = std::move(addresses.BccList);
 
   if (mail.HasItem("Subject")) content.Subject = LNStringTranslate(mail.GetSubject().GetText(";"));
   content.Categories = LNStringTranslate(mail.GetCategories().GetText(";"));
+}
+
+namespace {
+
+// A list of message IDs as a header carries it: each in angle brackets,
+// single blanks between them ("<a@b> <c@d>"); the document may hold them
+// with or without brackets, separated by blanks, commas or line breaks.
+std::string IdList(std::string_view text) {
+  std::string out;
+  std::string id;
+  const auto flush = [&out, &id] {
+    if (id.empty()) return;
+    if (!out.empty()) out += ' ';
+    out += '<' + id + '>';
+    id.clear();
+  };
+  for (char c : text) {
+    if (c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';')
+      flush();
+    else
+      id.push_back(c);
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+std::string MessageIdOf(const LNDatabase& database, const LNMailMessage& mail) {
+  try {
+    const std::string item = IdList(ItemText(mail, "$MessageID"));
+    if (!item.empty()) return item.substr(0, item.find(' '));
+  } catch (const std::exception&) {
+    // An unreadable item: the made ID below.
+  }
+  try {
+    const LNUniversalID unid = mail.GetUniversalID();
+    if (unid.IsNull()) return {};
+    const LNReplicaID replica = database.GetReplicaID();
+    char id[96];
+    std::snprintf(id, sizeof id, "<%s.%08X%08X@notes.invalid>", unid.GetText().c_str(), replica.First,
+                  replica.Second);
+    return id;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, MessageContent& content) {
+  content.MessageId = MessageIdOf(database, mail);
+  content.InReplyTo = IdList(ItemText(mail, "In_Reply_To"));
+  content.References = IdList(ItemText(mail, "References"));
 }
 
 BodyText ReadRawBody(const LNDatabase& database, const LNMailMessage& mail, NOTEID note_id,

@@ -35,6 +35,16 @@ std::string MailDateText(const LNMailMessage& mail);
 void ReadMessageFields(LNMailMessage& mail, const app::ConversionSettings& settings,
                        MessageContent& content);
 
+// The message's Internet message ID: the document's "$MessageID" item,
+// else one made from the database's replica ID and the document's
+// universal ID, so every copy of one document (in "($All)" and in a
+// folder) has the same ID. Never raises; empty when neither can be had.
+std::string MessageIdOf(const LNDatabase& database, const LNMailMessage& mail);
+
+// MessageId, and InReplyTo and References from the document's
+// "In_Reply_To" and "References" items.
+void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, MessageContent& content);
+
 // A body read from the document.
 struct BodyText {
   std::string Text;

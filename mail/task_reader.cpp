@@ -35,15 +35,22 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
                   const app::ConversionSettings& settings, TaskRecord& record) {
   ReadTaskDates(task, record);
   ReadMessageFields(task, settings, record);
+  ReadMessageIds(database, task, record);
 
-  // The body: the plain text of the rich text first; HTML only when the
-  // rich text gives no text.
+  // The body: the plain text of the rich text first; HTML when the rich
+  // text gives no text, or holds pictures (they travel as cid: parts, as
+  // a mail's do).
   LNRichText rich_text;
   task.GetBody(&rich_text);
   record.Body = LNStringTranslate(rich_text.GetText());
   if (record.Body.empty() && task.HasItem("Body")) record.Body = ItemText(task, "Body");
-  if (record.Body.empty()) {
-    BodyText body = ReadRawBody(database, task, note_id, settings.AnsiCodePage);
+  BodyText body;
+  if (task.HasItem("Body")) {
+    LNItem item;
+    if (task.GetItem("Body", &item) == LNNOERROR && (record.Body.empty() || item.GetType() == LNITEMTYPE_RICHTEXT))
+      body = ReadRawBody(database, task, note_id, settings.AnsiCodePage);
+  }
+  if (record.Body.empty() || !body.Images.empty()) {
     if (body.IsHtml) {
       record.BodyIsHtml = 1;
       record.Body = std::move(body.Text);

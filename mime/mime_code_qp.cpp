@@ -72,6 +72,31 @@ constexpr std::array<unsigned char, 256> MakeWidths(bool header) {
 constexpr std::array<unsigned char, 256> kBodyWidths = MakeWidths(false);
 constexpr std::array<unsigned char, 256> kHeaderWidths = MakeWidths(true);
 
+// Hands one finished output line to `sink`. In body mode a line that would
+// begin with "From " starts with "=46rom " instead (RFC 2049 section 3), so
+// no MBOX reader takes it for a message separator; a line that grows past
+// 75 characters by it gets a soft break where no "=XX" is cut.
+void PutLine(detail::ByteSink& sink, const unsigned char* line, std::size_t len, bool body) {
+  if (!body || len < 5 || std::memcmp(line, "From ", 5) != 0) {
+    sink.Put(line, len);
+    return;
+  }
+  sink.Put("=46", 3);
+  if (len + 2 <= kMaxLine) {
+    sink.Put(line + 1, len - 1);
+    return;
+  }
+  std::size_t split = 1;
+  while (split < len) {
+    const std::size_t step = line[split] == '=' ? 3 : 1;
+    if (3 + (split - 1) + step > kMaxLine) break;
+    split += step;
+  }
+  sink.Put(line + 1, split - 1);
+  sink.Put("=\r\n", 3);
+  sink.Put(line + split, len - split);
+}
+
 }  // namespace
 
 std::size_t CMimeCodeQP::GetEncodeLength() const {
@@ -102,7 +127,7 @@ std::size_t CMimeCodeQP::Encode(unsigned char* out, std::size_t capacity) const 
   // when the output is full.
   auto SoftBreak = [&]() {
     const std::size_t keep = break_at != 0 ? break_at : len;
-    sink.Put(line, keep);
+    PutLine(sink, line, keep, body);
     sink.Put("=\r\n", 3);
     if (sink.Full()) return false;
     std::memmove(line, line + keep, len - keep);
@@ -172,7 +197,7 @@ std::size_t CMimeCodeQP::Encode(unsigned char* out, std::size_t capacity) const 
     bool quote;
     if (kind == kLineBreak) {
       line[len++] = c;
-      sink.Put(line, len);
+      PutLine(sink, line, len, body);
       if (sink.Full()) return sink.Written();
       len = 0;
       break_at = 0;
@@ -195,7 +220,7 @@ std::size_t CMimeCodeQP::Encode(unsigned char* out, std::size_t capacity) const 
     }
     ++i;
   }
-  sink.Put(line, len);
+  PutLine(sink, line, len, body);
   return sink.Written();
 }
 

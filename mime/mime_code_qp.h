@@ -31,7 +31,10 @@ class CMimeCodeQP : public CMimeCodeBase {
   //   length (1 or 3) would exceed 75, a soft break "=" CRLF goes right after
   //   the last blank or tab written on the line after its first character
   //   (the text after it moves to the new line), or else at the current
-  //   position.
+  //   position;
+  // - an output line that would begin with "From " begins with "=46rom "
+  //   (RFC 2049 section 3), with one more soft break when that takes it
+  //   past 75 characters, so MBOX readers never split the text there.
   // Header mode encodes CR, LF and "." like any other byte outside the
   // literal set, and encodes a blank or tab only when it is the last byte.
   std::size_t Encode(unsigned char* out, std::size_t capacity) const override;

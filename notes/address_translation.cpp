@@ -74,6 +74,89 @@ std::string TranslateName(std::string_view name, const app::ConversionSettings& 
   return found != settings.CsvAddressMap.end() ? found->second : key_name;
 }
 
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// The pieces of a ";" list, each trimmed, empty ones dropped.
+std::vector<std::string> ListPieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(';', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = Trimmed(text.substr(start, end - start));
+    if (!piece.empty()) pieces.emplace_back(piece);
+    start = end + 1;
+  }
+  return pieces;
+}
+
+bool LooksLikeAddress(std::string_view text) {
+  const size_t at = text.find('@');
+  return at != std::string_view::npos && at > 0 && at + 1 < text.size() &&
+         text.find_first_of(" \t/<>\"") == std::string_view::npos;
+}
+
+// A display name without the quotes a mail header may have put round it.
+std::string Unquoted(std::string_view name) {
+  name = Trimmed(name);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return std::string(Trimmed(name));
+}
+
+// What one piece of either list says: "Name <addr>", "addr", a Notes name
+// ("CN=Ann Lee/O=Corp", "Ann Lee/Corp") or a plain name.
+MailAddress ParsePiece(std::string_view piece) {
+  MailAddress parsed;
+  piece = Trimmed(piece);
+  if (piece.empty() || piece == ".") return parsed;
+  const size_t open = piece.rfind('<');
+  const size_t close = piece.rfind('>');
+  if (open != std::string_view::npos && close != std::string_view::npos && open < close &&
+      LooksLikeAddress(Trimmed(piece.substr(open + 1, close - open - 1)))) {
+    parsed.Address = Trimmed(piece.substr(open + 1, close - open - 1));
+    parsed.DisplayName = Unquoted(piece.substr(0, open));
+    return parsed;
+  }
+  if (LooksLikeAddress(piece)) {
+    parsed.Address = piece;
+    return parsed;
+  }
+  std::string common = CommonName(piece);
+  if (common.empty()) common = std::string(piece.substr(0, piece.find('/')));
+  // A Notes name may carry its routing domain: "Ann Lee/Corp@CorpDomain".
+  if (piece.find('/') != std::string_view::npos || piece.find(kCommonNameTag) != std::string_view::npos)
+    common = common.substr(0, common.find('@'));
+  parsed.DisplayName = Unquoted(common);
+  return parsed;
+}
+
+// One entry from a Notes name and its Internet piece ("." or empty when
+// it has none).
+MailAddress PairedEntry(std::string_view name, std::string_view internet,
+                        const app::ConversionSettings& settings) {
+  MailAddress from_name = ParsePiece(name);
+  MailAddress from_internet = ParsePiece(internet);
+  MailAddress entry;
+  entry.DisplayName = !from_name.DisplayName.empty() ? from_name.DisplayName : from_internet.DisplayName;
+  entry.Address = from_internet.Address;
+  if (entry.Address.empty() && settings.TranslateAddresses == 1 && from_name.Address.empty()) {
+    std::string translated = TranslateName(name, settings);
+    if (LooksLikeAddress(translated)) entry.Address = std::move(translated);
+  }
+  if (entry.Address.empty()) entry.Address = from_name.Address;
+  if (entry.DisplayName == entry.Address) entry.DisplayName.clear();
+  return entry;
+}
+
+void AddEntry(MailAddressList& list, MailAddress entry) {
+  if (!entry.DisplayName.empty() || !entry.Address.empty()) list.push_back(std::move(entry));
+}
+
 }  // namespace
 
 std::string CommonName(std::string_view name) {
@@ -159,6 +242,22 @@ std::string TranslateAddressList(std::string_view internet_text, std::string_vie
       if (piece != ".") list.Append(piece);
   }
   return list.Finish();
+}
+
+MailAddressList ConvertAddressEntries(std::string_view internet_text, std::string_view notes_text,
+                                      const app::ConversionSettings& settings) {
+  const std::vector<std::string> internet = ListPieces(internet_text);
+  const std::vector<std::string> names = ListPieces(notes_text);
+  MailAddressList list;
+  if (internet.size() == names.size()) {
+    for (size_t i = 0; i < names.size(); ++i) AddEntry(list, PairedEntry(names[i], internet[i], settings));
+  } else if (internet.empty()) {
+    for (const std::string& name : names) AddEntry(list, PairedEntry(name, {}, settings));
+  } else {
+    // The lists do not line up, so a name cannot be matched to its address.
+    for (const std::string& piece : internet) AddEntry(list, PairedEntry({}, piece, settings));
+  }
+  return list;
 }
 
 std::string ConvertAddressList(std::string_view internet_text, std::string_view notes_text,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/conversion_settings.h"
 
@@ -47,5 +48,28 @@ std::string TranslateAddressList(std::string_view internet_text, std::string_vie
 // TranslateAddresses is 1, otherwise ResolveAddressList.
 std::string ConvertAddressList(std::string_view internet_text, std::string_view notes_text,
                                const app::ConversionSettings& settings);
+
+// One recipient or sender as a mail header names it: a display name, an
+// Internet address, or both. Either may be empty, never both.
+struct MailAddress {
+  std::string DisplayName;
+  std::string Address;
+
+  friend bool operator==(const MailAddress&, const MailAddress&) = default;
+};
+using MailAddressList = std::vector<MailAddress>;
+
+// The entries of one address header, each Notes name kept with its
+// Internet address. The two ";" lists are parallel ("." in the Internet
+// list marks a name without an address); the Notes common name is the
+// display name and the Internet address the address. A name without an
+// Internet address gets one from the address translation when it is on
+// (the pattern, or the CSV map), else it stays a name alone. A Notes name
+// that is itself an address ("ann@example.com" or "Ann <ann@example.com>")
+// gives that address. When the lists do not line up, the Internet list
+// alone gives the entries (or the Notes list, when there is no Internet
+// list).
+MailAddressList ConvertAddressEntries(std::string_view internet_text, std::string_view notes_text,
+                                      const app::ConversionSettings& settings);
 
 }  // namespace notes

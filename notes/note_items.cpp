@@ -105,15 +105,30 @@ AddressTexts ReadAddresses(const LNMailMessage& mail, const app::ConversionSetti
     return LNStringTranslate(mail.GetRecipients(type).GetText(";"));
   };
 
-  texts.From = convert(ItemText(mail, "INetFrom"), LNStringTranslate(mail.GetSender()));
+  const auto entries = [&settings](const std::string& internet, const std::string& notes_names) {
+    return ConvertAddressEntries(internet, notes_names, settings);
+  };
+
+  const std::string internet_from = ItemText(mail, "INetFrom");
+  const std::string sender = LNStringTranslate(mail.GetSender());
+  texts.From = convert(internet_from, sender);
+  texts.FromList = entries(internet_from, sender);
 
   std::string internet_to = ItemText(mail, "INetSendTo");
   if (settings.TranslateAddresses != 1 && OnlyDotsSemicolonsAndSpace(internet_to) &&
       mail.HasItem("AltSendTo"))
     internet_to = ItemText(mail, "AltSendTo");
-  texts.To = convert(internet_to, recipients(LNRECIPIENTTYPE_TO));
-  texts.Cc = convert(ItemText(mail, "InetCopyTo"), recipients(LNRECIPIENTTYPE_CC));
-  texts.Bcc = convert(ItemText(mail, "InetBlindCopyTo"), recipients(LNRECIPIENTTYPE_BCC));
+  const std::string to = recipients(LNRECIPIENTTYPE_TO);
+  texts.To = convert(internet_to, to);
+  texts.ToList = entries(internet_to, to);
+  const std::string internet_cc = ItemText(mail, "InetCopyTo");
+  const std::string cc = recipients(LNRECIPIENTTYPE_CC);
+  texts.Cc = convert(internet_cc, cc);
+  texts.CcList = entries(internet_cc, cc);
+  const std::string internet_bcc = ItemText(mail, "InetBlindCopyTo");
+  const std::string bcc = recipients(LNRECIPIENTTYPE_BCC);
+  texts.Bcc = convert(internet_bcc, bcc);
+  texts.BccList = entries(internet_bcc, bcc);
   return texts;
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/conversion_settings.h"
 #include "ln/ln.h"
+#include "notes/address_translation.h"
 
 namespace notes {
 
@@ -39,12 +40,18 @@ std::string LocalNotesDateText(LNDatetime value);
 std::string HtmlItemText(const LNItem& item, const sys::CodePage& ansi);
 
 // The four address headers, each converted from its Internet and Notes
-// names by the settings' conversion (ConvertAddressList).
+// names by the settings' conversion (ConvertAddressList), and the same
+// headers as lists of entries that keep each name with its address
+// (ConvertAddressEntries).
 struct AddressTexts {
   std::string From;
   std::string To;
   std::string Cc;
   std::string Bcc;
+  MailAddressList FromList;
+  MailAddressList ToList;
+  MailAddressList CcList;
+  MailAddressList BccList;
 };
 
 // Reads From, To, Cc and Bcc in that order. With address translation off,

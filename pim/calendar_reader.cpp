@@ -17,6 +17,11 @@ namespace {
 using notes::ItemText;
 using notes::NotesDateText;
 
+std::string UtcDateText(LNDatetime value) {
+  value.AdjustTimeZone(0);
+  return NotesDateText(value);
+}
+
 void FillFromForm(LNCalendarEntry& entry, CalendarRecord& record,
                   const app::ConversionSettings& settings) {
   LNForm form;
@@ -31,6 +36,8 @@ void FillFromForm(LNCalendarEntry& entry, CalendarRecord& record,
       LNDatetimeRange range = entry.GetDatetimeRange();
       LNDatetime begin = range.GetBegin();
       LNDatetime end = range.GetEnd();
+      record.StartLocal = NotesDateText(begin);
+      record.EndLocal = NotesDateText(end);
       begin.AdjustTimeZone(0);
       end.AdjustTimeZone(0);
       record.StartDateTime = NotesDateText(begin);
@@ -58,8 +65,13 @@ void FillRepeatDates(const LNCalendarEntry& entry, CalendarRecord& record,
     if (name != "RepeatInstanceDates" && name != "RepeatDates" && name != "CalendarDateTime")
       continue;
     LNDatetimes dates(item);
-    for (LNINT d = 0; d < dates.GetDatetimeCount(); ++d)
-      record.RepeatDates += detail::WidenAnsi(dates[d].GetText(), settings.AnsiCodePage) + ";";
+    for (LNINT d = 0; d < dates.GetDatetimeCount(); ++d) {
+      LNDatetime date = dates[d];
+      record.RepeatDates += detail::WidenAnsi(date.GetText(), settings.AnsiCodePage) + ";";
+      record.RepeatLocal.push_back(NotesDateText(date));
+      date.AdjustTimeZone(0);
+      record.RepeatUtc.push_back(NotesDateText(date));
+    }
     return;
   }
 }
@@ -117,6 +129,10 @@ void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::Conversion
   record.Importance = mail.GetMailImportance();
   record.Created = NotesDateText(mail.GetCreated());
   record.LastModified = NotesDateText(mail.GetLastModified());
+  record.CreatedUtc = UtcDateText(mail.GetCreated());
+  record.LastModifiedUtc = UtcDateText(mail.GetLastModified());
+  record.Unid = mail.GetUniversalID().GetText();
+  record.Uid = ItemText(mail, "ApptUNID");
   LNDatetime sent = mail.GetDateSent();
   LNINT month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
   sent.GetDate(&month, &day, &year);
@@ -129,6 +145,11 @@ void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::Conversion
 
   notes::AddressTexts addresses = notes::ReadAddresses(mail, settings);
   record.From = std::move(addresses.From);
+  record.Organizer = std::move(addresses.FromList);
+  record.Required = notes::ConvertAddressEntries(ItemText(mail, "INetRequiredNames"),
+                                                 record.RequiredAttendees, settings);
+  record.Optional = notes::ConvertAddressEntries(ItemText(mail, "INetOptionalNames"),
+                                                 record.OptionalAttendees, settings);
   record.SendTo = std::move(addresses.To);
   record.CopyTo = std::move(addresses.Cc);
   record.BlindCopyTo = std::move(addresses.Bcc);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "notes/address_translation.h"
 #include "notes/attachment.h"
 #include "notes/document_link.h"
 
@@ -52,6 +53,19 @@ struct CalendarRecord {
   std::uint8_t IsRead = 0;        // set by the folder export: 0 for an unread entry
   // Why the reading stopped before the end (a Notes error), or "".
   std::string ReadError;
+
+  // What the standard layout writes besides.
+  std::string Uid;                // the entry's own UID ("ApptUNID"), may be empty
+  std::string Unid;               // the document's universal ID, 32 hex digits
+  notes::MailAddressList Organizer;           // the sender, name kept with address
+  notes::MailAddressList Required;            // required attendees
+  notes::MailAddressList Optional;            // optional attendees
+  std::string StartLocal;         // start of the range in its own zone (all-day dates)
+  std::string EndLocal;           // end of the range in its own zone
+  std::string CreatedUtc;         // creation date-time in GMT
+  std::string LastModifiedUtc;    // last-modification date-time in GMT
+  std::vector<std::string> RepeatUtc;    // the repeat dates in GMT
+  std::vector<std::string> RepeatLocal;  // the repeat dates in their own zone
 
   friend bool operator==(const CalendarRecord&, const CalendarRecord&) = default;
 };

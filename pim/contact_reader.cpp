@@ -138,6 +138,7 @@ void CollectFields(const LNDatabase& database, NOTEID note_id,
   record.BodyHtml = detail::RichTextHtml(database, message, note_id);
   record.Attachments = notes::ReadAttachments(message, settings.Temp);
   record.AttachmentNames = notes::AttachmentNameList(message);
+  record.Unid = message.GetUniversalID().GetText();
 }
 
 void AssignFields(const FormFieldValues& values, ContactRecord& record) {

@@ -86,6 +86,7 @@ struct ContactRecord {
   std::uint8_t IsRead = 0;      // set by the folder export: 0 for an unread entry
   // Why the reading stopped before the end (a Notes error), or "".
   std::string ReadError;
+  std::string Unid;             // the document's universal ID, 32 hex digits
 
   friend bool operator==(const ContactRecord&, const ContactRecord&) = default;
 };

@@ -5,6 +5,7 @@
 #include "ln/ln.h"
 #include "mime/mime_code_base64.h"
 #include "notes/document_link.h"
+#include "pim/ics_standard_writer.h"
 #include "pim/text_p.h"
 #include "pim/writer_support_p.h"
 
@@ -97,6 +98,11 @@ void WriteAttachments(const std::vector<notes::Attachment>& attachments,
 
 }  // namespace
 
+std::string AlarmTrigger(std::int32_t offset_minutes) {
+  const std::int64_t minutes = offset_minutes;
+  return (minutes < 0 ? "-PT" : "PT") + std::to_string(minutes < 0 ? -minutes : minutes) + "M";
+}
+
 std::string IcsDateTime(std::string_view notes_date_text) {
   size_t space = notes_date_text.find(' ');
   std::string_view date =
@@ -112,6 +118,10 @@ std::string IcsDateTime(std::string_view notes_date_text) {
 
 void WriteCalendarBytes(const CalendarRecord& record, const app::ConversionSettings& settings,
                         app::LogWriter& log, std::string& sink) {
+  if (settings.OutputLayout == app::OutputLayout::Standard) {
+    WriteStandardCalendarBytes(record, settings, log, sink);
+    return;
+  }
   std::string& out = sink;
   const std::string gmt = "TZID=\"" + std::string(kGmtZone) + "\":";
   Line(out, "BEGIN:VCALENDAR");
@@ -151,8 +161,7 @@ void WriteCalendarBytes(const CalendarRecord& record, const app::ConversionSetti
   Line(out, "X-MICROSOFT-CDO-IMPORTANCE:" + std::to_string(record.Importance));
   if (record.AlarmEnabled) {
     Line(out, "BEGIN:VALARM");
-    if (record.AlarmOffsetMinutes != 0)
-      Line(out, "TRIGGER:-PT" + std::to_string(record.AlarmOffsetMinutes) + "M");
+    if (record.AlarmOffsetMinutes != 0) Line(out, "TRIGGER:" + AlarmTrigger(record.AlarmOffsetMinutes));
     Line(out, "ACTION:DISPLAY");
     Line(out, "DESCRIPTION:Reminder");
     Line(out, "END:VALARM");

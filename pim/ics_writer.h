@@ -2,7 +2,7 @@
 // calendar with one event, with the entry's document links (as NDL files)
 // and file attachments embedded base64-encoded.
 //
-// The file is 8-bit text with CR LF line ends, no byte-order mark, no line
+// In the classic layout the file is 8-bit text with CR LF line ends, no byte-order mark, no line
 // folding and no escaping of commas, semicolons or quotes. SUMMARY,
 // DESCRIPTION and LOCATION are UTF-8 (their lines say "CHARSET=utf-8");
 // every other value is in the ANSI code page, where a character the code
@@ -10,6 +10,7 @@
 // characters "\n", so every property stays on its line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,13 @@ namespace pim {
 // text before the first space (none without a space); no "Z" or offset.
 std::string IcsDateTime(std::string_view notes_date_text);
 
-// Appends the ICS bytes of `record` to `sink`, with its run-log lines
+// The TRIGGER value of an alarm `offset_minutes` from the entry's start
+// (RFC 5545 section 3.8.6.3): -15 (before) gives "-PT15M", 15 (after)
+// gives "PT15M".
+std::string AlarmTrigger(std::int32_t offset_minutes);
+
+// Appends the ICS bytes of `record` to `sink` in the settings' layout
+// (the standard one: WriteStandardCalendarBytes), with its run-log lines
 // ("Item Name:", "Link Documents :", "Attachments:") on `log`. The
 // record's document links (when it lists them) become NDL files in the
 // settings' ANSI code page and its attached files are fetched, each

@@ -3,6 +3,7 @@
 #include "ln/ln.h"
 #include "mime/mime_code_base64.h"
 #include "pim/text_p.h"
+#include "pim/vcard_standard_writer.h"
 #include "pim/writer_support_p.h"
 
 namespace pim {
@@ -137,6 +138,10 @@ std::string VcardQuotedPrintable(std::string_view text) {
 
 void WriteContactBytes(const ContactRecord& record, const app::ConversionSettings& settings,
                        app::LogWriter& log, std::string& sink) {
+  if (settings.OutputLayout == app::OutputLayout::Standard) {
+    WriteStandardContactBytes(record, log, sink);
+    return;
+  }
   std::string& out = sink;
   const ContactRecord& r = record;
   Line(out, "BEGIN:VCARD");

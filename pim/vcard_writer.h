@@ -2,8 +2,8 @@
 // with the contact's picture (attachments named "ContactPhoto") embedded
 // base64-encoded.
 //
-// The file is 8-bit text with CR LF line ends, no byte-order mark, no
-// VERSION line, no line folding and no escaping. The properties marked
+// In the classic layout the file is 8-bit text with CR LF line ends, no
+// byte-order mark, no VERSION line, no line folding and no escaping. The properties marked
 // "CHARSET=utf-8" carry UTF-8; TEL, BDAY and X-MS-ANNIVERSARY carry the
 // ANSI code page. The three ADR lines and NOTE are quoted-printable in one
 // respect only: a line feed becomes "=0D=0A=" and a line feed (a soft line
@@ -30,7 +30,8 @@ std::string VcardDate(std::string_view date_text);
 // replaced by "=0D=0A=" followed by a line feed; nothing else changes.
 std::string VcardQuotedPrintable(std::string_view text);
 
-// Appends the VCF bytes of `record` to `sink`, with its run-log lines
+// Appends the VCF bytes of `record` to `sink` in the settings' layout (the
+// standard one: WriteStandardContactBytes), with its run-log lines
 // ("Item Name:", and "Attachments:" when the record names attachments) on
 // `log`. Every attached file of the record named "ContactPhoto" is
 // fetched and becomes one PHOTO property. A picture whose bytes cannot be

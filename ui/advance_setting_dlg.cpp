@@ -39,6 +39,11 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   database_grid->addWidget(remove_encryption_, 0, 1);
   database_grid->addWidget(save_doclink_, 1, 0);
   database_grid->addWidget(save_internet_header_, 1, 1);
+  classic_layout_ = Named(new QCheckBox("Classic file layout", database), "ClassicLayout", 0);
+  classic_layout_->setToolTip(
+      "Write the files byte for byte as the original program did, instead of files that "
+      "every mail, calendar and contact program reads");
+  database_grid->addWidget(classic_layout_, 2, 0, 1, 2);
   layout->addWidget(database);
 
   translate_ = Named(new QCheckBox("Email Address Translation:", this), "Translate", 1031);
@@ -122,6 +127,7 @@ void Advancesettingdlg::TakeControls() {
   rules_.RemoveEncryption = remove_encryption_->isChecked();
   rules_.SaveDocLink = save_doclink_->isChecked();
   rules_.SaveInternetHeader = save_internet_header_->isChecked();
+  rules_.ClassicLayout = classic_layout_->isChecked();
   rules_.Translate = translate_->isChecked();
   rules_.FormatIndex = formats_->currentIndex();
   rules_.Domain = domain_->text().toStdString();
@@ -137,6 +143,7 @@ void Advancesettingdlg::Refresh() {
   remove_encryption_->setChecked(rules_.RemoveEncryption);
   save_doclink_->setChecked(rules_.SaveDocLink);
   save_internet_header_->setChecked(rules_.SaveInternetHeader);
+  classic_layout_->setChecked(rules_.ClassicLayout);
   translate_->setChecked(rules_.Translate);
   smtp_->setChecked(rules_.SmtpManually);
   csv_->setChecked(!rules_.SmtpManually);

@@ -34,6 +34,7 @@ class Advancesettingdlg : public QDialog {
   QCheckBox* remove_encryption_;
   QCheckBox* save_doclink_;
   QCheckBox* save_internet_header_;
+  QCheckBox* classic_layout_;
   QCheckBox* translate_;
   QRadioButton* smtp_;
   QComboBox* formats_;

@@ -13,6 +13,7 @@ TEST(CLotusNotesApp, ASnapshotIsTheJobsOwnCopy) {
   a.CsvAddressMap["ann lee"] = "ann@example.com";
   a.SaveDocLink = 1;
   a.MboxMode = 0;
+  a.OutputLayout = app::OutputLayout::Classic;
   const app::ConversionSettings snapshot = a.Snapshot();
   a.FolderNameMap["Inbox"] = "Changed";
   a.CsvAddressMap.clear();
@@ -21,6 +22,7 @@ TEST(CLotusNotesApp, ASnapshotIsTheJobsOwnCopy) {
   EXPECT_EQ(snapshot.CsvAddressMap.at("ann lee"), "ann@example.com");
   EXPECT_EQ(snapshot.SaveDocLink, 1);
   EXPECT_EQ(snapshot.MboxMode, 0);
+  EXPECT_EQ(snapshot.OutputLayout, app::OutputLayout::Classic);
   EXPECT_EQ(snapshot.Temp, &a.Temp());
 }
 

@@ -56,6 +56,8 @@ TEST_F(ConvertOptionsTest, RefusesWhatTheDialogsRefuse) {
        "Unknown period"},
       {"unknown code page", [](cli::ConvertOptions& o, const std::string&) { o.codepage = "klingon-1"; },
        "Unknown code page"},
+      {"unknown layout", [](cli::ConvertOptions& o, const std::string&) { o.layout = "modern"; },
+       "The layout modern is not known"},
   };
   for (const auto& c : cases) {
     cli::ConvertOptions o = Options();
@@ -74,6 +76,7 @@ TEST_F(ConvertOptionsTest, WritesTheSettingsLikeTheDialogs) {
   o.smtp_domain = "example.com";
   o.map_folders = {"Inbox=Received"};
   o.eml = true;
+  o.layout = "classic";
   settings.CsvAddressMap["x"] = "y";  // left from an earlier run: cleared
   ASSERT_EQ(cli::ApplyConvertOptions(o, settings, Now()), "");
   EXPECT_EQ(settings.DestinationFolder, dir.Path());
@@ -89,6 +92,8 @@ TEST_F(ConvertOptionsTest, WritesTheSettingsLikeTheDialogs) {
   EXPECT_EQ(settings.FolderMappingEnabled, 1);
   EXPECT_EQ(settings.FolderNameMap.at("Inbox"), "Received");
   EXPECT_EQ(settings.MboxMode, 0);
+  EXPECT_EQ(settings.OutputLayout, app::OutputLayout::Classic);
+  EXPECT_EQ(settings.Snapshot().OutputLayout, app::OutputLayout::Classic);
 }
 
 TEST(PeriodIndex, TakesListTextOrShortName) {

@@ -260,9 +260,10 @@ TEST_F(RunReportingTest, AKilledRunLeavesNoCutFileUnderAFinalName) {
       const std::string name = entry.path().filename().string();
       if (!entry.is_regular_file() || name.ends_with(".partial") || name == ".pellitrane.lock")
         continue;
-      // Every finished .eml is whole: it ends with its body.
+      // Every finished .eml is whole: it ends with its body (which may go
+      // quoted-printable, in lines of 75 characters).
       EXPECT_TRUE(name.ends_with(".eml")) << name;
-      EXPECT_NE(testing_support::ReadFileBytes(entry.path()).find(std::string(100, 'x')),
+      EXPECT_NE(testing_support::ReadFileBytes(entry.path()).find(std::string(70, 'x')),
                 std::string::npos)
           << name;
     }

@@ -49,7 +49,11 @@ TEST(DxlEndToEnd, ExampleExportIsImportedThenConverted) {
   EXPECT_EQ(testing_support::ReadFileBytes(log),
             store + ": 7 documents, 7 folders and views, 1 attachments from 7 DXL files\n");
   std::filesystem::create_directories(dir / "out");
-  ASSERT_EQ(RunProgram({kPellitrane, "convert", "-q", "-o", dir / "out", "--log-dir", dir.Path(), store}, log), 0)
+  // The classic layout: the values below are its address texts and times.
+  ASSERT_EQ(RunProgram({kPellitrane, "convert", "-q", "--layout", "classic", "-o", dir / "out", "--log-dir",
+                        dir.Path(), store},
+                       log),
+            0)
       << testing_support::ReadFileBytes(log);
   ASSERT_EQ(RunProgram({kPython, PELLITRANE_SOURCE_DIR "/tests/dxl/read_export.py", dir / "out/mail.nsf"}, log), 0)
       << testing_support::ReadFileBytes(log);

@@ -142,7 +142,7 @@ TEST_F(NothingLost, CheckerSeesEachKindOfLoss) {
       case Damage::kMboxMessage: {
         // Cut the file before its last separator line.
         std::string bytes = ReadFileBytes(inbox);
-        const size_t last = bytes.rfind("\nFrom - ");
+        const size_t last = bytes.rfind("\nFrom ");
         ASSERT_NE(last, std::string::npos);
         WriteFileBytes(inbox, bytes.substr(0, last + 1));
         break;

@@ -70,7 +70,13 @@ class MailTest : public ::testing::Test {
   LNNotesSession session_;
   LNDatabase db_;
   sys::TempFolder temp_;
-  app::ConversionSettings settings_;
+  // The tests compare the classic layout's bytes unless they choose the
+  // standard one.
+  app::ConversionSettings settings_ = [] {
+    app::ConversionSettings settings;
+    settings.OutputLayout = app::OutputLayout::Classic;
+    return settings;
+  }();
   RecordingLog log_;
 };
 

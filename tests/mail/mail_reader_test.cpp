@@ -88,15 +88,27 @@ TEST_F(ReadMailTest, DateIsSentOrCreatedInLocalTime) {
   EXPECT_EQ(mail::ReadMail(db_, NoteIdOf(2), settings_).DateText, "2/3/2010 0:0:0");
 }
 
-TEST_F(ReadMailTest, DocumentsWithoutDataGiveTheEmptyRecord) {
+TEST_F(ReadMailTest, AMemoWithoutSubjectIsReadLikeAnyOther) {
   Open(R"({"documents": [
     {"form": "Memo", "items": {"SendTo": "CN=Bob Roe/O=Corp", "INetSendTo": "bob@example.com", "Body": "text"},
-     "attachments": [{"name": "a.txt", "text": "a"}]},
+     "attachments": [{"name": "a.txt", "text": "a"}]}
+  ]})");
+  mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(0), settings_);
+  EXPECT_EQ(record.Subject, "");
+  EXPECT_EQ(record.To, "bob@example.com");
+  EXPECT_EQ(record.ToList, (notes::MailAddressList{{"Bob Roe", "bob@example.com"}}));
+  EXPECT_EQ(record.DateText, "1/1/2011 5:30:0");
+  EXPECT_EQ(record.Body, "text");
+  EXPECT_EQ(record.AttachmentNames, "a.txt, ");
+}
+
+TEST_F(ReadMailTest, DocumentsWithoutDataGiveTheEmptyRecord) {
+  Open(R"({"documents": [
     {"form": "Memo", "fault": "open", "items": {"Subject": "cannot open"}},
     {"form": "Memo", "fault": "read", "items": {"Subject": "cannot read"}}
   ]})");
   const mail::MailRecord empty;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(i), settings_);
     EXPECT_EQ(record.To, empty.To) << i;
     EXPECT_EQ(record.DateText, empty.DateText) << i;
@@ -238,9 +250,10 @@ TEST_F(ReadTaskTest, ReadsDatesByTheFormAndBodyAsPlainTextFirst) {
   EXPECT_EQ(task.From, "Ann Lee");
   EXPECT_EQ(task.StartDateText, "03/07/2011 09:05:00");
   EXPECT_EQ(task.DueDateText, "03/09/2011");
-  EXPECT_EQ(task.Body, "plain");
-  EXPECT_EQ(task.BodyIsHtml, 0);
-  EXPECT_TRUE(task.BodyImages.empty());
+  // Its pictures stay: the body is the HTML with cid: pictures.
+  EXPECT_EQ(task.BodyIsHtml, 1);
+  EXPECT_NE(task.Body.find("plain"), std::string::npos);
+  EXPECT_EQ(task.BodyImages.size(), 1u);
   EXPECT_EQ(task.AttachmentNames, "a.txt, ");
   EXPECT_EQ(task.IsRepeating, 1);
   EXPECT_EQ(task.IsPrivate, 1);

@@ -78,7 +78,7 @@ TEST_F(WriteMailTest, SmallMailMatchesTheGoldenFile) {
 }
 
 TEST_F(WriteMailTest, EmptyRecordStillMakesAMessage) {
-  Open(R"({"documents": [{"form": "Memo", "items": {"Body": "no subject"}}]})");
+  Open(R"({"documents": [{"form": "Memo", "fault": "open", "items": {"Body": "cannot open"}}]})");
   std::string bytes = MaskRunDetails(Build(0));
   EXPECT_EQ(bytes, std::string("Content-Type: multipart/mixed; boundary=\"") + kB + "\"\r\n\r\n--" + kB +
                        "\r\n\r\n\r\n--" + kB + "--\r\n");
@@ -382,6 +382,7 @@ TEST(WriteMessageFromRecord, FilesThatCannotBeCarried) {
   record.Attachments = {FileOf("a.txt", 3, small), FileOf("huge.bin", mime::kMaxContentBytes, huge),
                         FileOf("gone.doc", 10, lost), notes::AttachmentOfBytes("b.txt", "xyz")};
   app::ConversionSettings settings;
+  settings.OutputLayout = app::OutputLayout::Classic;
   mail_testing::RecordingLog log;
   std::string bytes;
   ASSERT_TRUE(mail::BuildMessageBytes(record, settings, log, mail::kMailNotWrittenLine, bytes));
@@ -415,6 +416,7 @@ TEST(WriteMessageFromRecord, BrokenLinkListsNeverStopTheMessage) {
       {"none", {}, true, "Item Name:\t\r\n"},
   };
   app::ConversionSettings settings;
+  settings.OutputLayout = app::OutputLayout::Classic;
   for (const Case& c : cases) {
     mail::TaskRecord record;
     record.DocumentLinks = c.links;

@@ -124,6 +124,42 @@ TEST(QuotedPrintable, LinesHoldAtMostSeventySixCharactersAndTheBreak) {
   }
 }
 
+// An MBOX reader takes a line that begins with "From " for the start of the
+// next message, wherever the encoder put the line start.
+TEST(QuotedPrintable, NoLineBeginsWithFrom) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"From here", "=46rom here"},
+      {"a\r\nFrom here\r\n", "a\r\n=46rom here\r\n"},
+      {"a\nFrom b", "a\n=46rom b"},
+      {"From", "From"},
+      {"Fromage", "Fromage"},
+      {" From x", " From x"},
+      {A(70) + " From now", A(70) + " =\r\n=46rom now"},
+      {"From " + A(80), "=46rom =\r\n" + A(75) + "=\r\n" + A(5)},
+      {"From " + A(70) + "\r\nb", "=46rom " + A(68) + "=\r\n" + A(2) + "\r\nb"},
+      {"From " + A(67) + "\xe9", "=46rom " + A(67) + "=\r\n=E9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QP(c.in), c.out) << c.in;
+  EXPECT_EQ(QP("From x", CMimeCodeQP::kHeaderWords), "From x");
+
+  std::mt19937 rng(4155);
+  const std::string words[] = {"From ", "From", " ", "a", "\r\n", "\xe9", "=", "bbbbbbbbbbbbbbb"};
+  CMimeCodeQP coder;
+  for (int i = 0; i < 500; ++i) {
+    std::string input;
+    for (int k = rng() % 120; k > 0; --k) input += words[rng() % 8];
+    const std::string encoded = QP(input);
+    EXPECT_EQ(mime_test::Decode(coder, encoded), input);
+    EXPECT_LE(mime_test::EncodedSizeWithRoom(coder, input), coder.GetEncodeLength());
+    for (const std::string& line : mime_test::Lines(encoded)) {
+      EXPECT_NE(line.rfind("From ", 0), 0u) << input;
+      EXPECT_LE(line.size(), 77u);
+    }
+  }
+}
+
 TEST(QuotedPrintable, HeaderModeEncodesLineBreaksAndBlanksOnlyAtTheEnd) {
   EXPECT_EQ(QP("a b\r\n.", CMimeCodeQP::kHeaderWords), "a b=0D=0A.");
   EXPECT_EQ(QP("a \r", CMimeCodeQP::kHeaderWords), "a =0D");

@@ -146,3 +146,54 @@ TEST(AddressConversion, AnEmptyNameIsNeverLookedUpInTheCsvMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each Notes name stays paired with its Internet address; translation fills
+// only the address, and the common name stays the display name.
+TEST(AddressEntries, KeepEachNameWithItsAddress) {
+  using notes::MailAddressList;
+  enum class Mode { kOff, kPattern, kCsv };
+  struct Case {
+    const char* what;
+    Mode mode;
+    const char* internet;
+    const char* notes_names;
+    MailAddressList expected;
+  };
+  const Case cases[] = {
+      {"parallel lists, dot marks no address", Mode::kOff, ".;eve@example.com",
+       "CN=Bob Roe/O=Corp;CN=Eve Poe/O=Corp", {{"Bob Roe", ""}, {"Eve Poe", "eve@example.com"}}},
+      {"one name, one address", Mode::kOff, "ann@example.com", "CN=Ann Lee/OU=Sales/O=Corp",
+       {{"Ann Lee", "ann@example.com"}}},
+      {"Internet name with a phrase", Mode::kOff, "\"Pellitrane News\" <news@example.com>",
+       "Pellitrane News <news@example.com>", {{"Pellitrane News", "news@example.com"}}},
+      {"a Notes name that is an address", Mode::kOff, "", "lisa@example.com", {{"", "lisa@example.com"}}},
+      {"abbreviated Notes name with a domain", Mode::kOff, "", "Ann Lee/Corp@CorpDomain", {{"Ann Lee", ""}}},
+      {"lists that do not line up: the Internet list", Mode::kOff, "a@example.com;b@example.com",
+       "CN=A/O=X", {{"", "a@example.com"}, {"", "b@example.com"}}},
+      {"no Internet list: the names", Mode::kOff, "", "CN=A B/O=X;CN=C D/O=X", {{"A B", ""}, {"C D", ""}}},
+      {"empty pieces are no entries", Mode::kOff, "", ";; ;", {}},
+      {"pattern fills the address", Mode::kPattern, ".;x@example.com", "CN=Jane Roe/O=Corp;CN=Al Bo/O=Corp",
+       {{"Jane Roe", "Jane.Roe@corp.com"}, {"Al Bo", "x@example.com"}}},
+      {"csv fills the address", Mode::kCsv, ".", "CN=Jane Roe/O=Corp", {{"Jane Roe", "jane.roe@example.org"}}},
+      {"csv miss stays a name", Mode::kCsv, ".", "CN=Nobody Known/O=Corp", {{"Nobody Known", ""}}},
+  };
+  for (const Case& c : cases) {
+    app::ConversionSettings settings;
+    settings.TranslateAddresses = c.mode == Mode::kOff ? 0 : 1;
+    settings.UseSmtpPattern = c.mode == Mode::kPattern ? 1 : 0;
+    settings.UseCsvAddressMap = c.mode == Mode::kCsv ? 1 : 0;
+    settings.SmtpPatternIndex = 2;
+    settings.SmtpDomain = "corp.com";
+    if (c.mode == Mode::kCsv) settings.CsvAddressMap = kCsvMap;
+    const MailAddressList got = notes::ConvertAddressEntries(c.internet, c.notes_names, settings);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].DisplayName, c.expected[i].DisplayName) << c.what << " " << i;
+      EXPECT_EQ(got[i].Address, c.expected[i].Address) << c.what << " " << i;
+    }
+  }
+}
+
+}  // namespace

@@ -64,6 +64,7 @@ def cases(program):
         ("pellitrane convert --address-csv m", {"map.csv", "mail.nsf"}),
         ("pellitrane convert --smtp-pattern ", {str(n) for n in range(8)}),
         ("pellitrane convert --smtp-domain ", set()),
+        ("pellitrane convert --layout ", {"standard", "classic"}),
         ("pellitrane mkdb ", {"desc.json"} | FOLDERS),
         ("pellitrane mkdb desc.json ", NSF | FOLDERS),
         ("pellitrane import-dxl ", {"inbox.dxl"} | FOLDERS),

@@ -31,7 +31,7 @@ TEST_F(CalendarReaderTest, EntryWithAlarmAndSender) {
   EXPECT_EQ(r.StartZone, "Z=-1$DO=1$ZX=49$ZN=W. Europe");
   EXPECT_EQ(r.EndZone, "");
   EXPECT_EQ(r.AlarmEnabled, 1);
-  EXPECT_EQ(r.AlarmOffsetMinutes, 15);
+  EXPECT_EQ(r.AlarmOffsetMinutes, -15);
   EXPECT_EQ(r.AlarmDescription, "Weekly review");
   EXPECT_EQ(r.Subject, "Weekly review");
   EXPECT_EQ(r.From, "Sample Sender");
@@ -71,6 +71,17 @@ TEST_F(CalendarReaderTest, EveryFieldOfARepeatingMeeting) {
   expected.DateSent = "2011/3/30 17:4:9";
   expected.Importance = 3;
   expected.IsPrivate = 1;
+  expected.Unid = Read(104).Unid;
+  EXPECT_EQ(expected.Unid.size(), 32u);
+  expected.Organizer = {{"Ann Lee", "ann@example.com"}};
+  expected.Required = {{"Bob Roe", ""}, {"Eve Poe", ""}};
+  expected.Optional = {{"Carl Dee", ""}};
+  expected.StartLocal = "4/5/2011 14:30:0";
+  expected.EndLocal = "4/5/2011 15:30:0";
+  expected.CreatedUtc = "4/1/2011 13:0:0";
+  expected.LastModifiedUtc = "4/2/2011 14:30:0";
+  expected.RepeatLocal = {"4/5/2011 14:30:0", "4/12/2011 14:30:0", "4/19/2011 14:30:0"};
+  expected.RepeatUtc = {"4/5/2011 19:30:0", "4/12/2011 19:30:0", "4/19/2011 19:30:0"};
   EXPECT_EQ(Read(104), expected);
 }
 

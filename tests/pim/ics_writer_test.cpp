@@ -68,6 +68,7 @@ std::string Write(const CalendarRecord& record, const app::ConversionSettings& s
 
 std::string Write(const CalendarRecord& record) {
   app::ConversionSettings app;
+  app.OutputLayout = app::OutputLayout::Classic;
   RecordingLog log;
   return Write(record, app, log);
 }
@@ -90,6 +91,7 @@ TEST(IcsDateTime, Table) {
 TEST(WriteCalendarBytes, OnlyTheAlwaysLinesForAnEmptyRecord) {
   RecordingLog log;
   app::ConversionSettings app;
+  app.OutputLayout = app::OutputLayout::Classic;
   EXPECT_EQ(Write(CalendarRecord{}, app, log),
             "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\n"
             "CATEGORIES:NONE\r\nX-MICROSOFT-CDO-IMPORTANCE:0\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
@@ -124,12 +126,18 @@ TEST(WriteCalendarBytes, PropertyLines) {
        [](CalendarRecord& r) { r.AlarmEnabled = 1; },
        {"BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder", "END:VALARM"},
        {"TRIGGER:-PT0M"}},
-      {"alarm with offset -15",
+      {"alarm 15 minutes before",
        [](CalendarRecord& r) {
          r.AlarmEnabled = 1;
          r.AlarmOffsetMinutes = -15;
        },
-       {"TRIGGER:-PT-15M"}, {}},
+       {"TRIGGER:-PT15M"}, {"TRIGGER:-PT-15M"}},
+      {"alarm 15 minutes after",
+       [](CalendarRecord& r) {
+         r.AlarmEnabled = 1;
+         r.AlarmOffsetMinutes = 15;
+       },
+       {"TRIGGER:PT15M"}, {"TRIGGER:-PT15M"}},
       {"offset without an enabled alarm", [](CalendarRecord& r) { r.AlarmOffsetMinutes = 15; },
        {}, {"BEGIN:VALARM", "TRIGGER:-PT15M"}},
       {"importance 0 is written", [](CalendarRecord&) {}, {"X-MICROSOFT-CDO-IMPORTANCE:0"}, {}},
@@ -199,6 +207,7 @@ TEST(WriteCalendarBytes, LinksAndFilesFromTheRecord) {
   lost.Name = "lost.doc";
   record.Attachments = {notes::AttachmentOfBytes("data.bin", std::string("\0\1\2\3", 4)), lost};
   app::ConversionSettings settings;
+  settings.OutputLayout = app::OutputLayout::Classic;
   RecordingLog log;
   const std::string bytes = Write(record, settings, log);
   EXPECT_TRUE(HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"1.ndl\":" +
@@ -217,6 +226,7 @@ TEST(WriteCalendarBytes, ItemNameLogLine) {
   record.Subject = "Talk";
   RecordingLog log;
   app::ConversionSettings app;
+  app.OutputLayout = app::OutputLayout::Classic;
   Write(record, app, log);
   EXPECT_EQ(log.Text, "Item Name:\tTalk\r\n");
   record.From = "Ann Lee";
@@ -307,6 +317,7 @@ TEST(CalendarWriterLinks, EncryptedEntryGivesItsLinksOnceDecrypted) {
   ASSERT_EQ(session.GetDatabase(store, &db), LNNOERROR);
   ASSERT_EQ(db.Open(), LNNOERROR);
   app::ConversionSettings settings;
+  settings.OutputLayout = app::OutputLayout::Classic;
   settings.SaveDocLink = 1;
   for (int remove_encryption : {0, 1}) {
     settings.RemoveEncryption = remove_encryption;

@@ -76,7 +76,7 @@ TEST_F(IndependentReaderTest, ICalendarReadBack) {
   pim::CalendarRecord record = pim::ReadCalendarEntry(db_, 104, settings_);
   record.Body = "Agenda:\r\n1. Gr\u00fc\u00dfe";
   record.AlarmEnabled = 1;
-  record.AlarmOffsetMinutes = 15;
+  record.AlarmOffsetMinutes = -15;
   std::string path = dir_ / "Planning meeting[ann@example.com]1.ics";
   ASSERT_TRUE(pim::WriteCalendarFile(record, path, settings_, log_));
 

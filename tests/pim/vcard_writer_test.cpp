@@ -18,6 +18,7 @@ using pim_testing::RecordingLog;
 
 std::string Write(const ContactRecord& record) {
   app::ConversionSettings settings;
+  settings.OutputLayout = app::OutputLayout::Classic;
   RecordingLog log;
   std::string bytes;
   pim::WriteContactBytes(record, settings, log, bytes);
@@ -111,6 +112,7 @@ TEST(WriteContactBytes, PhotosFromTheRecord) {
   lost.Name = "ContactPhoto";
   record.Attachments = {other, notes::AttachmentOfBytes("ContactPhoto", "GIF89a"), lost};
   app::ConversionSettings settings;
+  settings.OutputLayout = app::OutputLayout::Classic;
   RecordingLog log;
   std::string bytes;
   pim::WriteContactBytes(record, settings, log, bytes);

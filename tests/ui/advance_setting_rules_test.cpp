@@ -177,4 +177,16 @@ TEST_F(AdvancedSettings, EnablingFollowsTheGroupHeadingsAndTheRadioButtons) {
   }
 }
 
+TEST_F(AdvancedSettings, ClassicLayoutIsChosenOnlyByItsBox) {
+  w.app.OutputLayout = app::OutputLayout::Classic;
+  rules.Open();
+  EXPECT_FALSE(rules.ClassicLayout);  // unchecked at every opening
+  ASSERT_TRUE(rules.Ok());
+  EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Standard);
+  rules.ClassicLayout = true;
+  ASSERT_TRUE(rules.Ok());
+  EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Classic);
+}
+
 }  // namespace
+

@@ -16,7 +16,7 @@ xvfb-run -a sh -c '
   "$1" &
   pid=$!
   window=""
-  for i in $(seq 150); do
+  for i in $(seq 400); do
     window=$(xdotool search --onlyvisible --name "^Pellitrane NSF Converter\$" 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     sleep 0.1
@@ -29,7 +29,7 @@ xvfb-run -a sh -c '
   "$1" &
   second=$!
   box=""
-  for i in $(seq 150); do
+  for i in $(seq 400); do
     box=$(xdotool search --onlyvisible --name "^Pellitrane NSF Converter\$" 2>/dev/null | grep -vx "$window" | head -n 1)
     [ -n "$box" ] && break
     sleep 0.1

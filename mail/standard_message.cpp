@@ -1,0 +1,186 @@
+#include "mail/standard_message.h"
+
+#include <stdexcept>
+
+#include "mail/header_values.h"
+#include "mail/message_parts_p.h"
+#include "mime/mime.h"
+#include "notes/document_link.h"
+
+namespace mail {
+namespace {
+
+constexpr std::size_t kMaxLineOctets = 998;
+
+void SetAddressField(mime::CMimeMessage& message, std::string_view name, const notes::MailAddressList& list) {
+  if (!list.empty()) message.SetFieldValue(name, FoldedValue(name, AddressListWords(list)));
+}
+
+// A message-ID list as header words: one word per ID.
+std::vector<std::string> IdWords(std::string_view ids) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < ids.size()) {
+    std::size_t blank = ids.find(' ', start);
+    if (blank == std::string_view::npos) blank = ids.size();
+    if (blank > start) words.emplace_back(ids.substr(start, blank - start));
+    start = blank + 1;
+  }
+  return words;
+}
+
+// A text part: its type, charset UTF-8, the transfer encoding the text
+// needs, the text with CR LF line ends.
+void FillTextPart(mime::CMimeBody& part, std::string_view media_type, std::string_view text) {
+  const std::string lines = WithCrLfLineEnds(text);
+  part.SetFieldValue("Content-Type", media_type);
+  part.SetCharset();
+  part.SetFieldValue("Content-Transfer-Encoding", BodyTransferEncoding(lines));
+  if (part.SetText(lines) < 0) throw std::bad_alloc();
+}
+
+// A part that carries a file: its media type with the name, the
+// disposition with the name again, base64.
+void AddFilePart(mime::CMimeBody& parent, std::string_view disposition, std::string_view name,
+                 std::string_view bytes) {
+  mime::CMimeBody* part = parent.CreatePart();
+  const std::string_view media_type = mime::MediaTypeForFileName(name);
+  part->SetFieldValue("Content-Type", media_type);
+  part->SetFieldValue("Content-Transfer-Encoding", "base64");
+  part->SetFieldValue("Content-Disposition", disposition);
+  part->SetContentFromBytes(name, bytes.data(), bytes.size());
+  // The parameters are written here, so a name outside ASCII takes the
+  // RFC 2231 form rather than a quoted encoded word.
+  part->SetFieldValue("Content-Type", std::string(media_type) + "; " + ParameterText("name", name));
+  part->SetFieldValue("Content-Disposition", std::string(disposition) + "; " + ParameterText("filename", name));
+}
+
+void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
+  mime::CMimeBody* first = message.CreatePart();
+  const bool is_html = content.BodyIsHtml == 1;
+  const std::string_view media_type = is_html ? "text/html" : "text/plain";
+  if (!is_html || content.BodyImages.empty()) {
+    FillTextPart(*first, media_type, content.Body);
+    return;
+  }
+  first->SetFieldValue("Content-Type", "multipart/related");
+  first->SetBoundary();
+  first->GetField("Content-Type")->SetParameter("text/html", "type");
+  FillTextPart(*first->CreatePart(), media_type, content.Body);
+  for (const notes::HtmlImage& image : content.BodyImages) {
+    if (image.Data.size() >= mime::kMaxContentBytes) {
+      detail::LogNotDumped(log, image.FileName);
+      continue;
+    }
+    mime::CMimeBody* part = first->CreatePart();
+    part->SetFieldValue("Content-Type", image.MediaType);
+    part->SetFieldValue("Content-Transfer-Encoding", "base64");
+    part->SetFieldValue("Content-ID", "<" + image.ContentId + ">");
+    part->SetFieldValue("Content-Disposition", "inline; " + ParameterText("filename", image.FileName));
+    part->SetContentFromBytes(image.FileName, image.Data.data(), image.Data.size());
+    part->SetFieldValue("Content-Type", image.MediaType + "; " + ParameterText("name", image.FileName));
+  }
+  detail::KeepBoundaryOutOf(*first, content.Body);
+}
+
+void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& links,
+                      const sys::CodePage& ansi, app::LogWriter& log) {
+  if (links.Listed) {
+    log.Write("Link Documents :\t");
+    int count = 0;
+    for (const notes::DocumentLink& link : links.Links) {
+      const std::string name = notes::NdlFileName(++count);
+      log.Write(name + ",");
+      AddFilePart(message, "attachment", name, notes::MakeNdlText(link, ansi));
+    }
+  }
+  if (links.Broken) throw std::runtime_error("the document links cannot be read");
+  if (links.Listed) log.Write("\r\n");
+}
+
+void AddAttachments(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
+  log.Write("Attachments:\t");
+  for (const notes::Attachment& attachment : content.Attachments) {
+    std::string bytes;
+    if (attachment.Size >= mime::kMaxContentBytes || !attachment.Fetch(mime::kMaxContentBytes, bytes)) {
+      detail::LogNotDumped(log, attachment.Name);
+      continue;
+    }
+    log.Write(attachment.Name + ",");
+    AddFilePart(message, "attachment", attachment.Name, bytes);
+  }
+  log.Write("\r\n");
+}
+
+}  // namespace
+
+std::string WithCrLfLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string_view BodyTransferEncoding(std::string_view text) {
+  bool ascii = true;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      const std::string_view line = text.substr(line_start, i - line_start);
+      if (line.size() > kMaxLineOctets + 1 || line.rfind("From ", 0) == 0) return "quoted-printable";
+      line_start = i + 1;
+    } else if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      ascii = false;
+    }
+  }
+  return ascii ? "7bit" : "8bit";
+}
+
+MessageBytes BuildStandardMessage(const MessageContent& content, const app::ConversionSettings& settings,
+                                  app::LogWriter& log) {
+  std::string label;
+  mime::CMimeMessage message;
+
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!content.DateText.empty() && ParseDateText(content.DateText, &year, &month, &day, &hour, &minute, &second))
+    message.SetDate(year, month, day, hour, minute, second);
+  if (!content.From.empty()) label = content.From + " ";
+  SetAddressField(message, "From", content.FromList);
+  SetAddressField(message, "To", content.ToList);
+  SetAddressField(message, "Cc", content.CcList);
+  SetAddressField(message, "Bcc", content.BccList);
+  label += content.Subject;
+  if (!content.Subject.empty())
+    message.SetFieldValue("Subject", FoldedValue("Subject", UnstructuredWords(content.Subject)));
+  if (!content.MessageId.empty()) message.SetFieldValue("Message-ID", content.MessageId);
+  if (!content.InReplyTo.empty())
+    message.SetFieldValue("In-Reply-To", FoldedValue("In-Reply-To", IdWords(content.InReplyTo)));
+  if (!content.References.empty())
+    message.SetFieldValue("References", FoldedValue("References", IdWords(content.References)));
+  message.SetFieldValue("MIME-Version", "1.0");
+  message.SetFieldValue("Status", content.IsRead == 1 ? "RO" : "O");
+  message.SetFieldValue("X-Mozilla-Status", content.IsRead == 1 ? "0001" : "0000");
+  message.SetFieldValue("Content-Type", "multipart/mixed");
+  message.SetBoundary();
+
+  AddBodyPart(message, content, log);
+  log.Write("Item Name:\t" + app::LogSafe(label) + "\r\n");
+
+  AddDocumentLinks(message, content.DocumentLinks, settings.AnsiCodePage, log);
+  if (!content.Attachments.empty()) AddAttachments(message, content, log);
+  if (!content.ItemDump.empty()) detail::AddItemDump(message, content.ItemDump);
+  detail::KeepBoundaryOutOf(message, content.Body);
+  return detail::StoreMessage(message);
+}
+
+}  // namespace mail

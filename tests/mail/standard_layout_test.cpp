@@ -1,0 +1,139 @@
+// The standard layout of mails: header values, the body's transfer
+// encoding, the message built from a record, and the MBOX entry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mail/header_values.h"
+#include "mail/mbox_file.h"
+#include "mail/message_writer.h"
+#include "mail/standard_message.h"
+#include "tests/mail/mail_fixture.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(HeaderValues, DisplayNamesAndAddresses) {
+  const struct {
+    notes::MailAddressList list;
+    std::string value;
+  } cases[] = {
+      {{{"Ann Lee", "ann@example.com"}}, "Ann Lee <ann@example.com>"},
+      {{{"", "ann@example.com"}, {"Bob", "bob@example.com"}}, "ann@example.com, Bob <bob@example.com>"},
+      {{{"Lee, Ann", "ann@example.com"}}, "\"Lee, Ann\" <ann@example.com>"},
+      {{{"Ann \"The\" Lee", "a@x.org"}}, "\"Ann \\\"The\\\" Lee\" <a@x.org>"},
+      {{{"Ann B. Lee", "a@x.org"}}, "\"Ann B. Lee\" <a@x.org>"},
+      {{{"J\xC3\xBCrgen Gro\xC3\x9F", "j@x.org"}}, "=?utf-8?B?SsO8cmdlbiBHcm/Dnw==?= <j@x.org>"},
+      {{{"Bob Roe", ""}, {"", "eve@x.org"}}, "Bob Roe :;, eve@x.org"},
+      {{{"two\r\nlines", "a@x.org"}}, "two lines <a@x.org>"},
+      {{{"=?utf-8?B?eA==?=", "a@x.org"}}, "=?utf-8?B?PT91dGYtOD9CP2VBPT0/PQ==?= <a@x.org>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mail::FoldedValue("To", mail::AddressListWords(c.list)), c.value);
+}
+
+TEST(HeaderValues, EncodedWordsHoldWholeCharactersWithinSeventyFive) {
+  // 40 three-byte characters: 120 bytes, cut only between characters.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "\xE6\x9D\xB1";
+  const Words words = mail::EncodedWords(text);
+  ASSERT_EQ(words.size(), 3u);
+  for (const std::string& word : words) {
+    EXPECT_LE(word.size(), 75u) << word;
+    EXPECT_EQ(word.rfind("=?utf-8?B?", 0), 0u);
+  }
+  EXPECT_EQ(words[0], "=?utf-8?B?" + std::string("5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x") + "?=");
+  EXPECT_EQ(mail::UnstructuredWords("Hello  world"), (Words{"Hello", "", "world"}));
+  EXPECT_EQ(mail::UnstructuredWords("Caf\xC3\xA9"), (Words{"=?utf-8?B?Q2Fmw6k=?="}));
+}
+
+TEST(HeaderValues, FoldingKeepsLinesWithinSeventyEight) {
+  Words words(30, "word");
+  const std::string value = mail::FoldedValue("Subject", words);
+  size_t start = 0, line = 0;
+  for (size_t end; (end = value.find("\r\n", start)) != std::string::npos; start = end + 2, ++line) {
+    EXPECT_LE(end - start + (line == 0 ? 9 : 0), 78u);
+    EXPECT_EQ(value[end + 2], ' ');
+  }
+  EXPECT_GT(line, 0u);
+  std::string unfolded = value;
+  for (size_t at; (at = unfolded.find("\r\n")) != std::string::npos;) unfolded.erase(at, 2);
+  std::string joined = "word";
+  for (int i = 1; i < 30; ++i) joined += " word";
+  EXPECT_EQ(unfolded, joined);
+}
+
+TEST(HeaderValues, ParametersTakeTheRfc2231FormOutsidePrintableAscii) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a b.pdf", "filename=\"a b.pdf\""},
+      {"\xC3\x9C" "bersicht.txt", "filename*=utf-8''%C3%9Cbersicht.txt"},
+      {"say \"hi\".txt", "filename*=utf-8''say%20%22hi%22.txt"},
+      {"100%.txt", "filename=\"100%.txt\""},
+  };
+  for (const auto& [name, text] : cases) EXPECT_EQ(mail::ParameterText("filename", name), text) << name;
+}
+
+TEST(StandardBody, TransferEncodingAndLineEnds) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"plain\r\ntext\r\n", "7bit"},
+      {"Gr\xC3\xBC\xC3\x9F" "e\r\n", "8bit"},
+      {"a\r\nFrom now on\r\n", "quoted-printable"},
+      {"From the start", "quoted-printable"},
+      {"a\r\n>From quoted\r\n", "7bit"},
+      {std::string(999, 'x') + "\r\n", "quoted-printable"},
+      {std::string(998, 'x') + "\r\n", "7bit"},
+  };
+  for (const auto& [text, encoding] : cases) EXPECT_EQ(mail::BodyTransferEncoding(text), encoding) << text.substr(0, 20);
+  EXPECT_EQ(mail::WithCrLfLineEnds("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
+}
+
+TEST(StandardMbox, SeparatorAndEntry) {
+  EXPECT_EQ(mail::StandardMboxSeparator("ann@example.com", 1299485100),
+            "From ann@example.com Mon Mar  7 08:05:00 2011");
+  EXPECT_EQ(mail::StandardMboxSeparator("", 1299485100), "From MAILER-DAEMON Mon Mar  7 08:05:00 2011");
+  EXPECT_EQ(mail::StandardMboxEntry("A: 1\r\n\r\nFrom x\r\n>From y\r\nz", "From a@b Mon Mar  7 08:05:00 2011"),
+            "From a@b Mon Mar  7 08:05:00 2011\nA: 1\n\n>From x\n>>From y\nz\n\n");
+}
+
+class StandardMessageTest : public mail_testing::MailTest {
+ protected:
+  StandardMessageTest() { settings_.OutputLayout = app::OutputLayout::Standard; }
+
+  std::string Build(const mail::MessageContent& content) {
+    std::string bytes;
+    EXPECT_TRUE(mail::BuildMessageBytes(content, settings_, log_, mail::kMailNotWrittenLine, bytes));
+    return bytes;
+  }
+};
+
+TEST_F(StandardMessageTest, HeaderFieldsAndParts) {
+  mail::MailRecord record;
+  record.From = "ann@example.com";
+  record.FromList = {{"Ann Lee", "ann@example.com"}};
+  record.ToList = {{"Bob Roe", ""}, {"", "eve@example.com"}};
+  record.Subject = "Gr\xC3\xBC\xC3\x9F" "e";
+  record.DateText = "3/7/2011 9:5:0";
+  record.MessageId = "<id@example.com>";
+  record.InReplyTo = "<parent@example.com>";
+  record.IsRead = 0;
+  record.Body = "line\nFrom here on";
+  record.Attachments = {notes::AttachmentOfBytes("\xC3\x9C" "bersicht.pdf", "%PDF")};
+  const std::string bytes = Build(record);
+  for (const std::string line :
+       {"From: Ann Lee <ann@example.com>\r\n", "To: Bob Roe :;, eve@example.com\r\n",
+        "Subject: =?utf-8?B?R3LDvMOfZQ==?=\r\n", "Message-ID: <id@example.com>\r\n",
+        "In-Reply-To: <parent@example.com>\r\n", "MIME-Version: 1.0\r\n", "Status: O\r\n",
+        "X-Mozilla-Status: 0000\r\n", "Content-Transfer-Encoding: quoted-printable\r\n",
+        "line\r\n=46rom here on", "Content-Type: application/pdf; name*=utf-8''%C3%9Cbersicht.pdf\r\n",
+        "Content-Disposition: attachment; filename*=utf-8''%C3%9Cbersicht.pdf\r\n"})
+    EXPECT_NE(bytes.find(line), std::string::npos) << line << "\n" << bytes;
+  EXPECT_EQ(bytes.find("\nFrom "), std::string::npos) << bytes;
+  EXPECT_EQ(log_.Text(), "Item Name:\tann@example.com Gr\xC3\xBC\xC3\x9F" "e\r\nAttachments:\t\xC3\x9C" "bersicht.pdf,\r\n");
+
+  record.IsRead = 1;
+  const std::string read = Build(record);
+  EXPECT_NE(read.find("Status: RO\r\nX-Mozilla-Status: 0001\r\n"), std::string::npos);
+}
+
+}  // namespace
