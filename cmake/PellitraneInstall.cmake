@@ -3,9 +3,11 @@
 # map and the documentation, under the usual file-system hierarchy paths.
 # Included after the program targets exist.
 
-# The documentation folder is named after the package, not the project.
-set(CMAKE_INSTALL_DOCDIR "share/doc/pellitrane" CACHE PATH "Documentation (share/doc/pellitrane)")
 include(GNUInstallDirs)
+# The documentation folder is named after the package, not the project. A
+# variable of our own: GNUInstallDirs may already have been included (by
+# Qt's package files) and cached its own choice.
+set(PELLITRANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/pellitrane")
 
 install(TARGETS pellitrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -55,8 +57,8 @@ install(CODE "
   file(INSTALL DESTINATION \"\${pellitrane_zsh_dir}\" TYPE FILE FILES \"\${pellitrane_zsh_source}\")
 ")
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/examples/mail.json DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PELLITRANE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/examples/mail.json DESTINATION ${PELLITRANE_INSTALL_DOCDIR}/examples)
 
 # The windows and what they use; only when the Qt program is built.
 if(TARGET pellitrane-gui)
@@ -72,6 +74,6 @@ if(TARGET pellitrane-gui)
     endif()
   endforeach()
   if(EXISTS ${CMAKE_SOURCE_DIR}/docs/user-guide.md)
-    install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md DESTINATION ${PELLITRANE_INSTALL_DOCDIR})
   endif()
 endif()
