@@ -1,0 +1,128 @@
+// bench-gui: times what the windows do with a store, on the offscreen
+// platform, and prints the seconds.
+//   bench-gui export STORE DEST    Export of all files from the main window,
+//                                  until the progress window's Exit is enabled
+//   bench-gui preview STORE FOLDER Preview (scan and tree), then a click on
+//                                  FOLDER's label until its rows are listed
+// Message boxes are answered silently. The windows keep repainting: the
+// seconds include handling every queued progress message and event row.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+#include "ui/qt_window_thread.h"
+#include "ui/user_input.h"
+
+namespace {
+
+class QuietPrompter : public sys::Prompter {
+ public:
+  void ShowMessage(const std::string&, const std::string&, sys::PromptIcon) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+};
+
+class NoDialogs : public sys::FileChooser {
+ public:
+  std::vector<std::string> OpenFiles(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> ChooseFolder(const std::string&) override { return {}; }
+};
+
+class QuietDesktop : public ui::Desktop {
+ public:
+  void OpenAddress(const std::string&) override {}
+  void ShowAbout() override {}
+  void Quit(int) override {}
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Handles events until `done` holds (at most 10 minutes).
+bool Settle(const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + std::chrono::minutes(10);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const std::string mode = argc == 4 ? argv[1] : "";
+  if (mode != "export" && mode != "preview") {
+    std::fprintf(stderr, "usage: bench-gui export STORE DEST | bench-gui preview STORE FOLDER\n");
+    return 2;
+  }
+  const std::string store = argv[2], third = argv[3];
+  app::CLotusNotesApp& settings = app::TheApp();
+  settings.LogFolder = std::filesystem::temp_directory_path().string();
+
+  QuietPrompter prompter;
+  NoDialogs chooser;
+  QuietDesktop desktop;
+  ui::QtWindowThread window_thread;
+  ui::TaskThread tasks;
+  engine::JobRunner jobs(settings);
+  ui::WindowServices services;
+  services.Prompter = &prompter;
+  services.Chooser = &chooser;
+  services.Desk = &desktop;
+  services.Thread = &window_thread;
+  services.Tasks = &tasks;
+  services.Jobs = &jobs;
+
+  ui::UserInput main_window(settings, services);
+  main_window.show();
+  main_window.Rules().AddNamedFiles({store});
+  Settle([&] { return settings.TaskRunning == 0 && main_window.Rules().Files().Count() == 1; });
+
+  if (mode == "export") {
+    std::string destination = third;
+    if (destination.back() != '/') destination += '/';
+    settings.DestinationFolder = destination;
+    main_window.Rules().RunFileList = {{store, "", 1, destination}};
+    const auto start = Clock::now();
+    main_window.StartExportAll();
+    ui::MigrationDlg* progress = main_window.ProgressWindow();
+    if (!progress || !Settle([&] { return progress->Rules().ExitEnabled(); })) return 1;
+    std::printf("export %.3f s\n", Since(start));
+    return 0;
+  }
+
+  main_window.Rules().Files().Select({0}, 0);
+  const auto scan_start = Clock::now();
+  main_window.Rules().Preview();
+  ui::CLotusNotesDlg* preview = main_window.PreviewWindow();
+  if (!preview || !Settle([&] {
+        return !jobs.IsRunning() && !preview->Rules().BarAndStopVisible();
+      }))
+    return 1;
+  engine::CXHtmlTree& tree = preview->Rules().Tree();
+  std::printf("preview of %zu folders %.3f s\n", tree.GetCount(), Since(scan_start));
+  const engine::FolderTree::Node folder = tree.FindChild(tree.GetRootItem(), third);
+  if (folder == 0) {
+    std::fprintf(stderr, "no folder %s\n", third.c_str());
+    return 1;
+  }
+  const auto list_start = Clock::now();
+  tree.ClickLabel(folder);
+  if (!Settle([&] { return !jobs.IsRunning() && !preview->Rules().BarAndStopVisible(); }))
+    return 1;
+  std::printf("listing %.3f s\n", Since(list_start));
+  return 0;
+}
