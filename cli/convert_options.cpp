@@ -55,15 +55,6 @@ class KeptMessage : public sys::Prompter {
   std::string Text;
 };
 
-// The command line has no file dialogs: its paths come from its options.
-class NoFileDialogs : public sys::FileChooser {
- public:
-  std::vector<std::string> OpenFiles(const std::string&, const std::string&) override { return {}; }
-  std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> ChooseFolder(const std::string&) override { return std::nullopt; }
-};
 
 // The destination and the dates, as the export options dialog takes them.
 std::string ApplyExportOptions(const ConvertOptions& options, const std::string& destination,
@@ -71,7 +62,7 @@ std::string ApplyExportOptions(const ConvertOptions& options, const std::string&
   if (!options.period.empty() && !options.ranges.empty())
     return "Choose either --period or --range, not both.";
   KeptMessage message;
-  NoFileDialogs dialogs;
+  sys::NoFileChooser dialogs;
   engine::SaveFilterRules rules(settings, message, dialogs);
   rules.Open(now);
   rules.Destination = destination;
@@ -116,7 +107,7 @@ std::string ApplyAdvancedSettings(const ConvertOptions& options, app::CLotusNote
                : "--smtp-pattern needs --smtp-domain (the domain of the addresses, e.g. "
                  "example.com).";
   KeptMessage message;
-  NoFileDialogs dialogs;
+  sys::NoFileChooser dialogs;
   engine::AdvanceSettingRules rules(settings, message, dialogs);
   rules.Open();
   rules.ExcludeAllFolder = options.exclude_all_folder;

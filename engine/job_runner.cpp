@@ -28,17 +28,6 @@ struct JobRunner::State {
   std::thread Worker;
 };
 
-namespace {
-
-// The prompter used when a front end gives none: questions are answered No.
-class SilentPrompter : public sys::Prompter {
- public:
-  void ShowMessage(const std::string&, const std::string&, sys::PromptIcon) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
-};
-
-}  // namespace
-
 JobRunner::JobRunner(app::CLotusNotesApp& app) : state_(std::make_shared<State>(app)) {}
 
 JobRunner::JobRunner(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter)
@@ -76,7 +65,7 @@ bool JobRunner::Start(JobHost host, Body body) {
   state->Worker = std::thread([state, host = std::move(host), body = std::move(body)]() mutable {
     app::CLotusNotesApp& app = state->App;
     NsfExporter& exporter = state->Exporter;
-    SilentPrompter silent;
+    sys::SilentPrompter silent;
     sys::Prompter& prompter = host.Prompter ? *host.Prompter : silent;
     JobResult result;
     {

@@ -1,3 +1,4 @@
+#include "pim/writer_support_p.h"
 #include "pim/ics_standard_writer.h"
 
 #include <charconv>
@@ -65,18 +66,8 @@ void WriteAttachments(const std::vector<notes::Attachment>& attachments, app::Lo
   log.Write("Attachments:\t");
   for (const notes::Attachment& attachment : attachments) {
     std::string bytes;
-    bool read = false;
-    try {
-      read = attachment.Fetch(notes::kAnySize, bytes);
-    } catch (const LNError&) {
-      read = false;
-    }
-    if (read) {
-      log.Write(app::LogSafe(attachment.Name) + ",");
+    if (detail::FetchToEmbed(attachment, log, bytes)) {
       AttachLine(out, attachment.Name, bytes);
-    } else {
-      log.CountError();
-      log.Write("ERROR: " + app::LogSafe(attachment.Name) + " is not dump.\r\n");
     }
   }
   log.Write("\r\n");

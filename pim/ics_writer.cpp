@@ -79,18 +79,8 @@ void WriteAttachments(const std::vector<notes::Attachment>& attachments,
   log.Write("Attachments:\t");
   for (const notes::Attachment& attachment : attachments) {
     std::string bytes;
-    bool read = false;
-    try {
-      read = attachment.Fetch(notes::kAnySize, bytes);
-    } catch (const LNError&) {
-      read = false;
-    }
-    if (read) {
-      log.Write(app::LogSafe(attachment.Name) + ",");
+    if (detail::FetchToEmbed(attachment, log, bytes)) {
       AttachLine(out, Ansi(settings, attachment.Name), bytes);
-    } else {
-      log.CountError();
-      log.Write("ERROR: " + app::LogSafe(attachment.Name) + " is not dump.\r\n");
     }
   }
   log.Write(kCrLf);

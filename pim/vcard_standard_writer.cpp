@@ -1,3 +1,4 @@
+#include "pim/writer_support_p.h"
 #include "pim/vcard_standard_writer.h"
 
 #include <cstdio>
@@ -88,19 +89,9 @@ void WritePhotos(const std::vector<notes::Attachment>& attachments, app::LogWrit
   for (const notes::Attachment& attachment : attachments) {
     if (attachment.Name != kPhotoName) continue;
     std::string bytes;
-    bool read = false;
-    try {
-      read = attachment.Fetch(notes::kAnySize, bytes);
-    } catch (const LNError&) {
-      read = false;
-    }
-    if (read) {
-      log.Write(app::LogSafe(attachment.Name) + ",");
+    if (detail::FetchToEmbed(attachment, log, bytes)) {
       AppendFolded(out, "PHOTO;ENCODING=b;TYPE=" + std::string(PhotoType(bytes)) + ":" +
                             mime::EncodeBase64Text(bytes));
-    } else {
-      log.CountError();
-      log.Write("ERROR: " + app::LogSafe(attachment.Name) + " is not dump.\r\n");
     }
   }
   log.Write("\r\n");

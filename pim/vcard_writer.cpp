@@ -100,20 +100,10 @@ void WritePhotos(const std::vector<notes::Attachment>& attachments, app::LogWrit
   for (const notes::Attachment& attachment : attachments) {
     if (attachment.Name != kPhotoName) continue;
     std::string bytes;
-    bool read = false;
-    try {
-      read = attachment.Fetch(notes::kAnySize, bytes);
-    } catch (const LNError&) {
-      read = false;
-    }
-    if (read) {
-      log.Write(app::LogSafe(attachment.Name) + ",");
+    if (detail::FetchToEmbed(attachment, log, bytes)) {
       Line(out, "PHOTO;ENCODING=BASE64:");
       Line(out, mime::EncodeBase64Text(bytes));
       Line(out, "");
-    } else {
-      log.CountError();
-      log.Write("ERROR: " + app::LogSafe(attachment.Name) + " is not dump.\r\n");
     }
   }
   log.Write(kCrLf);

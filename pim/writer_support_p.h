@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/log_writer.h"
+#include "notes/attachment.h"
 #include "sys/whole_file.h"
 
 namespace pim::detail {
@@ -13,6 +14,11 @@ namespace pim::detail {
 // An output file that could not be created or written: counts one error
 // and writes the writer's own line.
 void LogOutputFailure(app::LogWriter& log, std::string_view line);
+
+// The bytes of an attached file to embed: true with its name logged
+// ("name,"); false, when they cannot be had, with "ERROR: name is not
+// dump." logged and one error counted.
+bool FetchToEmbed(const notes::Attachment& attachment, app::LogWriter& log, std::string& bytes);
 
 // Creates the output file at `path`, then fills it with the bytes that
 // `write_bytes(std::string&)` produces. The file is created first so that a

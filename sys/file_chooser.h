@@ -22,4 +22,15 @@ class FileChooser {
   virtual std::optional<std::string> ChooseFolder(const std::string& caption) = 0;
 };
 
+// A chooser whose every dialog is cancelled: for front ends that take
+// their paths from elsewhere (the command line, batch programs).
+class NoFileChooser : public FileChooser {
+ public:
+  std::vector<std::string> OpenFiles(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseFolder(const std::string&) override { return std::nullopt; }
+};
+
 }  // namespace sys

@@ -17,4 +17,12 @@ class Prompter {
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
 };
 
+// Shows nothing and answers every question No: for jobs and programs that
+// run without a person to answer.
+class SilentPrompter : public Prompter {
+ public:
+  void ShowMessage(const std::string&, const std::string&, PromptIcon) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+};
+
 }  // namespace sys

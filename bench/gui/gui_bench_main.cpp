@@ -16,30 +16,13 @@
 #include <QCoreApplication>
 #include <QTreeWidget>
 
+#include "sys/file_chooser.h"
+#include "sys/prompter.h"
 #include "ui/qt_window_thread.h"
+#include "ui/quiet_services.h"
 #include "ui/user_input.h"
 
 namespace {
-
-class QuietPrompter : public sys::Prompter {
- public:
-  void ShowMessage(const std::string&, const std::string&, sys::PromptIcon) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
-};
-
-class NoDialogs : public sys::FileChooser {
- public:
-  std::vector<std::string> OpenFiles(const std::string&, const std::string&) override { return {}; }
-  std::optional<std::string> OpenFile(const std::string&, const std::string&) override { return {}; }
-  std::optional<std::string> ChooseFolder(const std::string&) override { return {}; }
-};
-
-class QuietDesktop : public ui::Desktop {
- public:
-  void OpenAddress(const std::string&) override {}
-  void ShowAbout() override {}
-  void Quit(int) override {}
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -72,9 +55,9 @@ int main(int argc, char** argv) {
   app::CLotusNotesApp& settings = app::TheApp();
   settings.LogFolder = std::filesystem::temp_directory_path().string();
 
-  QuietPrompter prompter;
-  NoDialogs chooser;
-  QuietDesktop desktop;
+  sys::SilentPrompter prompter;
+  sys::NoFileChooser chooser;
+  ui::QuietDesktop desktop;
   ui::QtWindowThread window_thread;
   ui::TaskThread tasks;
   engine::JobRunner jobs(settings);
