@@ -8,21 +8,6 @@
 namespace dxl {
 namespace {
 
-bool Hex32(std::string_view text, uint32_t* out) {
-  if (text.empty() || text.size() > 8) return false;
-  uint32_t v = 0;
-  for (char c : text) {
-    int d = c >= '0' && c <= '9'   ? c - '0'
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                   : -1;
-    if (d < 0) return false;
-    v = v * 16 + static_cast<uint32_t>(d);
-  }
-  *out = v;
-  return true;
-}
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -43,9 +28,7 @@ std::optional<LNUniversalID> ParseUnid(std::string_view raw) {
   std::string_view text = Trim(raw);
   if (text.size() != 32) return std::nullopt;
   LNUniversalID id;
-  if (!Hex32(text.substr(0, 8), &id.File[0]) || !Hex32(text.substr(8, 8), &id.File[1]) ||
-      !Hex32(text.substr(16, 8), &id.Note[0]) || !Hex32(text.substr(24, 8), &id.Note[1]))
-    return std::nullopt;
+  if (!ln::ParseUniversalId(text, &id)) return std::nullopt;
   return id;
 }
 
@@ -55,22 +38,22 @@ std::optional<LNReplicaID> ParseReplicaId(std::string_view raw) {
   for (char c : text)
     if (c != ':') digits.push_back(c);
   LNReplicaID id;
-  if (digits.size() != 16 || !Hex32(std::string_view(digits).substr(0, 8), &id.First) ||
-      !Hex32(std::string_view(digits).substr(8, 8), &id.Second))
+  if (digits.size() != 16 || !ln::ParseHex32(std::string_view(digits).substr(0, 8), &id.First) ||
+      !ln::ParseHex32(std::string_view(digits).substr(8, 8), &id.Second))
     return std::nullopt;
   return id;
 }
 
 uint32_t ParseNoteId(std::string_view raw) {
   uint32_t id = 0;
-  return Hex32(Trim(raw), &id) ? id : 0;
+  return ln::ParseHex32(Trim(raw), &id) ? id : 0;
 }
 
 std::optional<uint16_t> ParseTypeWord(std::string_view raw) {
   std::string_view text = Trim(raw);
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
   uint32_t v = 0;
-  if (!Hex32(text, &v) || v > 0xFFFF) return std::nullopt;
+  if (!ln::ParseHex32(text, &v) || v > 0xFFFF) return std::nullopt;
   return static_cast<uint16_t>(v);
 }
 
@@ -79,7 +62,7 @@ bool IsTrue(std::string_view text) { return Trim(text) == "true"; }
 int32_t ParseColor(std::string_view raw) {
   std::string_view text = Trim(raw);
   uint32_t rgb = 0;
-  if (text.size() == 7 && text[0] == '#' && Hex32(text.substr(1), &rgb)) return static_cast<int32_t>(rgb);
+  if (text.size() == 7 && text[0] == '#' && ln::ParseHex32(text.substr(1), &rgb)) return static_cast<int32_t>(rgb);
   static const struct {
     const char* name;
     int32_t rgb;

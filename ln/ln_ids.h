@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A replica ID: two 32-bit halves. Its text form is the first half, ":",
 // the second half, each as 8 upper-case hexadecimal digits
@@ -26,3 +27,15 @@ struct LNUniversalID {
   bool IsNull() const { return !File[0] && !File[1] && !Note[0] && !Note[1]; }
   friend bool operator==(const LNUniversalID&, const LNUniversalID&) = default;
 };
+
+namespace ln {
+
+// 1 to 8 hexadecimal digits (either case) as a 32-bit number; false for
+// anything else.
+bool ParseHex32(std::string_view text, uint32_t* out);
+
+// The text form of a universal ID (exactly 32 hexadecimal digits); false
+// for anything else.
+bool ParseUniversalId(std::string_view text, LNUniversalID* id);
+
+}  // namespace ln

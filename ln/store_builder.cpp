@@ -112,21 +112,6 @@ NOTEID AsNoteId(const Json& v, const std::string& place) {
       AsInteger(v, place, 1, 0xFFFFFFFFLL, "a note ID (a whole number from 1 to 4294967295)"));
 }
 
-bool ParseHex32(std::string_view text, uint32_t* out) {
-  if (text.empty() || text.size() > 8) return false;
-  uint32_t v = 0;
-  for (char c : text) {
-    int d = c >= '0' && c <= '9'   ? c - '0'
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                   : -1;
-    if (d < 0) return false;
-    v = v * 16 + static_cast<uint32_t>(d);
-  }
-  *out = v;
-  return true;
-}
-
 LNReplicaID AsReplicaId(const Json& v, const std::string& place) {
   const std::string& text = AsString(v, place);
   size_t colon = text.find(':');
@@ -140,11 +125,7 @@ LNReplicaID AsReplicaId(const Json& v, const std::string& place) {
 LNUniversalID AsUnid(const Json& v, const std::string& place) {
   const std::string& text = AsString(v, place);
   LNUniversalID id;
-  std::string_view t(text);
-  bool ok = t.size() == 32 && ParseHex32(t.substr(0, 8), &id.File[0]) &&
-            ParseHex32(t.substr(8, 8), &id.File[1]) && ParseHex32(t.substr(16, 8), &id.Note[0]) &&
-            ParseHex32(t.substr(24, 8), &id.Note[1]);
-  if (!ok) Fail(place, "not a universal ID (32 hexadecimal digits)");
+  if (!ParseUniversalId(text, &id)) Fail(place, "not a universal ID (32 hexadecimal digits)");
   return id;
 }
 
