@@ -10,7 +10,8 @@
 namespace sys {
 
 FolderLock::FolderLock(const std::string& folder) : path_(folder + kFileName) {
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link: a planted one must not lead the truncation below elsewhere.
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   // A folder where no lock file can be made cannot be written either; the
   // writers report that for each document.
   if (fd_ < 0) {
