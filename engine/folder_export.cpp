@@ -55,6 +55,18 @@ std::string FailureText(const std::exception& error) {
 
 }  // namespace
 
+std::string NsfExporter::SubjectOf(NOTEID note_id) const {
+  try {
+    LNDocument document;
+    if (Database.GetDocument(note_id, &document) != LNNOERROR) return "";
+    document.Open(0);
+    return document.IsOpen() ? notes::ItemText(document, "Subject") : "";
+  } catch (const LNError&) {
+    // A document whose items cannot be read has no subject to show.
+    return "";
+  }
+}
+
 bool NsfExporter::OpenFolderView(NOTEID note_id, LNViewFolder& view) {
   if (Database.GetViewFolder(note_id, &view) != LNNOERROR) {
     log_.Write("Folder view cannot be fetch with noteid \r\n");
@@ -89,12 +101,9 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   place.NoteId = admission.NoteId;
   place.Unid = document.GetUniversalID().GetText();
   place.Form = form_name;
-  try {
-    place.Subject = notes::ItemText(document, "Subject");
-  } catch (const LNError&) {
-    // A document whose items cannot be read is the reader's to report.
-  }
-  log_.SetProblemDocument(place);
+  log_.SetProblemDocument(place, [this, note_id = admission.NoteId] {
+    return SubjectOf(note_id);
+  });
   log_.WriteLine("\r\nItem ID:\t" + std::to_string(admission.NoteId));
   log_.Write("Item Type:\t" + app::LogSafe(form_name) + "\r\n");
   bool passes = true;

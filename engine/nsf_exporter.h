@@ -98,6 +98,9 @@ class NsfExporter {
     DocumentKind Kind = DocumentKind::Unknown;
     NOTEID NoteId = 0;
   };
+  // The subject of a document, for the problems report; "" when it cannot
+  // be read.
+  std::string SubjectOf(NOTEID note_id) const;
   // Opens the folder's view, logging and counting why it cannot be.
   bool OpenFolderView(NOTEID note_id, LNViewFolder& view);
   // Opens the entry's document, logs its note ID and form, and decides

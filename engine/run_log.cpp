@@ -87,6 +87,7 @@ std::string RunLog::WhatHappened() const {
 }
 
 void RunLog::AddProblem() {
+  if (subject_ && place_.Subject.empty()) place_.Subject = subject_();
   app_.Problems.Add(place_, WhatHappened());
   recent_lines_.clear();
   current_line_.clear();
@@ -94,18 +95,22 @@ void RunLog::AddProblem() {
 
 void RunLog::SetProblemDatabase(const std::string& database) {
   place_ = {};
+  subject_ = nullptr;
   place_.Database = database;
 }
 
 void RunLog::SetProblemFolder(const std::string& folder) {
   place_ = {place_.Database, folder, 0, "", "", ""};
+  subject_ = nullptr;
 }
 
-void RunLog::SetProblemDocument(const app::ProblemPlace& document) {
+void RunLog::SetProblemDocument(const app::ProblemPlace& document,
+                                std::function<std::string()> subject) {
   place_.NoteId = document.NoteId;
   place_.Unid = document.Unid;
   place_.Form = document.Form;
   place_.Subject = document.Subject;
+  subject_ = std::move(subject);
 }
 
 void RunLog::ClearProblemDocument() { SetProblemFolder(place_.Folder); }

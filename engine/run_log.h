@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,10 @@ class RunLog : public app::LogWriter {
   // folder and document, a new folder the document.
   void SetProblemDatabase(const std::string& database);
   void SetProblemFolder(const std::string& folder);
-  void SetProblemDocument(const app::ProblemPlace& document);
+  // `subject` gives the document's subject; it is asked only when a
+  // problem of the document is counted, so a clean run reads no more.
+  void SetProblemDocument(const app::ProblemPlace& document,
+                          std::function<std::string()> subject = {});
   void ClearProblemDocument();
 
   // Closes the run log and the problems report; false when either did not
@@ -65,6 +69,7 @@ class RunLog : public app::LogWriter {
 
   app::CLotusNotesApp& app_;
   app::ProblemPlace place_;
+  std::function<std::string()> subject_;
   // The last lines written, complete ones first, then the line begun.
   std::deque<std::string> recent_lines_;
   std::string current_line_;
