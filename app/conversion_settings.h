@@ -12,9 +12,6 @@
 #include "app/ole_date_time.h"
 #include "sys/code_page.h"
 
-namespace sys {
-class TempFolder;
-}
 
 namespace app {
 
@@ -54,10 +51,6 @@ struct ConversionSettings {
   // The ANSI code page of calendar and contact values, NDL files and the
   // MBOX separator date.
   sys::CodePage AnsiCodePage{sys::CodePage::kDefaultName};
-
-  // The private temporary folder of the process; not owned. Null where a
-  // caller has no files to pass through it.
-  sys::TempFolder* Temp = nullptr;
 };
 
 }  // namespace app

@@ -65,7 +65,6 @@ ConversionSettings CLotusNotesApp::Snapshot() {
   settings.MboxMode = MboxMode;
   settings.OutputLayout = OutputLayout;
   settings.AnsiCodePage = AnsiCodePage;
-  settings.Temp = &Temp();
   return settings;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/lotus_notes_app.h"
 #include "cli/commands.h"
+#include "sys/local_time_zone.h"
 
 int main(int argc, char** argv) {
   // Each message with a large attachment needs buffers of several
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   // A closed standard output (`pellitrane convert ... | head`) must not end
   // a run half way: printing fails quietly and the run finishes.
   std::signal(SIGPIPE, SIG_IGN);
+  sys::ReadLocalTimeZoneOnce();
 
   CLI::App parser{std::string(app::kProductTitle) +
                       ": converts Notes mail databases into MBOX, iCalendar, vCard "

@@ -70,6 +70,13 @@ LNSTATUS LNAttachment::Detach(const LNString& path) const {
   return data_->Store->CopyAttachmentToFile(data_->Row, path.str());
 }
 
+LNSTATUS LNAttachment::ReadBytes(std::string& bytes) const {
+  if (!data_) return LNERR_NULL_OBJECT;
+  if (data_->Row.FaultDetach) return LNERR_CANNOT_DETACH;
+  data_->Store->ReadAttachmentBytes(data_->Row, bytes);
+  return LNNOERROR;
+}
+
 LNAttachment LNAttachmentArray::operator[](LNINT index) const {
   if (index < 0 || static_cast<size_t>(index) >= items_.size())
     throw LNError(LNERR_INDEX_OUT_OF_RANGE);

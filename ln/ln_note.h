@@ -78,6 +78,9 @@ class LNAttachment {
   // that cannot be detached (no file is created), LNERR_FILE_CREATE when
   // the file cannot be written (a partial file is removed).
   LNSTATUS Detach(const LNString& path) const;
+  // The file's bytes into `bytes`, read from the store without a file in
+  // between; the same statuses and checks as Detach.
+  LNSTATUS ReadBytes(std::string& bytes) const;
 
   void Bind(std::shared_ptr<const LNAttachmentData> data) { data_ = std::move(data); }
 

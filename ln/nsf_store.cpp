@@ -319,7 +319,8 @@ std::string NsfStore::ReadBlob(int64_t blob_id) {
   return ColumnBlob(*q, 0);
 }
 
-LNSTATUS NsfStore::CopyAttachmentToFile(const AttachmentRow& attachment, const std::string& path) {
+bool NsfStore::ReadAttachmentChunks(const AttachmentRow& attachment,
+                                    const std::function<bool(const char*, size_t)>& put) {
   std::lock_guard lock(mutex_);
   sqlite3_blob* blob = nullptr;
   int rc = sqlite3_blob_open(db_, "main", "blobs", "bytes", attachment.BlobId, 0, &blob);
@@ -334,30 +335,50 @@ LNSTATUS NsfStore::CopyAttachmentToFile(const AttachmentRow& attachment, const s
   const int size = sqlite3_blob_bytes(blob);
   if (static_cast<uint64_t>(size) != attachment.Size) throw LNError(LNERR_DAMAGED_DATABASE);
 
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return LNERR_FILE_CREATE;
   std::vector<char> chunk(1 << 16);
   StoreChecksum checksum;
-  bool ok = true;
-  int read_rc = SQLITE_OK;
-  for (int offset = 0; offset < size && ok;) {
-    int n = std::min<int>(static_cast<int>(chunk.size()), size - offset);
-    read_rc = sqlite3_blob_read(blob, chunk.data(), n, offset);
-    if (read_rc != SQLITE_OK) break;
+  for (int offset = 0; offset < size;) {
+    const int n = std::min<int>(static_cast<int>(chunk.size()), size - offset);
+    rc = sqlite3_blob_read(blob, chunk.data(), n, offset);
+    if (rc != SQLITE_OK) Fail(rc);
     checksum.Update(chunk.data(), static_cast<size_t>(n));
-    ok = std::fwrite(chunk.data(), 1, n, out) == static_cast<size_t>(n);
+    if (!put(chunk.data(), static_cast<size_t>(n))) return false;
     offset += n;
   }
-  if (std::fclose(out) != 0) ok = false;
-  // Checked once every byte was read and written.
-  const bool intact = read_rc != SQLITE_OK || !ok || !attachment.Checksum ||
-                      *attachment.Checksum == checksum.Value();
-  if (read_rc == SQLITE_OK && ok && intact) return LNNOERROR;
+  // Checked once every byte was read.
+  if (attachment.Checksum && *attachment.Checksum != checksum.Value()) throw LNError(LNERR_CHECKSUM_MISMATCH);
+  return true;
+}
+
+LNSTATUS NsfStore::CopyAttachmentToFile(const AttachmentRow& attachment, const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return LNERR_FILE_CREATE;
   // No file whose bytes are not the attachment's is left behind.
-  std::remove(path.c_str());
-  if (read_rc != SQLITE_OK) Fail(read_rc);
-  if (!intact) throw LNError(LNERR_CHECKSUM_MISMATCH);
-  return LNERR_FILE_CREATE;
+  struct PartialFile {
+    std::FILE* file;
+    const std::string& path;
+    bool keep = false;
+    ~PartialFile() {
+      if (file) std::fclose(file);
+      if (!keep) std::remove(path.c_str());
+    }
+  } partial{out, path};
+  const bool copied = ReadAttachmentChunks(attachment, [out](const char* bytes, size_t n) {
+    return std::fwrite(bytes, 1, n, out) == n;
+  });
+  partial.file = nullptr;
+  if (std::fclose(out) != 0 || !copied) return LNERR_FILE_CREATE;
+  partial.keep = true;
+  return LNNOERROR;
+}
+
+void NsfStore::ReadAttachmentBytes(const AttachmentRow& attachment, std::string& bytes) {
+  bytes.clear();
+  bytes.reserve(static_cast<size_t>(attachment.Size));
+  ReadAttachmentChunks(attachment, [&bytes](const char* chunk, size_t n) {
+    bytes.append(chunk, n);
+    return true;
+  });
 }
 
 std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {

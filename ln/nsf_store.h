@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -113,6 +114,9 @@ class NsfStore {
   // match the row's size or checksum raises LNError(LNERR_DAMAGED_DATABASE)
   // or LNError(LNERR_CHECKSUM_MISMATCH). The partial file is removed.
   LNSTATUS CopyAttachmentToFile(const AttachmentRow& attachment, const std::string& path);
+  // The attachment's bytes into `bytes`, read from the store directly, with
+  // the same checks as CopyAttachmentToFile.
+  void ReadAttachmentBytes(const AttachmentRow& attachment, std::string& bytes);
   std::vector<AttachmentRow> ReadAttachments(NOTEID note_id);
   // Every view and folder, in database order; read once, then kept.
   const std::vector<ViewRow>& Views();
@@ -126,6 +130,11 @@ class NsfStore {
   static constexpr size_t kFormsKept = 256;
 
  private:
+  // Hands the attachment's bytes to `put` a chunk at a time, then checks
+  // their checksum. False when `put` refused a chunk.
+  bool ReadAttachmentChunks(const AttachmentRow& attachment,
+                            const std::function<bool(const char*, size_t)>& put);
+
   class Statement;
   NsfStore() = default;
   LNSTATUS Prepare();

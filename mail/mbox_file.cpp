@@ -2,8 +2,14 @@
 
 #include "sys/whole_file.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include <iomanip>
 #include <locale>
@@ -116,72 +122,98 @@ bool AppendToMbox(std::ostream& mbox, std::string_view message, std::string_view
 }
 
 MboxFile::~MboxFile() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool MboxFile::Open(const std::string& path, bool append) {
-  if (file_) Close();
+  if (fd_ >= 0) Close();
   // A new file is written under its partial name until it is closed; a
   // device or pipe is written as it is.
   struct stat info {};
   const bool special = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
   const std::string open_path = append || special ? path : path + sys::kPartialSuffix;
-  std::FILE* file = std::fopen(open_path.c_str(), append ? "ab+" : "wb+");
-  if (!file) return false;
-  // Unbuffered: every write reaches the file or fails at once, so a failed
-  // entry never leaves bytes behind in a buffer to be written later.
-  if (std::setvbuf(file, nullptr, _IONBF, 0) != 0 || std::fseek(file, 0, SEEK_END) != 0) {
-    std::fclose(file);
-    return false;
-  }
-  file_ = file;
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append || special ? O_APPEND : O_TRUNC);
+  const int fd = ::open(open_path.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  fd_ = fd;
   path_ = path;
   open_path_ = open_path;
-  end_ = ftello(file_);
-  if (end_ < 0) end_ = 0;
+  end_ = end < 0 ? 0 : end;
   return true;
 }
 
 bool MboxFile::Append(std::string_view message, std::string_view date_text) {
-  if (!file_) return false;
+  if (fd_ < 0) return false;
+  PutMboxEntry(message, date_text, [this](std::string_view piece) {
+    if (!piece.empty()) pieces_.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+  });
+  return WriteEntry();
+}
+
+bool MboxFile::WriteEntry() {
   bool written = true;
-  PutMboxEntry(message, date_text, [this, &written](std::string_view piece) { written = written && Put(piece); });
-  return Finish(written);
-}
-
-bool MboxFile::Put(std::string_view piece) {
-  return piece.empty() || std::fwrite(piece.data(), 1, piece.size(), file_) == piece.size();
-}
-
-bool MboxFile::Finish(bool written) {
-  if (written && std::fflush(file_) == 0) {
-    long long end = ftello(file_);
-    if (end >= 0) {
-      end_ = end;
-      return true;
+  long long added = 0;
+  size_t next = 0;
+  while (written && next < pieces_.size()) {
+    const int count = static_cast<int>(std::min<size_t>(pieces_.size() - next, IOV_MAX));
+    const ssize_t n = ::writev(fd_, pieces_.data() + next, count);
+    if (n < 0) {
+      written = errno == EINTR;
+      continue;
+    }
+    if (n == 0) {
+      written = false;
+      continue;
+    }
+    added += n;
+    // Skips what was written; a piece written in part keeps its rest.
+    for (size_t left = static_cast<size_t>(n); left > 0;) {
+      iovec& piece = pieces_[next];
+      if (left >= piece.iov_len) {
+        left -= piece.iov_len;
+        ++next;
+      } else {
+        piece.iov_base = static_cast<char*>(piece.iov_base) + left;
+        piece.iov_len -= left;
+        left = 0;
+      }
     }
   }
+  pieces_.clear();
+  if (written) {
+    end_ += added;
+    return true;
+  }
   // Cut off what reached the file of this entry, so the next entry does not
-  // continue a broken one.
-  std::clearerr(file_);
-  if (ftruncate(fileno(file_), end_) == 0) fseeko(file_, end_, SEEK_SET);
-  std::clearerr(file_);
+  // continue a broken one. A device cannot be cut and is left as it is.
+  if (added > 0 && ::ftruncate(fd_, end_) == 0) ::lseek(fd_, end_, SEEK_SET);
   return false;
 }
 
 bool MboxFile::AppendEntry(std::string_view entry) {
-  if (!file_) return false;
-  return Finish(Put(entry));
+  if (fd_ < 0) return false;
+  if (!entry.empty()) pieces_.push_back(iovec{const_cast<char*>(entry.data()), entry.size()});
+  return WriteEntry();
 }
 
 bool MboxFile::AppendDatedNow(std::string_view message, const sys::CodePage& ansi) {
-  return Append(message, MboxDateText(ansi));
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  if (local.tm_yday != date_day_ || local.tm_year != date_year_ || &ansi != date_code_page_) {
+    date_text_ = MboxDateText(local, ansi);
+    date_code_page_ = &ansi;
+    date_day_ = local.tm_yday;
+    date_year_ = local.tm_year;
+  }
+  return Append(message, date_text_);
 }
 
 bool MboxFile::Close() {
-  if (!file_) return false;
-  bool ok = std::fclose(file_) == 0;
-  file_ = nullptr;
+  if (fd_ < 0) return false;
+  bool ok = ::close(fd_) == 0;
+  fd_ = -1;
   if (open_path_ != path_) ok = std::rename(open_path_.c_str(), path_.c_str()) == 0 && ok;
   return ok;
 }

@@ -7,11 +7,13 @@
 // at a line of its body.
 #pragma once
 
-#include <cstdio>
+#include <sys/uio.h>
+
 #include <ctime>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys/code_page.h"
 
@@ -60,7 +62,7 @@ class MboxFile {
   // to its end (creating it when missing). False when it cannot be opened.
   bool Open(const std::string& path, bool append = false);
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
 
   // Appends one entry (see AppendToMbox). False when the file is not open
@@ -72,24 +74,35 @@ class MboxFile {
   // StandardMboxEntry), with the same checks as Append.
   bool AppendEntry(std::string_view entry);
 
-  // Appends one entry dated now, in the ANSI code page `ansi`.
+  // Appends one entry dated now, in the ANSI code page `ansi`. The date's
+  // text is made once per day, not once per entry.
   bool AppendDatedNow(std::string_view message, const sys::CodePage& ansi);
 
   // Closes the file; false when it was not open or the close failed.
   bool Close();
 
  private:
-  // Writes one piece of an entry; false when it did not all reach the file.
-  bool Put(std::string_view piece);
-  // Ends an entry: keeps it when every piece was written and flushed,
-  // else cuts the file back to the end of the last whole entry.
-  bool Finish(bool written);
+  // Writes the pieces gathered in `pieces_` with as few system calls as
+  // the system's vector limit allows. Ends the entry: keeps it when every
+  // byte was written, else cuts the file back to the end of the last whole
+  // entry. Clears `pieces_`.
+  bool WriteEntry();
 
-  std::FILE* file_ = nullptr;
+  // Unbuffered descriptor: every write reaches the file or fails at once,
+  // so a failed entry never leaves bytes behind to be written later.
+  int fd_ = -1;
   std::string path_;       // the final name
   std::string open_path_;  // the name while open (partial for a new file)
   // Where the file ends after the last whole entry.
   long long end_ = 0;
+  // The pieces of the entry being written, pointing into its message.
+  std::vector<iovec> pieces_;
+  // The separator date of AppendDatedNow and the day and code page it was
+  // made for.
+  std::string date_text_;
+  int date_day_ = -1;
+  int date_year_ = -1;
+  const sys::CodePage* date_code_page_ = nullptr;
 };
 
 // The file-path form: appends one entry to the MBOX file at `path`,

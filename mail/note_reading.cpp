@@ -132,7 +132,7 @@ BodyText ReadRawBody(const LNDatabase& database, const LNMailMessage& mail, NOTE
 
 void ReadAttachedFiles(const LNMailMessage& mail, const app::ConversionSettings& settings,
                        MessageContent& content) {
-  content.Attachments = notes::ReadAttachments(mail, settings.Temp);
+  content.Attachments = notes::ReadAttachments(mail);
   content.AttachmentNames = notes::AttachmentNameList(mail);
 }
 

@@ -59,7 +59,7 @@ struct BodyText {
 BodyText ReadRawBody(const LNDatabase& database, const LNMailMessage& mail, NOTEID note_id,
                      const sys::CodePage& ansi);
 
-// The attached files (fetched later through the settings' temp folder)
+// The attached files (read from the store when written)
 // and then the attachment names.
 void ReadAttachedFiles(const LNMailMessage& mail, const app::ConversionSettings& settings,
                        MessageContent& content);

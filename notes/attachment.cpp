@@ -1,42 +1,22 @@
 #include "notes/attachment.h"
 
-#include <cstdio>
-
 #include "ln/ln.h"
-#include "sys/whole_file.h"
 
 namespace notes {
 namespace {
 
-// Removes a temporary file when it goes out of scope.
-class TempFile {
- public:
-  explicit TempFile(sys::TempFolder& folder) : path_(folder.NewFilePath(".bin")) {}
-  ~TempFile() { std::remove(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// A file in the store, detached through the private temp folder.
+// A file in the store, read from it directly when the writer embeds it.
 class StoredSource : public AttachmentSource {
  public:
-  StoredSource(LNAttachment attachment, sys::TempFolder* temp)
-      : attachment_(std::move(attachment)), temp_(temp) {}
+  explicit StoredSource(LNAttachment attachment) : attachment_(std::move(attachment)) {}
 
   bool Fetch(std::uint64_t limit, std::string& bytes) const override {
-    if (!temp_) return false;
-    TempFile file(*temp_);
-    return attachment_.Detach(LNString(file.Path())) == LNNOERROR &&
-           sys::ReadWholeFile(file.Path(), limit, bytes);
+    if (attachment_.GetSize() >= limit) return false;
+    return attachment_.ReadBytes(bytes) == LNNOERROR;
   }
 
  private:
   LNAttachment attachment_;
-  sys::TempFolder* temp_;
 };
 
 class BytesSource : public AttachmentSource {
@@ -62,7 +42,7 @@ std::string AttachmentBaseName(std::string_view name) {
   return base;
 }
 
-std::vector<Attachment> ReadAttachments(const LNNote& note, sys::TempFolder* temp) {
+std::vector<Attachment> ReadAttachments(const LNNote& note) {
   std::vector<Attachment> files;
   if (!note.HasAttachments()) return files;
   LNAttachmentArray attachments;
@@ -73,7 +53,7 @@ std::vector<Attachment> ReadAttachments(const LNNote& note, sys::TempFolder* tem
     // A name is carried without any path it may hold ("../../x" is "x").
     file.Name = AttachmentBaseName(LNStringTranslate(attachment.GetAttachmentName(), 1024));
     file.Size = attachment.GetSize();
-    file.Source = std::make_shared<StoredSource>(attachment, temp);
+    file.Source = std::make_shared<StoredSource>(attachment);
     files.push_back(std::move(file));
   }
   return files;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ln/ln_note.h"
-#include "sys/temp_folder.h"
 
 namespace notes {
 
@@ -52,11 +51,10 @@ inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
 std::string AttachmentBaseName(std::string_view name);
 
 // The attachments of the open note, in the document's order. Each one's
-// bytes are detached from the store into a file of `temp` under a name of
-// that folder's own (never the document's) when fetched, read and deleted
-// again; without a temp folder (null) they cannot be fetched. Raises
+// bytes are read from the store when fetched, straight into memory: no
+// file is made for them, so a document's names never choose a path. Raises
 // LNError as the note's operations do.
-std::vector<Attachment> ReadAttachments(const LNNote& note, sys::TempFolder* temp);
+std::vector<Attachment> ReadAttachments(const LNNote& note);
 
 // An attachment whose bytes are already in memory (for records built
 // without a store).

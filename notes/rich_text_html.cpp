@@ -1,5 +1,6 @@
 #include "notes/rich_text_html.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -45,6 +46,32 @@ void AppendEscapedCharacter(std::string& out, std::string_view ch) {
   out += ch;
 }
 
+// Whether an ASCII byte stands for itself in HTML text: a visible
+// character other than the ones escaped (a blank may become a line break).
+bool IsPlainAscii(unsigned char c) {
+  return c > 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
+// The length of the run at `pos` of plain ASCII characters and valid UTF-8
+// sequences, which HTML text takes unchanged.
+size_t PlainRunLength(std::string_view text, size_t pos) {
+  const size_t start = pos;
+  while (pos < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      if (!IsPlainAscii(c)) break;
+      ++pos;
+      continue;
+    }
+    const size_t len = sys::Utf8SequenceLength(text, pos);
+    if (len == 0) break;
+    pos += len;
+  }
+  return pos - start;
+}
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // The HTML text being built, with the column of its current line.
 class HtmlOutput {
  public:
@@ -56,11 +83,32 @@ class HtmlOutput {
   }
   void NewLine() { Raw(kCrLf); }
 
+  // A run of characters that need no escaping (see PlainRunLength). A
+  // character that starts past the hard-wrap column gets a <wbr> break
+  // before it, as in Text.
+  void PlainRun(std::string_view run) {
+    while (!run.empty()) {
+      if (column_ >= kHardWrapColumn) Raw("<wbr\r\n>");
+      size_t take = std::min(run.size(), kHardWrapColumn - column_);
+      while (take < run.size() && IsUtf8Continuation(run[take])) ++take;
+      html_.append(run.data(), take);
+      column_ += take;
+      run.remove_prefix(take);
+    }
+  }
+
   // Document text: escaped; line breaks in it become <br>, and long lines
-  // are broken where that does not change what is shown.
+  // are broken where that does not change what is shown. Runs of characters
+  // that need no escaping are appended whole.
   void Text(std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
+      const size_t run = PlainRunLength(text, pos);
+      if (run > 0) {
+        PlainRun(text.substr(pos, run));
+        pos += run;
+        continue;
+      }
       size_t len = sys::Utf8SequenceLength(text, pos);
       if (len == 0) {
         Raw("\xEF\xBF\xBD");  // U+FFFD for a byte that is not UTF-8
@@ -75,9 +123,9 @@ class HtmlOutput {
         NewLine();
       } else {
         if (column_ >= kHardWrapColumn) Raw("<wbr\r\n>");
-        std::string piece;
-        AppendEscapedCharacter(piece, text.substr(pos, len));
-        Raw(piece);
+        const size_t before = html_.size();
+        AppendEscapedCharacter(html_, text.substr(pos, len));
+        column_ += html_.size() - before;
       }
       pos += len;
     }

@@ -156,7 +156,7 @@ void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::Conversion
 
   record.Categories = LNStringTranslate(mail.GetCategories().GetText(";"));
   if (mail.HasItem("Location")) record.Location = ItemText(mail, "Location");
-  record.Attachments = notes::ReadAttachments(mail, settings.Temp);
+  record.Attachments = notes::ReadAttachments(mail);
   record.AttachmentNames = notes::AttachmentNameList(mail);
 }
 

@@ -16,7 +16,7 @@ namespace pim {
 // address conversion chosen by `settings.TranslateAddresses`; encrypted
 // entries are decrypted when `settings.RemoveEncryption` is on. The
 // document is opened once: the record also takes the attached files
-// (fetched through `settings.Temp` when written) and, when
+// (read from the store when written) and, when
 // `settings.SaveDocLink` is on, the body's document links.
 //
 // Never fails outwardly and writes nothing to the run log: a document that

@@ -136,7 +136,7 @@ void CollectFields(const LNDatabase& database, NOTEID note_id,
     values.emplace_back(name, FieldValue(message, name, field.GetType()));
   }
   record.BodyHtml = detail::RichTextHtml(database, message, note_id);
-  record.Attachments = notes::ReadAttachments(message, settings.Temp);
+  record.Attachments = notes::ReadAttachments(message);
   record.AttachmentNames = notes::AttachmentNameList(message);
   record.Unid = message.GetUniversalID().GetText();
 }

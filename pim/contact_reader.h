@@ -18,7 +18,7 @@ namespace pim {
 // "MailAddress"). A record field whose form field is missing stays empty,
 // even when the document has an item of that name. Date fields give their
 // date text only for "Birthday" and "Anniversary". The attached files are
-// taken too (fetched through `settings.Temp` when written).
+// taken too (read from the store when written).
 //
 // Never fails outwardly and writes nothing to the run log: a document that
 // cannot be opened gives an empty record, and a Notes error ends the

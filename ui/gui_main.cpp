@@ -5,6 +5,7 @@
 #include "app/lotus_notes_app.h"
 #include "engine/job_runner.h"
 #include "sys/instance_lock.h"
+#include "sys/local_time_zone.h"
 #include "ui/qt_desktop.h"
 #include "ui/qt_file_chooser.h"
 #include "ui/qt_prompter.h"
@@ -12,6 +13,7 @@
 #include "ui/user_input.h"
 
 int main(int argc, char** argv) {
+  sys::ReadLocalTimeZoneOnce();
   QApplication application(argc, argv);
   application.setApplicationName("pellitrane-gui");
   application.setApplicationDisplayName(QString::fromUtf8(app::kProductTitle));

@@ -16,7 +16,11 @@ case ends with the nothing-lost check of check_nothing_lost.py.
 
 Cases: attach (10,000 mails, 10 % with a 1 to 5 MB attachment), small
 (20,000 small mails), memory (the default mix at 1,000 and 10,000
-documents), custom (--gen-args passed to pellitrane-gen).
+documents), peer (5,000 small mails and 500 mails with attachments, each
+beside python_peer.py, the same MBOX written with Python's email and
+mailbox), custom (--gen-args passed to pellitrane-gen). With
+--baseline-bin-dir every case is also converted by another build, the two
+taking turns, and the ratio printed (before and after a change).
 """
 
 import argparse
@@ -42,6 +46,12 @@ CASES = {
     "small": [["--documents", "20000", "--mail-only", "--small-attachments", "0", "--large-mails", "0",
                "--plain", "--seed", "2"]],
     "memory": [["--documents", "1000", "--seed", "3"], ["--documents", "10000", "--seed", "3"]],
+    # Beside the Python email + mailbox peer: small mails, then mails that
+    # each carry an attachment.
+    "peer": [["--documents", "5000", "--mail-only", "--small-attachments", "0", "--large-mails", "0",
+              "--plain", "--seed", "4"],
+             ["--documents", "500", "--mail-only", "--small-attachments", "0", "--large-attachments", "100",
+              "--large-min-mb", "0.2", "--large-max-mb", "1", "--plain", "--seed", "5"]],
 }
 
 
@@ -116,11 +126,11 @@ class Case:
         if mkdb.returncode != 0:
             raise RuntimeError("mkdb failed: " + mkdb.stderr.decode(errors="replace"))
 
-    def convert(self, timed=True, eml=False):
+    def convert(self, timed=True, eml=False, bins=None):
         for folder in (self.output, self.logs):
             shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(folder)
-        command = [os.path.join(self.bins, "pellitrane"), "convert", "-q", "--log-dir", self.logs,
+        command = [os.path.join(bins or self.bins, "pellitrane"), "convert", "-q", "--log-dir", self.logs,
                    "-o", self.output, self.store]
         if eml:
             command.insert(2, "--eml")
@@ -139,10 +149,16 @@ class Case:
             raise RuntimeError(f"convert exited {result.returncode}: "
                                + result.stderr.decode(errors="replace"))
         self.peak_kb = None
+        self.cpu_seconds = None
         if timed:
             with open(time_file) as f:
-                m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
+                text = f.read()
+            m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
             self.peak_kb = int(m.group(1)) if m else None
+            user = re.search(r"User time \(seconds\): ([\d.]+)", text)
+            system = re.search(r"System time \(seconds\): ([\d.]+)", text)
+            if user and system:
+                self.cpu_seconds = float(user.group(1)) + float(system.group(1))
 
     def check(self, eml=False):
         logs = [os.path.join(self.logs, name) for name in os.listdir(self.logs)
@@ -153,7 +169,43 @@ class Case:
         return check_nothing_lost.check(self.description, database_dir, logs[0], eml=eml)
 
 
-def benchmark(bins, work_root, gen_args, label):
+def compare_with_baseline(case, baseline_bins, label):
+    """Converts the case's store with this build and with the baseline build
+    in turns (twice each) and prints the better time of each side and their
+    ratio."""
+    sides = {"this build": case.bins, "baseline": baseline_bins}
+    best = {name: (float("inf"), float("inf")) for name in sides}
+    for _ in range(2):
+        for name, bins in sides.items():
+            case.convert(bins=bins)
+            wall, cpu = best[name]
+            best[name] = (min(wall, case.seconds), min(cpu, case.cpu_seconds or float("inf")))
+    (new_wall, new_cpu), (old_wall, old_cpu) = best["this build"], best["baseline"]
+    print(f"[{label}] baseline {old_wall:.2f} s ({old_cpu:.2f} s CPU), this build {new_wall:.2f} s "
+          f"({new_cpu:.2f} s CPU): {old_wall / new_wall:.2f}x wall, {old_cpu / new_cpu:.2f}x CPU", flush=True)
+
+
+def python_peer(case, label):
+    """Runs the Python email + mailbox peer on the case's description and
+    prints its time beside the conversion's (both in one run)."""
+    peer_out = os.path.join(case.work, "peer")
+    shutil.rmtree(peer_out, ignore_errors=True)
+    result = run(["/usr/bin/python3", os.path.join(HERE, "python_peer.py"), case.description, peer_out],
+                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    shutil.rmtree(peer_out, ignore_errors=True)
+    if result.returncode != 0:
+        raise RuntimeError("python peer failed: " + result.stderr.decode(errors="replace"))
+    m = re.search(r"messages (\d+) seconds ([\d.]+) cpu ([\d.]+)", result.stdout.decode())
+    messages, wall, cpu = int(m.group(1)), float(m.group(2)), float(m.group(3))
+    # The peer builds its messages before it writes; pellitrane pays for
+    # reading the store too, so its side is the whole conversion.
+    case.convert()
+    print(f"[{label}] python email+mailbox: {messages} messages in {wall:.2f} s ({cpu:.2f} s CPU); "
+          f"pellitrane {case.run_seconds:.2f} s ({case.cpu_seconds:.2f} s CPU): "
+          f"{wall / case.run_seconds:.1f}x wall, {cpu / case.cpu_seconds:.1f}x CPU", flush=True)
+
+
+def benchmark(bins, work_root, gen_args, label, baseline_bins=None):
     case = Case(bins, os.path.join(work_root, label), gen_args, label)
     t0 = time.monotonic()
     case.prepare()
@@ -187,6 +239,10 @@ def benchmark(bins, work_root, gen_args, label):
     for text in problems[:20]:
         print(f"[{label}]   LOST: {text}")
     sys.stdout.flush()
+    if label.startswith("peer"):
+        python_peer(case, label)
+    if baseline_bins:
+        compare_with_baseline(case, baseline_bins, label)
     return {"label": label, "documents": documents, "peak_mb": peak_mb, "ok": not problems,
             "ratio": convert_mbs / raw_mbs}
 
@@ -221,7 +277,7 @@ def seeds_loop(bins, work_root, seeds, documents, first_seed):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("cases", nargs="*", metavar="CASE", help="attach, small, memory or custom")
+    parser.add_argument("cases", nargs="*", metavar="CASE", help="attach, small, memory, peer or custom")
     parser.add_argument("--bin-dir", default=default_bin_dir(), help="where pellitrane and pellitrane-gen are")
     parser.add_argument("--work-dir", help="where stores and output go (default: a temporary folder)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
@@ -229,6 +285,8 @@ def main():
     parser.add_argument("--seeds", type=int, default=0, help="run the nothing-lost check on N randomised databases")
     parser.add_argument("--first-seed", type=int, default=1)
     parser.add_argument("--documents", type=int, default=120, help="documents per randomised database")
+    parser.add_argument("--baseline-bin-dir", help="also convert each case with the pellitrane in DIR, in turns, "
+                        "and print the ratio")
     args = parser.parse_args()
     if not args.cases and not args.seeds:
         parser.error("name a case or give --seeds")
@@ -246,11 +304,12 @@ def main():
         results = []
         for name in args.cases:
             if name == "custom":
-                results.append(benchmark(args.bin_dir, work_root, args.gen_args.split(), "custom"))
+                results.append(benchmark(args.bin_dir, work_root, args.gen_args.split(), "custom",
+                                         args.baseline_bin_dir))
                 continue
             for gen_args in CASES[name]:
                 label = name if len(CASES[name]) == 1 else f"{name}-{gen_args[1]}"
-                results.append(benchmark(args.bin_dir, work_root, gen_args, label))
+                results.append(benchmark(args.bin_dir, work_root, gen_args, label, args.baseline_bin_dir))
                 if not args.keep:
                     shutil.rmtree(os.path.join(work_root, label), ignore_errors=True)
         memory = [r for r in results if r["label"].startswith("memory-")]

@@ -108,12 +108,9 @@ Fixture& Stores() {
 struct Conversion {
   LNNotesSession session;
   LNDatabase database;
-  sys::TempFolder temp;
   app::ConversionSettings settings;
   NullLog log;
   mail::MboxFile mbox;
-
-  Conversion() { settings.Temp = &temp; }
 
   bool Open(const std::string& store, const std::string& mbox_path) {
     return session.Initialize() == LNNOERROR && session.GetDatabase(store, &database) == LNNOERROR &&

@@ -23,7 +23,6 @@ TEST(CLotusNotesApp, ASnapshotIsTheJobsOwnCopy) {
   EXPECT_EQ(snapshot.SaveDocLink, 1);
   EXPECT_EQ(snapshot.MboxMode, 0);
   EXPECT_EQ(snapshot.OutputLayout, app::OutputLayout::Classic);
-  EXPECT_EQ(snapshot.Temp, &a.Temp());
 }
 
 // A stop is taken once: the first test sees it and lets the run go on.

@@ -1,6 +1,5 @@
 // What the mail tests share: a store built from a description given in the
-// test, opened in a Notes session; settings with a private temp folder of
-// their own; a run log that
+// test, opened in a Notes session; fresh settings; a run log that
 // records its lines and counts; and MIME bytes made comparable.
 #pragma once
 
@@ -13,7 +12,6 @@
 #include "app/log_writer.h"
 #include "app/conversion_settings.h"
 #include "ln/ln.h"
-#include "sys/temp_folder.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,7 +49,6 @@ inline void UseFixedTimeZone() {
 
 class MailTest : public ::testing::Test {
  protected:
-  MailTest() { settings_.Temp = &temp_; }
 
   void SetUp() override {
     UseFixedTimeZone();
@@ -69,7 +66,6 @@ class MailTest : public ::testing::Test {
   std::string path_;
   LNNotesSession session_;
   LNDatabase db_;
-  sys::TempFolder temp_;
   // The tests compare the classic layout's bytes unless they choose the
   // standard one.
   app::ConversionSettings settings_ = [] {

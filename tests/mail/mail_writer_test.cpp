@@ -38,13 +38,6 @@ std::string Base64Lines(const std::string& bytes) {
   return lines;
 }
 
-// Files left in the private temporary folder.
-size_t TempFiles(const sys::TempFolder& temp) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(temp.Path())) ++n;
-  return n;
-}
-
 class WriteMailTest : public MailTest {
  protected:
   // Reads document `n` and builds its message.
@@ -74,7 +67,6 @@ TEST_F(WriteMailTest, SmallMailMatchesTheGoldenFile) {
   EXPECT_EQ(masked, ReadFileBytes(golden));
   EXPECT_EQ(log_.Text(), "Item Name:\tAnn Lee <ann@example.com> Grüße aus Köln\r\nAttachments:\tnotes.txt,\r\n");
   EXPECT_EQ(log_.Errors(), 0);
-  EXPECT_EQ(TempFiles(temp_), 0u);
 }
 
 TEST_F(WriteMailTest, EmptyRecordStillMakesAMessage) {
@@ -148,13 +140,11 @@ TEST_F(WriteMailTest, AttachmentsOfNoBytesAndTooManyBytes) {
             "ERROR: broken.doc is not dump.\r\n"
             "last.bin,\r\n");
   EXPECT_EQ(log_.Errors(), 2);
-  EXPECT_EQ(TempFiles(temp_), 0u);
 }
 
-// Names from the document never choose where a temporary file goes: each
-// attachment is detached under a name of this system's own and deleted
-// once it is in the message.
-TEST_F(WriteMailTest, AttachmentNamesNeverChooseTheTemporaryFile) {
+// Names from the document never choose a path: the bytes come from the
+// store and the message names each file without its folders.
+TEST_F(WriteMailTest, AttachmentNamesNeverChooseAPath) {
   Open(R"({"documents": [{"form": "Memo", "items": {"Subject": "names"}, "attachments": [
     {"name": "../../escaped.txt", "text": "one"},
     {"name": "/tmp/absolute.txt", "text": "two"},
@@ -165,10 +155,7 @@ TEST_F(WriteMailTest, AttachmentNamesNeverChooseTheTemporaryFile) {
     EXPECT_NE(bytes.find("name=\"" + mail::MakeUtf8EncodedWord(name) + "\""), std::string::npos) << name;
   EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("../../escaped.txt")), std::string::npos);
   EXPECT_NE(bytes.find(Base64Lines("three")), std::string::npos);
-  const std::string temp = temp_.Path();
-  EXPECT_FALSE(std::filesystem::exists(temp + "../../escaped.txt"));
-  EXPECT_FALSE(std::filesystem::exists(temp + "../escaped.txt"));
-  EXPECT_EQ(TempFiles(temp_), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "../../escaped.txt"));
   EXPECT_EQ(log_.Errors(), 0);
 }
 
@@ -197,7 +184,6 @@ TEST_F(WriteMailTest, TwoDocumentLinksGiveTwoNdlParts) {
   ASSERT_NE(second_part, std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.find("\r\n\r\n", second_part) + 4, Base64Lines(second_ndl).size()),
             Base64Lines(second_ndl));
-  EXPECT_EQ(TempFiles(temp_), 0u);
 }
 
 TEST_F(WriteMailTest, PicturesTravelInAMultipartRelatedFirstPart) {

@@ -118,12 +118,17 @@ TEST(MboxFile, WritesTheSameBytesAsMemory) {
   ASSERT_TRUE(file.Open(path));               // truncates
   EXPECT_TRUE(file.Append("one\r\nFrom x\r\n", kDate));
   EXPECT_TRUE(file.Append("two\r\n", kDate));
+  // More quoted lines than one vectored write takes.
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += "From line " + std::to_string(i) + "\r\n";
+  EXPECT_TRUE(file.Append(many, kDate));
   EXPECT_TRUE(file.Close());
   EXPECT_FALSE(file.Append("x\r\n", kDate));
 
   std::string expected;
   mail::AppendToMbox(expected, "one\r\nFrom x\r\n", kDate);
   mail::AppendToMbox(expected, "two\r\n", kDate);
+  mail::AppendToMbox(expected, many, kDate);
   EXPECT_EQ(testing_support::ReadFileBytes(path), expected);
 
   // The path form adds to the end.

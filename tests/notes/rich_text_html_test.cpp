@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/utf16.h"
 #include "tests/ln/store_fixture.h"
 
 namespace {
@@ -249,6 +250,25 @@ TEST(RenderRichTextAsHtml, LinesStayShortWithoutChangingWhatIsShown) {
   }
   EXPECT_NE(blanks.find(expected_words), std::string::npos);
   EXPECT_NE(unbroken.find(long_word), std::string::npos);
+}
+
+// A long word of characters of one to four bytes, escaped ones among them,
+// is broken only between characters and keeps every one of them.
+TEST(RenderRichTextAsHtml, LongWordsBreakBetweenCharactersOnly) {
+  for (const std::string unit : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "x&", "\xC3\xA9<"}) {
+    std::string word;
+    while (word.size() < 2500) word += unit;
+    const std::string html = notes::RenderRichTextElementsAsHtml({Paragraph({TextRun(word)})}, 1).Html;
+    EXPECT_EQ(sys::SanitizeUtf8(html), html) << unit;
+    std::string unbroken;
+    for (size_t pos = 0; pos < html.size(); ++pos) {
+      if (html.compare(pos, 7, "<wbr\r\n>") == 0) pos += 6;
+      else unbroken.push_back(html[pos]);
+    }
+    EXPECT_NE(unbroken.find(notes::EscapeHtml(word)), std::string::npos) << unit;
+    for (size_t start = 0, end; (end = html.find("\r\n", start)) != std::string::npos; start = end + 2)
+      EXPECT_LE(end - start, 998u) << unit;
+  }
 }
 
 class RenderStoredRichText : public ln_testing::StoreTest {};

@@ -16,7 +16,6 @@ namespace {
 
 using pim::CalendarRecord;
 using pim::IcsDateTime;
-using pim_testing::FilesIn;
 using pim_testing::ReadFixture;
 using pim_testing::RecordingLog;
 
@@ -299,8 +298,6 @@ TEST_F(CalendarWriterStoreTest, DocumentLinksAndAttachmentsBecomeAttachLines) {
             "Link Documents :\t1.ndl,2.ndl,\r\n"
             "Attachments:\tempty.txt,ERROR: broken.doc is not dump.\r\ndata.bin,\r\n");
   EXPECT_EQ(log_.Errors, 1);
-  // Nothing is left in the temp folder.
-  EXPECT_TRUE(FilesIn(temp_.Path()).empty());
 }
 
 // The links of an encrypted entry are read once the entry is decrypted,

@@ -14,7 +14,6 @@
 #include "app/conversion_settings.h"
 #include "ln/ln.h"
 #include "ln/store_builder.h"
-#include "sys/temp_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace pim_testing {
@@ -41,21 +40,10 @@ inline std::string ReadFixture(const std::string& name) {
   return testing_support::ReadFileBytes(FixturePath(name));
 }
 
-// The names of the files in `folder`.
-inline std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-  return names;
-}
-
 // A test with an open database built from a fixture description, fresh
-// settings with a private temp folder of their own, and a recording run
-// log.
+// settings, and a recording run log.
 class FixtureDatabaseTest : public ::testing::Test {
  protected:
-  FixtureDatabaseTest() { settings_.Temp = &temp_; }
   void SetUp() override { ASSERT_EQ(session_.Initialize(), LNNOERROR); }
 
   void OpenFixture(const std::string& description) {
@@ -68,7 +56,6 @@ class FixtureDatabaseTest : public ::testing::Test {
   testing_support::ScratchDir dir_;
   LNNotesSession session_;
   LNDatabase db_;
-  sys::TempFolder temp_;
   // The tests compare the classic layout's bytes unless they choose the
   // standard one.
   app::ConversionSettings settings_ = [] {
