@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 #include <QStyleOptionViewItem>
+#include <QTimer>
+
+#include <utility>
 
 #include "ui/pictures.h"
 
@@ -10,8 +13,9 @@ namespace ui {
 using Node = engine::FolderTree::Node;
 
 CheckBoxTreeView::CheckBoxTreeView(engine::CXHtmlTree& model, QWidget* parent)
-    : QTreeWidget(parent), model_(model) {
+    : QTreeWidget(parent), model_(model), folder_icon_(Picture("folder")) {
   setHeaderHidden(true);
+  setUniformRowHeights(true);
   setColumnCount(1);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setAllColumnsShowFocus(true);
@@ -31,9 +35,14 @@ CheckBoxTreeView::~CheckBoxTreeView() {
   model_.SetSelectionCallback(nullptr);
 }
 
-QTreeWidgetItem* CheckBoxTreeView::ItemOf(Node node) const {
+QTreeWidgetItem* CheckBoxTreeView::Existing(Node node) const {
   auto it = items_.find(node);
   return it == items_.end() ? nullptr : it->second;
+}
+
+QTreeWidgetItem* CheckBoxTreeView::ItemOf(Node node) {
+  ShowChanges();
+  return Existing(node);
 }
 
 void CheckBoxTreeView::Changed(engine::CXHtmlTree::Change change, Node node) {
@@ -43,35 +52,84 @@ void CheckBoxTreeView::Changed(engine::CXHtmlTree::Change change, Node node) {
       clear();
       items_.clear();
       nodes_.clear();
+      inserted_.clear();
+      changed_.clear();
       return;
     }
-    case engine::CXHtmlTree::Change::ItemInserted: {
-      const Node parent = model_.GetParentItem(node);
-      // The new item's place among its siblings, as the model keeps them.
-      int index = 0;
-      for (Node sibling = parent ? model_.GetChildItem(parent) : model_.GetRootItem();
-           sibling && sibling != node; sibling = model_.GetNextSiblingItem(sibling))
-        ++index;
-      auto* item = new QTreeWidgetItem({QString::fromStdString(model_.GetItemText(node))});
-      item->setIcon(0, Picture("folder"));
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      if (QTreeWidgetItem* parent_item = ItemOf(parent))
-        parent_item->insertChild(index, item);
-      else
-        insertTopLevelItem(index, item);
-      items_[node] = item;
-      nodes_[item] = node;
-      ShowState(node);
-      return;
-    }
+    case engine::CXHtmlTree::Change::ItemInserted:
+      inserted_.push_back(node);
+      break;
     case engine::CXHtmlTree::Change::ItemChanged:
-      ShowState(node);
-      return;
+      changed_.insert(node);
+      break;
   }
+  if (show_queued_) return;
+  show_queued_ = true;
+  QTimer::singleShot(0, this, [this] { ShowChanges(); });
+}
+
+void CheckBoxTreeView::ShowChanges() {
+  show_queued_ = false;
+  if (inserted_.empty() && changed_.empty()) return;
+  const std::vector<Node> inserted = std::exchange(inserted_, {});
+  std::unordered_set<Node> changed = std::exchange(changed_, {});
+  setUpdatesEnabled(false);
+  // A parent is met before its children: it was inserted before them, so
+  // its own parent comes up no later than it.
+  std::vector<Node> parents;
+  std::unordered_set<Node> seen;
+  for (Node node : inserted) {
+    const Node parent = model_.GetParentItem(node);
+    if (seen.insert(parent).second) parents.push_back(parent);
+  }
+  for (Node parent : parents) AddMissingChildren(parent);
+  // New rows took their check state when they were made; the model opens
+  // rows only once they are in the view.
+  for (Node node : inserted) {
+    changed.erase(node);
+    if (QTreeWidgetItem* item = Existing(node); item && model_.IsExpanded(node))
+      item->setExpanded(true);
+  }
+  for (Node node : changed) ShowState(node);
+  setUpdatesEnabled(true);
+}
+
+void CheckBoxTreeView::AddMissingChildren(Node parent) {
+  QTreeWidgetItem* parent_item = Existing(parent);
+  if (parent != 0 && !parent_item) return;
+  auto insert = [&](int at, const QList<QTreeWidgetItem*>& run) {
+    if (parent_item)
+      parent_item->insertChildren(at, run);
+    else
+      insertTopLevelItems(at, run);
+  };
+  QList<QTreeWidgetItem*> run;
+  int run_at = 0;
+  int position = 0;  // the place of the child in hand among its siblings
+  for (Node child = parent ? model_.GetChildItem(parent) : model_.GetRootItem(); child;
+       child = model_.GetNextSiblingItem(child), ++position) {
+    if (Existing(child)) {
+      if (!run.isEmpty()) insert(run_at, std::exchange(run, {}));
+      continue;
+    }
+    if (run.isEmpty()) run_at = position;
+    run.push_back(MakeItem(child));
+  }
+  if (!run.isEmpty()) insert(run_at, run);
+}
+
+QTreeWidgetItem* CheckBoxTreeView::MakeItem(Node node) {
+  auto* item = new QTreeWidgetItem({QString::fromStdString(model_.GetItemText(node))});
+  item->setIcon(0, folder_icon_);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  items_[node] = item;
+  nodes_[item] = node;
+  ShowState(node);
+  return item;
 }
 
 void CheckBoxTreeView::ShowState(Node node) {
-  QTreeWidgetItem* item = ItemOf(node);
+  QTreeWidgetItem* item = Existing(node);
   if (!item) return;
   switch (model_.GetCheckState(node)) {
     case engine::CXHtmlTree::CheckState::Checked: item->setCheckState(0, Qt::Checked); break;
@@ -81,12 +139,12 @@ void CheckBoxTreeView::ShowState(Node node) {
     case engine::CXHtmlTree::CheckState::Unchecked: item->setCheckState(0, Qt::Unchecked); break;
   }
   // The user may open and close rows; the model only ever opens them.
-  if (model_.IsExpanded(node)) item->setExpanded(true);
+  if (model_.IsExpanded(node) && item->treeWidget()) item->setExpanded(true);
 }
 
 void CheckBoxTreeView::ShowSelection(Node node) {
-  const QSignalBlocker blocker(this);
   QTreeWidgetItem* item = ItemOf(node);
+  const QSignalBlocker blocker(this);
   setCurrentItem(item);
   if (!item) clearSelection();
 }
@@ -120,6 +178,7 @@ QRect CheckBoxTreeView::LabelRect(QTreeWidgetItem* item) {
 }
 
 void CheckBoxTreeView::mousePressEvent(QMouseEvent* event) {
+  ShowChanges();
   QTreeWidgetItem* item = itemAt(event->position().toPoint());
   auto it = nodes_.find(item);
   if (event->button() != Qt::LeftButton || it == nodes_.end())

@@ -23,14 +23,16 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   tree_ = new CheckBoxTreeView(rules_->Tree(), splitter);
   tree_->setObjectName("FolderTree");
   tree_->setProperty("controlId", 1002);
-  items_ = new QTreeWidget(splitter);
+  item_rows_ = new PreviewItemsModel(rules_->Rows(), this);
+  items_ = new QTreeView(splitter);
+  items_->setModel(item_rows_);
   items_->setObjectName("Items");
   items_->setProperty("controlId", 1003);
   items_->setRootIsDecorated(false);
-  items_->setHeaderLabels({"", "To", "From", "Subject", "Date/Time"});
-  items_->headerItem()->setIcon(0, Picture("attachment"));
+  items_->setUniformRowHeights(true);
   const int widths[] = {24, 100, 100, 200, 100};
-  for (int column = 0; column < 5; ++column) items_->setColumnWidth(column, widths[column]);
+  for (int column = 0; column < PreviewItemsModel::kColumns; ++column)
+    items_->setColumnWidth(column, widths[column]);
   items_->setAllColumnsShowFocus(true);
   splitter->setStretchFactor(1, 2);
   Body()->addWidget(splitter, 1);
@@ -87,18 +89,7 @@ void CLotusNotesDlg::ProgressChanged() {
   bar_->setValue(rules_->BarPos());
 }
 
-void CLotusNotesDlg::RowsChanged() {
-  items_->clear();
-  QList<QTreeWidgetItem*> rows;
-  for (const engine::PreviewItem& row : rules_->Rows()) {
-    auto* item = new QTreeWidgetItem(
-        {"", QString::fromStdString(row.To), QString::fromStdString(row.From),
-         QString::fromStdString(row.Subject), QString::fromStdString(row.DateText)});
-    if (row.HasAttachment) item->setIcon(0, Picture("attachment"));
-    rows.push_back(item);
-  }
-  items_->addTopLevelItems(rows);
-}
+void CLotusNotesDlg::RowsChanged() { item_rows_->RowsReplaced(); }
 
 bool CLotusNotesDlg::AskExportOptions() {
   savefilterDlg dialog(app_, services_, this);

@@ -9,10 +9,11 @@
 
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "ui/check_box_tree_view.h"
 #include "ui/popup_window.h"
+#include "ui/preview_items_model.h"
 #include "ui/preview_rules.h"
 #include "ui/window_services.h"
 
@@ -49,7 +50,8 @@ class CLotusNotesDlg : public PopupWindow, public PreviewView, public PreviewRou
   const WindowServices& services_;
   std::unique_ptr<PreviewRules> rules_;
   CheckBoxTreeView* tree_;
-  QTreeWidget* items_;
+  PreviewItemsModel* item_rows_;
+  QTreeView* items_;
   QLineEdit* status_;
   QProgressBar* bar_;
   QPushButton* stop_;

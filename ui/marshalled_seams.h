@@ -1,12 +1,15 @@
 // What a worker is given in place of a window's own objects: each call is
-// forwarded onto the window thread, where the window and its models live,
-// and the worker waits for it (message boxes, the preview scan's tree and
-// status line, progress messages).
+// forwarded onto the window thread, where the window and its models live.
+// Message boxes and questions wait for their answer; progress messages,
+// status texts and tree changes are handed over without waiting (given a
+// WindowCallBatch, in batches), in the order the worker made them.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
+#include "engine/check_box_tree.h"
 #include "engine/host.h"
 #include "sys/message_target.h"
 #include "sys/prompter.h"
@@ -39,7 +42,7 @@ class MarshalledTarget : public sys::MessageTarget {
   MarshalledTarget(sys::MessageTarget& target, WindowThread& thread)
       : target_(target), thread_(thread) {}
   void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
-    thread_.Call([&] { target_.Send(message, wParam, lParam); });
+    thread_.Post([this, message, wParam, lParam] { target_.Send(message, wParam, lParam); });
   }
 
  private:
@@ -47,37 +50,34 @@ class MarshalledTarget : public sys::MessageTarget {
   WindowThread& thread_;
 };
 
+// The preview scan's tree. The worker builds its own copy, which answers
+// its questions (the new item, the child of a given text) at once; each
+// change is then made to the window's tree on the window thread, with the
+// worker's items translated to the window's.
 class MarshalledFolderTree : public engine::FolderTree {
  public:
   MarshalledFolderTree(engine::FolderTree& tree, WindowThread& thread)
       : tree_(tree), thread_(thread) {}
 
-  Node InsertRoot(const std::string& text, int icon) override {
-    Node node = 0;
-    thread_.Call([&] { node = tree_.InsertRoot(text, icon); });
-    return node;
-  }
+  // Window thread, while no worker uses this tree: forgets both copies'
+  // items, for a window tree that has been emptied.
+  void Reset();
+
+  Node InsertRoot(const std::string& text, int icon) override;
   Node InsertChild(Node parent, const std::string& text, int icon, std::uint32_t note_id,
-                   bool first) override {
-    Node node = 0;
-    thread_.Call([&] { node = tree_.InsertChild(parent, text, icon, note_id, first); });
-    return node;
-  }
-  Node FindChild(Node parent, const std::string& text) const override {
-    Node node = 0;
-    thread_.Call([&] { node = tree_.FindChild(parent, text); });
-    return node;
-  }
-  void SetChecked(Node node, bool checked) override {
-    thread_.Call([&] { tree_.SetChecked(node, checked); });
-  }
-  void Expand(Node node) override {
-    thread_.Call([&] { tree_.Expand(node); });
-  }
+                   bool first) override;
+  Node FindChild(Node parent, const std::string& text) const override;
+  void SetChecked(Node node, bool checked) override;
+  void Expand(Node node) override;
 
  private:
+  // Window thread: the window's item for one of the worker's, or 0.
+  Node WindowItem(Node worker_item) const;
+
   engine::FolderTree& tree_;
   WindowThread& thread_;
+  engine::CXHtmlTree worker_copy_;  // the worker's
+  std::unordered_map<Node, Node> window_items_;  // the window thread's
 };
 
 class MarshalledStatusLine : public engine::StatusLine {
@@ -85,7 +85,7 @@ class MarshalledStatusLine : public engine::StatusLine {
   MarshalledStatusLine(std::function<void(const std::string&)> set, WindowThread& thread)
       : set_(std::move(set)), thread_(thread) {}
   void SetStatus(const std::string& text) override {
-    thread_.Call([&] { set_(text); });
+    thread_.Post([this, text] { set_(text); });
   }
 
  private:

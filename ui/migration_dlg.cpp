@@ -3,15 +3,21 @@
 #include <QHBoxLayout>
 #include <QMenu>
 
+#include <utility>
+
 namespace ui {
 
 MigrationDlg::MigrationDlg(app::CLotusNotesApp& app, engine::RunLog& log,
                            const WindowServices& services, QWidget* parent)
     : PopupWindow(parent),
       services_(services),
-      rules_(app, log, *services.Prompter, *services.Desk) {
+      rules_(app, log, *services.Prompter, *services.Desk),
+      batch_(*services.Thread, [this] { BatchRan(); }),
+      worker_prompter_(*services.Prompter, batch_) {
   setObjectName("ProgressWindow");
-  events_ = new QListWidget(this);
+  event_rows_ = new EventListModel(rules_.Events(), this);
+  events_ = new QListView(this);
+  events_->setModel(event_rows_);
   events_->setObjectName("Events");
   events_->setProperty("controlId", 1003);
   events_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -48,28 +54,23 @@ MigrationDlg::MigrationDlg(app::CLotusNotesApp& app, engine::RunLog& log,
 }
 
 void MigrationDlg::Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-  services_.Thread->Call([&] {
-    if (rules_.HandleMessage(message, wParam, lParam)) Refresh();
+  batch_.Post([this, message, wParam, lParam] {
+    if (rules_.HandleMessage(message, wParam, lParam)) bars_changed_ = true;
   });
 }
 
 void MigrationDlg::AddEvent(const std::string& text) {
-  if (batch_.Push(text)) services_.Thread->Post([this] { ShowEvents(); });
+  batch_.Post([this, text] { rules_.AppendEvent(text); });
 }
 
-void MigrationDlg::ShowEvents() {
-  std::vector<std::string> rows = batch_.Take();
-  if (rows.empty()) return;
-  for (std::string& row : rows) {
-    events_->addItem(QString::fromStdString(row));
-    rules_.AppendEvent(row);
-  }
-  events_->scrollToBottom();
+void MigrationDlg::BatchRan() {
+  if (event_rows_->ShowNewRows()) events_->scrollToBottom();
+  if (std::exchange(bars_changed_, false)) Refresh();
 }
 
 void MigrationDlg::RunEnded() {
-  services_.Thread->Call([this] {
-    ShowEvents();
+  batch_.Call([this] {
+    if (event_rows_->ShowNewRows()) events_->scrollToBottom();
     rules_.RunEnded();
     Refresh();
   });

@@ -1,19 +1,22 @@
 // The progress window of a conversion run: the event list, the item and
 // folder bars, Stop, and Exit once the run has ended. Workers reach it as a
-// MessageTarget (a blocking call queued onto the window thread) and as an
-// EventSink (rows queued without waiting, shown in order).
+// MessageTarget and an EventSink whose calls are gathered without waiting
+// and shown in order a few times a second, and through its prompter,
+// which shows every gathered call before a message box.
 #pragma once
 
 #include <functional>
 
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 
 #include "sys/event_sink.h"
 #include "sys/message_target.h"
-#include "ui/event_batch.h"
+#include "ui/event_list_model.h"
+#include "ui/marshalled_seams.h"
 #include "ui/migration_rules.h"
 #include "ui/popup_window.h"
+#include "ui/window_call_batch.h"
 #include "ui/window_services.h"
 
 namespace ui {
@@ -24,6 +27,8 @@ class MigrationDlg : public PopupWindow, public sys::MessageTarget, public sys::
                QWidget* parent = nullptr);
 
   MigrationRules& Rules() { return rules_; }
+  // The run's message boxes, from its worker.
+  sys::Prompter& WorkerPrompter() { return worker_prompter_; }
 
   // What Stop and Escape ask of the running job, and what Exit does to the
   // exporter before the end.
@@ -40,13 +45,16 @@ class MigrationDlg : public PopupWindow, public sys::MessageTarget, public sys::
   void OnEscape() override { rules_.Escape(RequestStop); }
 
  private:
-  void ShowEvents();
+  void BatchRan();
   void Refresh();
 
   const WindowServices& services_;
   MigrationRules rules_;
-  EventBatch batch_;
-  QListWidget* events_;
+  WindowCallBatch batch_;
+  MarshalledPrompter worker_prompter_;
+  bool bars_changed_ = false;
+  EventListModel* event_rows_;
+  QListView* events_;
   QProgressBar* item_bar_;
   QProgressBar* folder_bar_;
   QPushButton* stop_;

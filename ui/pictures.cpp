@@ -38,8 +38,13 @@ QPixmap PicturePixmap(const char* name, QSize size) {
 }
 
 QIcon Picture(const char* name) {
-  QIcon icon;
-  for (int side : {16, 24, 32, 64}) icon.addPixmap(PicturePixmap(name, QSize(side, side)));
+  // Drawn once per name: a tree or list shows the same picture on many
+  // rows, and copies of an icon share its pixmaps.
+  // Kept to the end of the process, past the application object.
+  static auto* icons = new std::map<std::string, QIcon>;
+  QIcon& icon = (*icons)[name];
+  if (icon.isNull())
+    for (int side : {16, 24, 32, 64}) icon.addPixmap(PicturePixmap(name, QSize(side, side)));
   return icon;
 }
 

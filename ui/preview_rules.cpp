@@ -1,5 +1,7 @@
 #include "ui/preview_rules.h"
 
+#include <utility>
+
 #include "ui/end_application.h"
 #include "ui/window_texts.h"
 
@@ -9,10 +11,11 @@ PreviewRules::PreviewRules(app::CLotusNotesApp& app, engine::RunLog& log, Seams 
     : app_(app),
       log_(log),
       seams_(seams),
-      worker_prompter_(seams.Prompter, seams.Thread),
-      worker_tree_(tree_, seams.Thread),
-      worker_status_([this](const std::string& text) { SetStatus(text); }, seams.Thread),
-      worker_target_(*this, seams.Thread) {
+      batch_(seams.Thread, [this] { BatchRan(); }),
+      worker_prompter_(seams.Prompter, batch_),
+      worker_tree_(tree_, batch_),
+      worker_status_([this](const std::string& text) { SetStatus(text); }, batch_),
+      worker_target_(*this, batch_) {
   tree_.SetParentWindow(this);
 }
 
@@ -24,7 +27,26 @@ void PreviewRules::Show(const std::string& text) {
 
 void PreviewRules::SetStatus(const std::string& text) {
   status_ = text;
-  if (view_) view_->StatusChanged();
+  NotifyStatus();
+}
+
+void PreviewRules::NotifyStatus() {
+  if (batch_.Running())
+    status_changed_ = true;
+  else if (view_)
+    view_->StatusChanged();
+}
+
+void PreviewRules::NotifyProgress() {
+  if (batch_.Running())
+    progress_changed_ = true;
+  else if (view_)
+    view_->ProgressChanged();
+}
+
+void PreviewRules::BatchRan() {
+  if (std::exchange(status_changed_, false) && view_) view_->StatusChanged();
+  if (std::exchange(progress_changed_, false) && view_) view_->ProgressChanged();
 }
 
 void PreviewRules::SetStatusAndLog(const std::string& text) {
@@ -34,7 +56,7 @@ void PreviewRules::SetStatusAndLog(const std::string& text) {
 
 void PreviewRules::SetBusy(bool busy) {
   busy_ = busy;
-  if (view_) view_->ProgressChanged();
+  NotifyProgress();
 }
 
 engine::JobHost PreviewRules::Host(std::function<void()> on_window_thread_end) {
@@ -43,16 +65,24 @@ engine::JobHost PreviewRules::Host(std::function<void()> on_window_thread_end) {
   host.Prompter = &worker_prompter_;
   // The end arrives on the worker, after the job's last message; it is
   // handed to the window thread without waiting, so the worker never
-  // waits for a window that is itself about to go.
+  // waits for a window that is itself about to go. The job's gathered
+  // calls run before it.
   host.Finished = [this, end = std::move(on_window_thread_end)](const engine::JobResult&) {
-    seams_.Thread.Post(end);
+    seams_.Thread.Post([this, end] {
+      batch_.RunGathered();
+      end();
+    });
   };
   return host;
 }
 
 void PreviewRules::Open(const std::string& nsf_path) {
   app_.ConversionActive = 1;
+  batch_.RunGathered();
   tree_.DeleteAllItems();
+  // A worker still busy here is refused the scan below and leaves the
+  // tree to it.
+  if (!seams_.Jobs.IsRunning()) worker_tree_.Reset();
   rows_.clear();
   current_folder_ = 0;
   if (view_) view_->RowsChanged();
@@ -82,7 +112,7 @@ void PreviewRules::Send(unsigned message, std::uintptr_t wParam, std::intptr_t l
     default:
       return;
   }
-  if (view_) view_->ProgressChanged();
+  NotifyProgress();
 }
 
 void PreviewRules::FolderClicked(engine::FolderTree::Node item) {
@@ -101,7 +131,7 @@ void PreviewRules::FolderClicked(engine::FolderTree::Node item) {
   const bool started = seams_.Jobs.StartFolderListing(
       folder, Host([this] { JobEnded(true); }),
       [this](std::vector<engine::PreviewItem> items) {
-        seams_.Thread.Call([&] { FillRows(std::move(items)); });
+        batch_.Call([&] { FillRows(std::move(items)); });
       });
   if (!started) {
     job_ending_ = false;

@@ -3,7 +3,8 @@
 // name was clicked (newest entry first), Export of the checked folders,
 // Stop, Back, Close and Escape, with their refusals, status texts and log
 // lines. The jobs run on the job runner's worker; everything they change
-// here comes through the window thread.
+// here comes through the window thread, in batches, and the view hears of
+// a batch's changes once.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include "sys/prompter.h"
 #include "ui/desktop.h"
 #include "ui/marshalled_seams.h"
+#include "ui/window_call_batch.h"
 #include "ui/window_thread.h"
 
 namespace ui {
@@ -89,6 +91,11 @@ class PreviewRules : public sys::MessageTarget {
   void SetStatus(const std::string& text);
   void SetStatusAndLog(const std::string& text);
   void SetBusy(bool busy);
+  // Tell the view, or, while a batch of the worker's calls runs, once at
+  // its end.
+  void NotifyStatus();
+  void NotifyProgress();
+  void BatchRan();
   void FolderClicked(engine::FolderTree::Node item);
   void FillRows(std::vector<engine::PreviewItem> items);
   void JobEnded(bool listing);
@@ -100,6 +107,7 @@ class PreviewRules : public sys::MessageTarget {
   app::CLotusNotesApp& app_;
   engine::RunLog& log_;
   Seams seams_;
+  WindowCallBatch batch_;
   MarshalledPrompter worker_prompter_;
   engine::CXHtmlTree tree_;
   MarshalledFolderTree worker_tree_;
@@ -113,6 +121,8 @@ class PreviewRules : public sys::MessageTarget {
   engine::FolderTree::Node current_folder_ = 0;
   bool quit_when_ended_ = false;
   bool job_ending_ = false;
+  bool status_changed_ = false;
+  bool progress_changed_ = false;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/qt_window_thread.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace ui {
 
@@ -11,6 +12,14 @@ void QtWindowThread::Call(std::function<void()> call) {
 
 void QtWindowThread::Post(std::function<void()> call) {
   QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void QtWindowThread::PostLater(std::chrono::milliseconds delay, std::function<void()> call) {
+  // A timer belongs to the thread that starts it: the window thread starts
+  // this one.
+  Post([this, delay, call = std::move(call)]() mutable {
+    QTimer::singleShot(delay, this, std::move(call));
+  });
 }
 
 }  // namespace ui

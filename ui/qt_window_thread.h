@@ -1,6 +1,6 @@
 // WindowThread for the Qt windows: a call from a worker is queued onto the
 // thread of the object that was created with the windows, and the worker
-// blocks until it has run.
+// blocks until it has run, or is queued without waiting.
 #pragma once
 
 #include <QObject>
@@ -16,6 +16,7 @@ class QtWindowThread : public QObject, public WindowThread {
   explicit QtWindowThread(QObject* parent = nullptr) : QObject(parent) {}
   void Call(std::function<void()> call) override;
   void Post(std::function<void()> call) override;
+  void PostLater(std::chrono::milliseconds delay, std::function<void()> call) override;
 };
 
 }  // namespace ui

@@ -13,8 +13,7 @@ UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget*
     : PopupWindow(parent),
       app_(app),
       services_(std::move(services)),
-      log_(app),
-      worker_prompter_(*services_.Prompter, *services_.Thread) {
+      log_(app) {
   setObjectName("MainWindow");
   rules_ = std::make_unique<UserInputRules>(
       app_, log_,
@@ -193,7 +192,7 @@ bool UserInput::RunWithProgressWindow(const std::function<bool(engine::JobHost)>
   engine::JobHost host;
   host.Progress = progress;
   host.Events = progress;
-  host.Prompter = &worker_prompter_;
+  host.Prompter = &progress->WorkerPrompter();
   host.Finished = [progress](const engine::JobResult&) { progress->RunEnded(); };
   progress->move(pos());
   progress->show();

@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 
 #include "ui/lotus_notes_dlg.h"
-#include "ui/marshalled_seams.h"
 #include "ui/migration_dlg.h"
 #include "ui/popup_window.h"
 #include "ui/user_input_rules.h"
@@ -68,7 +67,6 @@ class UserInput : public PopupWindow, public UserInputView, public MainWindowRou
   QProgressBar* bar_;
   QPushButton* stop_;
   QTimer search_timer_;
-  MarshalledPrompter worker_prompter_;
   std::unique_ptr<CLotusNotesDlg> preview_;
   std::unique_ptr<MigrationDlg> progress_;
 };

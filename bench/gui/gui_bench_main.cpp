@@ -4,8 +4,11 @@
 //                                  until the progress window's Exit is enabled
 //   bench-gui preview STORE FOLDER Preview (scan and tree), then a click on
 //                                  FOLDER's label until its rows are listed
-// Message boxes are answered silently. The windows keep repainting: the
-// seconds include handling every queued progress message and event row.
+// Message boxes are answered silently. The window thread runs an event
+// loop as the program does, sleeping while it has nothing to do, so it
+// takes the processor from the worker only for real work; the seconds
+// include showing every progress message and event row, and the export
+// tells how often the event list was painted during the run.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QListView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "sys/file_chooser.h"
@@ -26,16 +32,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Handles events until `done` holds (at most 10 minutes).
+// Runs the event loop until `done` holds (at most 10 minutes), looking
+// every few milliseconds.
 bool Settle(const std::function<bool()>& done) {
   const auto deadline = Clock::now() + std::chrono::minutes(10);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  bool held = done();
+  if (!held) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      held = done();
+      if (held || Clock::now() > deadline) loop.quit();
+    });
+    look.start(5);
+    loop.exec();
   }
   QCoreApplication::processEvents();
-  return true;
+  return held;
 }
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Count;
+    return false;
+  }
+};
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -82,8 +108,15 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     main_window.StartExportAll();
     ui::MigrationDlg* progress = main_window.ProgressWindow();
-    if (!progress || !Settle([&] { return progress->Rules().ExitEnabled(); })) return 1;
-    std::printf("export %.3f s\n", Since(start));
+    if (!progress) return 1;
+    PaintCounter paints;
+    auto* events = progress->findChild<QListView*>("Events");
+    if (events) events->viewport()->installEventFilter(&paints);
+    if (!Settle([&] { return progress->Rules().ExitEnabled(); })) return 1;
+    const double seconds = Since(start);
+    if (events) events->viewport()->removeEventFilter(&paints);
+    std::printf("export %.3f s, %zu event rows, event list painted %d times\n", seconds,
+                progress->Rules().Events().size(), paints.Count);
     return 0;
   }
 

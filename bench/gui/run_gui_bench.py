@@ -35,11 +35,12 @@ def timed_convert(bins, store, out, logs):
 
 
 def timed_window_export(bins, store, out):
+    """The seconds and what bench-gui says of the run (rows, paints)."""
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     start = time.monotonic()
-    run([os.path.join(bins, "bench-gui"), "export", store, out])
-    return time.monotonic() - start
+    said = run([os.path.join(bins, "bench-gui"), "export", store, out]).stdout.strip()
+    return time.monotonic() - start, said
 
 
 def folders_description(count):
@@ -71,9 +72,10 @@ def main():
     for _ in range(3):
         cli.append(timed_convert(bins, store, os.path.join(work, "cli"), logs))
         windows.append(timed_window_export(bins, store, os.path.join(work, "gui")))
-    best_cli, best_windows = min(cli), min(windows)
+    best_cli, (best_windows, said) = min(cli), min(windows)
     print(f"conversion of {args.documents} documents: command line {best_cli:.2f} s, "
           f"windows {best_windows:.2f} s, ratio {best_windows / best_cli:.2f} (goal at most 1.25)")
+    print(f"  windows' best run: {said}")
 
     folders = os.path.join(work, "folders.json")
     with open(folders, "w", encoding="utf-8") as f:

@@ -125,7 +125,9 @@ TEST_F(PreviewWindow, StopDuringAListingKeepsTheRowsReadSoFar) {
           entries + "]}]}");
   Scan();
   // Stop is pressed while the listing reports entry 10: it ends after that
-  // entry, and the entries read stay.
+  // entry, and the entries read stay. The worker is held at each report
+  // until the window has seen it.
+  thread.hold_posting_worker = true;
   class StopAtTen : public ui::PreviewView {
    public:
     void ProgressChanged() override {

@@ -29,10 +29,16 @@ class QueuedWindowThread : public ui::WindowThread {
     changed_.wait(lock, [&] { return *done; });
   }
   void Post(std::function<void()> call) override {
+    if (hold_posting_worker && std::this_thread::get_id() != owner_) return Call(std::move(call));
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(call));
     changed_.notify_all();
   }
+
+  // A worker that posts waits until its call has run, so it goes no
+  // further than what the window has seen: for tests that act at a given
+  // point of a job.
+  bool hold_posting_worker = false;
 
   // Runs queued calls on this thread until `done` holds; false after 30 s.
   bool PumpUntil(const std::function<bool()>& done) {

@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -149,30 +149,109 @@ TEST(Windows, AboutBoxClosesOnlyThroughOk) {
   EXPECT_EQ(about.findChild<QWidget*>("AboutTitle")->font().pixelSize(), 15);
 }
 
+// A prompter that notes how many event rows the window shows when a
+// message box comes up.
+class RowCountingPrompter : public testing_support::ScriptedPrompter {
+ public:
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   sys::PromptIcon icon) override {
+    rows_when_shown.push_back(rows ? rows->rowCount() : -1);
+    ScriptedPrompter::ShowMessage(text, caption, icon);
+  }
+  QAbstractItemModel* rows = nullptr;
+  std::vector<int> rows_when_shown;
+};
+
 TEST(Windows, ProgressWindowTakesWorkerMessagesAndRowsInOrder) {
   QtWorld w;
+  RowCountingPrompter prompter;
+  w.services.Prompter = &prompter;
   engine::RunLog log(w.app);
   ui::MigrationDlg progress(w.app, log, w.services);
   progress.show();
+  QAbstractItemModel* events = Find<QListView>(progress, "Events")->model();
+  prompter.rows = events;
   auto* exit = Find<QPushButton>(progress, "Exit");
   EXPECT_FALSE(exit->isEnabled());
+  // The worker never waits for the rows and bar messages, only for the
+  // message box, which still comes after the rows sent before it.
+  const int kRows = 5000;
   std::thread worker([&] {
-    progress.Send(sys::WM_PROGRESS_ITEM_SETRANGE, 0, 25);
-    for (int i = 0; i < 500; ++i) progress.AddEvent("row " + std::to_string(i));
-    progress.Send(sys::WM_PROGRESS_ITEM_SETPOS, 20, 0);
+    progress.Send(sys::WM_PROGRESS_ITEM_SETRANGE, 0, kRows);
+    for (int i = 0; i < kRows; ++i) {
+      progress.AddEvent("row " + std::to_string(i));
+      if (i % 10 == 0) progress.Send(sys::WM_PROGRESS_ITEM_SETPOS, i, 0);
+      if (i == kRows / 2) progress.WorkerPrompter().ShowMessage("half way", "", {});
+    }
+    progress.Send(sys::WM_PROGRESS_FOLDER_SETRANGE, 0, 3);
+    progress.Send(sys::WM_PROGRESS_FOLDER_SETPOS, 2, 0);
     progress.RunEnded();
   });
   ASSERT_TRUE(WaitUntil([&] { return exit->isEnabled(); }));
   worker.join();
-  auto* events = Find<QListWidget>(progress, "Events");
-  ASSERT_EQ(events->count(), 500);
-  EXPECT_EQ(events->item(0)->text().toStdString(), "row 0");
-  EXPECT_EQ(events->item(499)->text().toStdString(), "row 499");
+  EXPECT_EQ(prompter.rows_when_shown, std::vector<int>{kRows / 2 + 1});
+  ASSERT_EQ(events->rowCount(), kRows);
+  int out_of_place = 0;
+  for (int i = 0; i < kRows; ++i)
+    out_of_place += events->index(i, 0).data().toString() != QString("row %1").arg(i);
+  EXPECT_EQ(out_of_place, 0);
   auto* items = Find<QProgressBar>(progress, "ItemBar");
-  EXPECT_EQ(items->maximum(), 25);
-  EXPECT_EQ(items->value(), 20);
+  EXPECT_EQ(items->maximum(), kRows);
+  EXPECT_EQ(items->value(), kRows - 10);
+  auto* folders = Find<QProgressBar>(progress, "FolderBar");
+  EXPECT_EQ(folders->maximum(), 3);
+  EXPECT_EQ(folders->value(), 2);
   EXPECT_FALSE(items->isVisible());
   EXPECT_FALSE(Find<QPushButton>(progress, "Stop")->isVisible());
+}
+
+// The rows of a tree view in display order: text, check state, open.
+std::vector<std::string> ViewRows(QTreeWidget& view) {
+  std::vector<std::string> rows;
+  for (QTreeWidgetItemIterator it(&view); *it; ++it)
+    rows.push_back((*it)->text(0).toStdString() + " " + std::to_string((*it)->checkState(0)) +
+                   ((*it)->isExpanded() ? " open" : ""));
+  return rows;
+}
+
+std::vector<std::string> ModelRows(const engine::CXHtmlTree& model) {
+  std::vector<std::string> rows;
+  for (auto node = model.GetRootItem(); node; node = model.GetNextItem(node)) {
+    const auto state = model.GetCheckState(node);
+    const int shown = state == engine::CXHtmlTree::CheckState::Checked   ? Qt::Checked
+                      : state == engine::CXHtmlTree::CheckState::Partial ? Qt::PartiallyChecked
+                                                                         : Qt::Unchecked;
+    rows.push_back(model.GetItemText(node) + " " + std::to_string(shown) +
+                   (model.IsExpanded(node) ? " open" : ""));
+  }
+  return rows;
+}
+
+TEST(Windows, TreeViewShowsTheModelsChangesInOrderAcrossBatches) {
+  engine::CXHtmlTree model;
+  ui::CheckBoxTreeView view(model);
+  view.show();
+  const auto root = model.InsertRoot("mail.nsf", 0);
+  for (int i = 0; i < 5; ++i) model.InsertChild(root, "f" + std::to_string(i), 0, i, false);
+  const auto nested = model.InsertChild(root, "Projects", 0, 0, false);
+  model.SetCheck(root, true);
+  ASSERT_NE(view.ItemOf(root), nullptr);  // the first batch is shown
+  EXPECT_EQ(ViewRows(view), ModelRows(model));
+
+  // The next batch puts rows before and after those shown, at the top
+  // level and below a shown row, and changes shown rows.
+  model.InsertChild(root, "first", 0, 0, true);
+  model.InsertChild(nested, "2025", 0, 0, false);
+  const auto y2024 = model.InsertChild(nested, "2024", 0, 0, true);
+  model.InsertChild(y2024, "Q1", 0, 0, false);
+  model.InsertChild(root, "last", 0, 0, false);
+  model.SetCheck(model.FindChild(root, "f2"), true);
+  model.SetCheck(y2024, true);
+  model.Expand(root);
+  model.Expand(nested);
+  model.InsertRoot("second.nsf", 0);
+  ASSERT_TRUE(WaitUntil([&] { return ViewRows(view).size() == model.GetCount(); }));
+  EXPECT_EQ(ViewRows(view), ModelRows(model));
 }
 
 const char* const kTreeStore = R"json({
@@ -224,9 +303,10 @@ TEST(Windows, PreviewTreeTogglesOnTheBoxAndListsOnTheLabel) {
   ASSERT_TRUE(WaitUntil([&] {
     return preview->Rules().Status() == "Click Export to continue the process.";
   }));
-  auto* items = Find<QTreeWidget>(*preview, "Items");
-  ASSERT_EQ(items->topLevelItemCount(), 2);
-  EXPECT_EQ(items->topLevelItem(0)->text(3).toStdString(), "New");
+  QAbstractItemModel* items = Find<QTreeView>(*preview, "Items")->model();
+  ASSERT_EQ(items->rowCount(), 2);
+  EXPECT_EQ(items->index(0, 3).data().toString().toStdString(), "New");
+  EXPECT_EQ(items->headerData(3, Qt::Horizontal).toString().toStdString(), "Subject");
   EXPECT_TRUE(tree.GetCheck(inbox));  // the label click did not toggle
 
   QTest::mouseClick(Find<QPushButton>(*preview, "Back"), Qt::LeftButton);

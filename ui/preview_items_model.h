@@ -1,0 +1,38 @@
+// The preview window's item list as a Qt model over the rows the preview
+// rules keep (the listed folder's entries, newest first): a new listing is
+// one reset, and the view asks only for the rows it draws.
+#pragma once
+
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include "engine/nsf_exporter.h"
+
+namespace ui {
+
+class PreviewItemsModel : public QAbstractTableModel {
+ public:
+  // The columns: the attachment picture, To, From, Subject, Date/Time.
+  static constexpr int kColumns = 5;
+
+  explicit PreviewItemsModel(const std::vector<engine::PreviewItem>& rows,
+                             QObject* parent = nullptr);
+
+  // The rows have been replaced.
+  void RowsReplaced();
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+ private:
+  const std::vector<engine::PreviewItem>& rows_;
+  int shown_ = 0;
+  QIcon attachment_;
+};
+
+}  // namespace ui
