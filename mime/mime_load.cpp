@@ -50,6 +50,13 @@ std::size_t BeforeLineBreak(std::string_view bytes, std::size_t line_begin) {
 
 std::size_t CMimeHeader::Load(std::string_view bytes) {
   fields_.clear();
+  // The field being read: its value grows by its folded lines and is set
+  // once complete, so that many folded lines cost no more than one.
+  std::string value;
+  const auto finish_field = [&] {
+    if (!fields_.empty()) fields_.back().SetValue(Trimmed(value));
+    value.clear();
+  };
   std::size_t at = 0;
   while (at < bytes.size()) {
     const Line line = LineAt(bytes, at);
@@ -58,10 +65,8 @@ std::size_t CMimeHeader::Load(std::string_view bytes) {
     if (IsBlank(line.Text.front())) {
       // A folded line continues the field before it.
       if (!fields_.empty()) {
-        std::string value = fields_.back().GetValue();
         value += "\r\n";
         value += line.Text;
-        fields_.back().SetValue(Trimmed(value));
       }
       continue;
     }
@@ -69,8 +74,11 @@ std::size_t CMimeHeader::Load(std::string_view bytes) {
     if (colon == std::string_view::npos) continue;
     const std::string_view name = Trimmed(line.Text.substr(0, colon));
     if (name.empty()) continue;
-    fields_.emplace_back(name, Trimmed(line.Text.substr(colon + 1)));
+    finish_field();
+    fields_.emplace_back(name, std::string_view());
+    value.assign(line.Text.substr(colon + 1));
   }
+  finish_field();
   return at;
 }
 
