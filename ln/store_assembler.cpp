@@ -55,9 +55,12 @@ void StoreAssembler::WriterLoop() {
     changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
     if (stop_) return;
     writing_ = true;
+    // Taken while locked: a push_back beside it keeps the element in place
+    // but changes the queue's own bookkeeping.
+    const Pending& current = queue_.front();
     lock.unlock();
     try {
-      if (!failure_) WriteDocument(queue_.front());
+      if (!failure_) WriteDocument(current);
     } catch (...) {
       lock.lock();
       failure_ = std::current_exception();
