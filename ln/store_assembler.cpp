@@ -27,9 +27,11 @@ LNUniversalID DerivedUnid(const LNReplicaID& replica, NOTEID note_id, uint32_t s
   return id;
 }
 
-// Documents waiting for the writer: enough to keep it busy, few enough
-// that memory does not grow with the input.
-constexpr size_t kMaxQueued = 32;
+// The writer takes the queued documents once this many wait (or when the
+// caller needs them written); the caller waits when the queue is full, so
+// memory does not grow with the input.
+constexpr size_t kBatch = 16;
+constexpr size_t kMaxQueued = 64;
 
 }  // namespace
 
@@ -45,37 +47,48 @@ void StoreAssembler::StopWriter() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
 void StoreAssembler::WriterLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
-    changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    work_.wait(lock, [this] { return stop_ || drain_ || queue_.size() >= kBatch; });
     if (stop_) return;
+    std::deque<Pending> batch;
+    batch.swap(queue_);
+    drain_ = false;
     writing_ = true;
-    // Taken while locked: a push_back beside it keeps the element in place
-    // but changes the queue's own bookkeeping.
-    const Pending& current = queue_.front();
+    const bool failed = static_cast<bool>(failure_);
     lock.unlock();
-    try {
-      if (!failure_) WriteDocument(current);
-    } catch (...) {
-      lock.lock();
-      failure_ = std::current_exception();
-      lock.unlock();
+    std::exception_ptr failure;
+    if (!failed) {
+      try {
+        for (const Pending& pending : batch) WriteDocument(pending);
+      } catch (...) {
+        failure = std::current_exception();
+      }
     }
     lock.lock();
-    queue_.pop_front();
+    if (written_.empty()) {
+      written_.swap(batch);
+    } else {
+      for (Pending& pending : batch) written_.push_back(std::move(pending));
+    }
+    if (failure && !failure_) failure_ = failure;
     writing_ = false;
-    changed_.notify_all();
+    done_.notify_all();
   }
 }
 
 void StoreAssembler::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  if (!queue_.empty()) {
+    drain_ = true;
+    work_.notify_one();
+  }
+  done_.wait(lock, [this] { return queue_.empty() && !writing_; });
   if (failure_) std::rethrow_exception(failure_);
 }
 
@@ -107,13 +120,19 @@ NOTEID StoreAssembler::AddDocument(AssembledDocument doc) {
   const bool wait = !doc.Attachments.empty();
   pending.Document = std::move(doc);
   const NOTEID id = pending.Id;
+  std::deque<Pending> written;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.size() < kMaxQueued || failure_; });
+    written.swap(written_);
+    if (queue_.size() >= kMaxQueued) {
+      drain_ = true;
+      work_.notify_one();
+      done_.wait(lock, [this] { return queue_.size() < kMaxQueued || failure_; });
+    }
     if (failure_) std::rethrow_exception(failure_);
     queue_.push_back(std::move(pending));
+    if (queue_.size() >= kBatch) work_.notify_one();
   }
-  changed_.notify_all();
   if (wait) Drain();
   return id;
 }

@@ -6,7 +6,7 @@
 //
 // Documents are written by a writer thread of the assembler while the
 // caller reads on: AddDocument claims the IDs at once and queues the rest
-// (a few documents at most, so memory stays bounded). A document with
+// (a few dozen documents at most, so memory stays bounded). A document with
 // attachments is written before AddDocument returns, since its Fill
 // functions read the caller's data. A failure of the writer is raised by
 // the next AddDocument, AddView or Commit.
@@ -106,11 +106,17 @@ class StoreAssembler {
   void StopWriter();
 
   std::unique_ptr<StoreWriter> writer_;
-  // The writer thread and its queue, guarded by mutex_.
+  // The writer thread and its queue, guarded by mutex_. The writer takes
+  // the queue in batches, so that the threads wake each other rarely.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // the writer waits here
+  std::condition_variable done_;  // the caller waits here
   std::deque<Pending> queue_;
+  // Written documents, freed by the caller's thread that made them (a free
+  // across threads costs the allocator a lock).
+  std::deque<Pending> written_;
   bool writing_ = false;
+  bool drain_ = false;  // take the queue now, however short
   bool stop_ = false;
   std::exception_ptr failure_;
   std::thread thread_;
