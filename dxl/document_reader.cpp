@@ -21,6 +21,25 @@ std::string Trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// The message text of a <mime> element: XML turned its line ends into LF,
+// MIME wants CR LF; white space before the header is dropped.
+std::string MimeMessageText(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  std::string out;
+  out.reserve(text.size() - begin + (text.size() - begin) / 32);
+  for (size_t i = begin; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -75,6 +94,12 @@ void DocumentReader::StartElement(std::string_view name, const XmlAttributes& a)
     } else if (name == "revisions") {
       BeginItem("$Revisions", a);
       kind_ = ValueKind::kTimeList;
+    } else if (name == "mime") {
+      // An export with MIME as DXL: the mail's whole MIME message.
+      BeginItem("Body", a);
+      kind_ = ValueKind::kMime;
+      collect_ = Collect::kText;
+      text_.clear();
     } else {
       Note("<" + std::string(name) + "> in a document was not imported");
       Skip();
@@ -136,6 +161,11 @@ void DocumentReader::BeginItem(std::string name, const XmlAttributes& a) {
 
 void DocumentReader::ItemStart(std::string_view name, const XmlAttributes& a) {
   const bool value_level = depth_ == item_depth_ + 1;
+  if (kind_ == ValueKind::kMime) {
+    Note("<" + std::string(name) + "> inside <mime> was not imported");
+    Skip();
+    return;
+  }
   if (value_level && kind_ != ValueKind::kNone && kind_ != ValueKind::kText &&
       kind_ != ValueKind::kTimeList) {
     Note("an item with more than one value element kept only the first");
@@ -163,6 +193,10 @@ void DocumentReader::ItemStart(std::string_view name, const XmlAttributes& a) {
   } else if (name == "datetimelist" || name == "datetimepair") {
     // A pair (a range) is kept as its two values in the list.
     kind_ = ValueKind::kTimeList;
+  } else if (name == "mime" && value_level && kind_ == ValueKind::kNone) {
+    kind_ = ValueKind::kMime;
+    collect_ = Collect::kText;
+    text_.clear();
   } else if (name == "richtext" && value_level) {
     kind_ = ValueKind::kRichText;
     rich_.emplace(stream_, notes_);
@@ -192,6 +226,9 @@ void DocumentReader::ItemStart(std::string_view name, const XmlAttributes& a) {
     if (!type) stream_.Fail("the type is not a hexadecimal item type");
     kind_ = ValueKind::kRaw;
     item_.Type = *type;
+    if (*type == kItemTypeMimePart)
+      Note("MIME part items exported as raw item data were kept as raw items, not as the mail's "
+           "MIME; export with MIME as DXL (MIMEOption 0) to convert such mails with their MIME");
     collect_ = Collect::kRaw;
     base64_.Reset();
     decoded_.clear();
@@ -248,7 +285,9 @@ void DocumentReader::EndElement(std::string_view name) {
 
 void DocumentReader::FinishLeaf(std::string_view name) {
   if (name == "break") return;
-  if (collect_ == Collect::kText && (name == "text" || name == "name")) {
+  if (collect_ == Collect::kText && name == "mime") {
+    // The text stays in text_ until the item ends.
+  } else if (collect_ == Collect::kText && (name == "text" || name == "name")) {
     texts_.push_back(std::move(text_));
     text_.clear();
   } else if (collect_ == Collect::kText && name == "number") {
@@ -305,6 +344,11 @@ void DocumentReader::FinishItem() {
       break;
     case ValueKind::kRichText:
       break;  // encoded at </richtext>
+    case ValueKind::kMime:
+      item_.Type = LNITEMTYPE_MIME_MESSAGE;
+      item_.Value = MimeMessageText(text_);
+      text_.clear();
+      break;
     case ValueKind::kRaw:
       item_.Value = std::move(decoded_);
       decoded_.clear();
@@ -357,7 +401,7 @@ void DocumentReader::FinishDocument() {
     document_.Attachments.push_back(std::move(a));
   }
   if (unid_) document_.Unid = *unid_;
-  sink_.Take(document_, unid_);
+  sink_.Take(std::move(document_), unid_);
   document_ = ln::AssembledDocument();
   attachments_.clear();
   spool_.Clear();

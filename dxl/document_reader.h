@@ -1,7 +1,8 @@
 // Reads the documents of one DXL file, element by element, into the store's
 // documents (ln::AssembledDocument): note info, items in their order (text,
 // text lists, numbers, date-times, rich text, raw item data), file
-// attachments (decoded into the spool) and the parent of a response.
+// attachments (decoded into the spool), the parent of a response, and a
+// mail kept as MIME (<mime>, the whole message) as a MIME message item.
 // Design notes (forms, views, agents ...) are passed over with a note.
 #pragma once
 
@@ -32,6 +33,8 @@ constexpr uint32_t kItemReaders = 0x0400;
 
 // The item type of a response's reference to its parent ($REF).
 constexpr uint16_t kItemTypeNoteReferences = 4;
+// Notes' own MIME part items (not decoded here: they stay raw items).
+constexpr uint16_t kItemTypeMimePart = 25;
 
 class DocumentSink {
  public:
@@ -41,9 +44,10 @@ class DocumentSink {
   // Whether a document of this UNID was taken before; if so its content is
   // skipped and it only counts as met again here.
   virtual bool Seen(const LNUniversalID& unid) = 0;
-  // A whole document; `unid` is its UNID in the DXL, if it has one. The
-  // content of its attachments is read from the spool while this runs.
-  virtual void Take(const ln::AssembledDocument& document, const std::optional<LNUniversalID>& unid) = 0;
+  // A whole document, handed over; `unid` is its UNID in the DXL, if it
+  // has one. The content of its attachments is read from the spool while
+  // this runs.
+  virtual void Take(ln::AssembledDocument&& document, const std::optional<LNUniversalID>& unid) = 0;
 };
 
 class DocumentReader : public XmlHandler {
@@ -57,7 +61,7 @@ class DocumentReader : public XmlHandler {
   void Characters(std::string_view text) override;
 
  private:
-  enum class ValueKind { kNone, kText, kNumber, kTime, kTimeList, kRichText, kObject, kRaw, kSkipped };
+  enum class ValueKind { kNone, kText, kNumber, kTime, kTimeList, kRichText, kObject, kRaw, kMime, kSkipped };
   enum class Collect { kNone, kText, kSpool, kRaw };
 
   void Skip() { skip_depth_ = depth_; }

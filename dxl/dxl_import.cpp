@@ -91,10 +91,11 @@ class StoreImport : public DocumentSink {
     return true;
   }
 
-  void Take(const ln::AssembledDocument& document, const std::optional<LNUniversalID>& unid) override {
-    NOTEID id = Assembler().AddDocument(document);
-    if (unid) by_unid_.emplace(unid->GetText(), std::make_pair(id, document.Form));
-    Place(id, document.Form);
+  void Take(ln::AssembledDocument&& document, const std::optional<LNUniversalID>& unid) override {
+    const std::string form = document.Form;
+    NOTEID id = Assembler().AddDocument(std::move(document));
+    if (unid) by_unid_.emplace(unid->GetText(), std::make_pair(id, form));
+    Place(id, form);
   }
 
   ln::StoreSummary Finish() {

@@ -53,6 +53,11 @@ size_t LNItem::Read(void* buffer, size_t buffer_size) const {
   return 2 + m;
 }
 
+std::string LNMimeItem::GetMessage() const {
+  if (IsNull() || GetType() != LNITEMTYPE_MIME_MESSAGE) return {};
+  return Data()->Value();
+}
+
 namespace {
 
 std::vector<std::string> Texts(const LNItem& item) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ln/ln_datetime.h"
@@ -28,6 +29,10 @@ constexpr LNITEMTYPE LNITEMTYPE_NUMBER = 768;
 constexpr LNITEMTYPE LNITEMTYPE_TIME = 1024;
 constexpr LNITEMTYPE LNITEMTYPE_TIME_LIST = 1025;
 constexpr LNITEMTYPE LNITEMTYPE_TEXT = 1280;
+// A mail that Notes kept as MIME: the whole original message, header and
+// body, as one value. The store's own kind (Notes keeps such a mail in
+// several MIME part items, type 25, which the store holds as raw items).
+constexpr LNITEMTYPE LNITEMTYPE_MIME_MESSAGE = 0x7F01;
 
 // Item flags.
 constexpr LNITEMFLAGS LNITEMFLAGS_SUMMARY = 4;
@@ -102,6 +107,17 @@ class LNDatetimes : public LNItem {
   LNDatetime operator[](LNINT index) const;
   // The LNDatetime::GetText texts of every value, joined with `separator`.
   LNString GetText(const LNString& separator = ";") const;
+};
+
+// A MIME message item (LNITEMTYPE_MIME_MESSAGE).
+class LNMimeItem : public LNItem {
+ public:
+  LNMimeItem() = default;
+  LNMimeItem(const LNItem& item) : LNItem(item) {}
+
+  // The message bytes (RFC 5322: header, empty line, body); "" for an item
+  // of another kind. Raises LNError when the store cannot be read.
+  std::string GetMessage() const;
 };
 
 // The items of a note, in item order.

@@ -27,12 +27,70 @@ LNUniversalID DerivedUnid(const LNReplicaID& replica, NOTEID note_id, uint32_t s
   return id;
 }
 
+// The writer takes the queued documents once this many wait (or when the
+// caller needs them written); the caller waits when the queue is full, so
+// memory does not grow with the input.
+constexpr size_t kBatch = 16;
+constexpr size_t kMaxQueued = 64;
+
 }  // namespace
 
 StoreAssembler::StoreAssembler(const std::string& store_path, const LNReplicaID& replica)
-    : writer_(std::make_unique<StoreWriter>(store_path)), replica_(replica) {}
+    : writer_(std::make_unique<StoreWriter>(store_path)), replica_(replica) {
+  thread_ = std::thread([this] { WriterLoop(); });
+}
 
-StoreAssembler::~StoreAssembler() = default;
+StoreAssembler::~StoreAssembler() { StopWriter(); }
+
+void StoreAssembler::StopWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void StoreAssembler::WriterLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    work_.wait(lock, [this] { return stop_ || drain_ || queue_.size() >= kBatch; });
+    if (stop_) return;
+    std::deque<Pending> batch;
+    batch.swap(queue_);
+    drain_ = false;
+    writing_ = true;
+    const bool failed = static_cast<bool>(failure_);
+    lock.unlock();
+    std::exception_ptr failure;
+    if (!failed) {
+      try {
+        for (const Pending& pending : batch) WriteDocument(pending);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    lock.lock();
+    if (written_.empty()) {
+      written_.swap(batch);
+    } else {
+      for (Pending& pending : batch) written_.push_back(std::move(pending));
+    }
+    if (failure && !failure_) failure_ = failure;
+    writing_ = false;
+    done_.notify_all();
+  }
+}
+
+void StoreAssembler::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!queue_.empty()) {
+    drain_ = true;
+    work_.notify_one();
+  }
+  done_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  if (failure_) std::rethrow_exception(failure_);
+}
 
 NOTEID StoreAssembler::ClaimNoteId(NOTEID wanted) {
   if (wanted != 0 && note_ids_.insert(wanted).second) return wanted;
@@ -53,14 +111,41 @@ bool StoreAssembler::HasUnid(const LNUniversalID& unid) const {
   return unids_.count(unid.GetText()) != 0;
 }
 
-NOTEID StoreAssembler::AddDocument(const AssembledDocument& doc) {
-  NOTEID id = ClaimNoteId(doc.NoteId);
-  LNUniversalID unid = ClaimUnid(doc.Unid, id);
+NOTEID StoreAssembler::AddDocument(AssembledDocument doc) {
+  Pending pending;
+  pending.Id = ClaimNoteId(doc.NoteId);
+  pending.Unid = ClaimUnid(doc.Unid, pending.Id);
+  ++summary_.Documents;
+  summary_.Attachments += doc.Attachments.size();
+  const bool wait = !doc.Attachments.empty();
+  pending.Document = std::move(doc);
+  const NOTEID id = pending.Id;
+  std::deque<Pending> written;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    written.swap(written_);
+    if (queue_.size() >= kMaxQueued) {
+      drain_ = true;
+      work_.notify_one();
+      done_.wait(lock, [this] { return queue_.size() < kMaxQueued || failure_; });
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    queue_.push_back(std::move(pending));
+    if (queue_.size() >= kBatch) work_.notify_one();
+  }
+  if (wait) Drain();
+  return id;
+}
+
+// On the writer thread (or with the writer idle).
+void StoreAssembler::WriteDocument(const Pending& pending) {
+  const AssembledDocument& doc = pending.Document;
+  const NOTEID id = pending.Id;
   uint32_t flags = 0;
   if (doc.Encrypted) flags |= kNoteEncrypted;
   if (!doc.Decryptable) flags |= kNoteCannotDecrypt;
   if (!doc.Links.empty()) flags |= kNoteHasLinks;
-  writer_->AddNote(id, kNoteClassDocument, unid, doc.Form, doc.Created, doc.Modified, flags,
+  writer_->AddNote(id, kNoteClassDocument, pending.Unid, doc.Form, doc.Created, doc.Modified, flags,
                    static_cast<int>(doc.Attachments.size()));
   int seq = 0;
   bool has_links_item = false;
@@ -78,13 +163,11 @@ NOTEID StoreAssembler::AddDocument(const AssembledDocument& doc) {
     writer_->AddAttachment(id, position++, attachment.Name, attachment.Size, false, blob,
                            checksum);
   }
-  ++summary_.Documents;
-  summary_.Attachments += doc.Attachments.size();
-  return id;
 }
 
 void StoreAssembler::AddView(const std::string& name, bool folder,
                              const std::vector<NOTEID>& entries) {
+  Drain();
   NOTEID id = ClaimNoteId(0);
   static const LNDatetime kTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
   writer_->AddNote(id, kNoteClassView, ClaimUnid({}, id), "", kTime, kTime, 0, 0);
@@ -96,6 +179,7 @@ void StoreAssembler::AddView(const std::string& name, bool folder,
 }
 
 StoreSummary StoreAssembler::Commit(const std::string& title) {
+  Drain();
   writer_->WriteInfo(title, replica_);
   static const LNDatetime kTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
   for (const FormSpec& form : StandardForms()) {

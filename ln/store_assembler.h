@@ -3,13 +3,25 @@
 // is the one the description builder writes (docs/nsf-store.md): standard
 // forms included, built under a temporary name beside the target and renamed
 // over it only by Commit.
+//
+// Documents are written by a writer thread of the assembler while the
+// caller reads on: AddDocument claims the IDs at once and queues the rest
+// (a few dozen documents at most, so memory stays bounded). A document with
+// attachments is written before AddDocument returns, since its Fill
+// functions read the caller's data. A failure of the writer is raised by
+// the next AddDocument, AddView or Commit.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ln/ln_datetime.h"
@@ -59,7 +71,8 @@ class StoreAssembler {
   // Starts the store under a temporary name beside `store_path`, with the
   // replica ID that derived UNIDs use. Throws StoreWriteError.
   StoreAssembler(const std::string& store_path, const LNReplicaID& replica);
-  // Removes the temporary file unless Commit succeeded.
+  // Stops the writer and removes the temporary file unless Commit
+  // succeeded.
   ~StoreAssembler();
   StoreAssembler(const StoreAssembler&) = delete;
   StoreAssembler& operator=(const StoreAssembler&) = delete;
@@ -67,8 +80,9 @@ class StoreAssembler {
   // Whether a document with this UNID was added.
   bool HasUnid(const LNUniversalID& unid) const;
   // Adds a document and returns its note ID. A UNID already used is
-  // replaced by a derived one. Throws StoreWriteError.
-  NOTEID AddDocument(const AssembledDocument& document);
+  // replaced by a derived one. Throws StoreWriteError (for this document
+  // or one queued before it).
+  NOTEID AddDocument(AssembledDocument document);
   // Adds a view or folder with its entries (note IDs that AddDocument gave).
   void AddView(const std::string& name, bool folder, const std::vector<NOTEID>& entries);
   // Writes the title and the standard forms, and renames the store over the
@@ -76,10 +90,36 @@ class StoreAssembler {
   StoreSummary Commit(const std::string& title);
 
  private:
+  struct Pending {
+    AssembledDocument Document;
+    NOTEID Id = 0;
+    LNUniversalID Unid;
+  };
+
   NOTEID ClaimNoteId(NOTEID wanted);
   LNUniversalID ClaimUnid(const LNUniversalID& wanted, NOTEID note_id);
+  void WriteDocument(const Pending& pending);
+  void WriterLoop();
+  // Waits until every queued document is written; raises the writer's
+  // failure, if any.
+  void Drain();
+  void StopWriter();
 
   std::unique_ptr<StoreWriter> writer_;
+  // The writer thread and its queue, guarded by mutex_. The writer takes
+  // the queue in batches, so that the threads wake each other rarely.
+  std::mutex mutex_;
+  std::condition_variable work_;  // the writer waits here
+  std::condition_variable done_;  // the caller waits here
+  std::deque<Pending> queue_;
+  // Written documents, freed by the caller's thread that made them (a free
+  // across threads costs the allocator a lock).
+  std::deque<Pending> written_;
+  bool writing_ = false;
+  bool drain_ = false;  // take the queue now, however short
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
   LNReplicaID replica_;
   std::set<NOTEID> note_ids_;
   std::set<std::string> unids_;

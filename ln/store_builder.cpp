@@ -756,7 +756,7 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
   if (!v.is_object())
     Fail(place, "not an item value (a text, a list of texts, a number or a value object)");
 
-  static const char* const kKinds[] = {"numbers", "datetime", "datetimes", "richtext", "html", "raw"};
+  static const char* const kKinds[] = {"numbers", "datetime", "datetimes", "richtext", "html", "mime", "raw"};
   const char* kind = nullptr;
   for (const char* k : kKinds)
     if (v.contains(k)) {
@@ -764,7 +764,7 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
       kind = k;
     }
   if (!kind)
-    Fail(place, "not a value object (one of numbers, datetime, datetimes, richtext, html, raw)");
+    Fail(place, "not a value object (one of numbers, datetime, datetimes, richtext, html, mime, raw)");
   std::string kplace = PlaceOfKey(place, kind);
   std::string k = kind;
   if (k == "numbers") {
@@ -812,6 +812,11 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
     }
     value.Type = LNITEMTYPE_HTML;
     value.Flags = 0;
+  } else if (k == "mime") {
+    CheckKeys(v, place, {"mime", "flags"});
+    value.Type = LNITEMTYPE_MIME_MESSAGE;
+    value.Flags = 0;
+    value.Bytes = AsString(v["mime"], kplace);
   } else {
     CheckKeys(v, place, {"raw", "type", "flags"});
     if (!v.contains("type")) Fail(place, "the key type is missing");

@@ -230,7 +230,7 @@ int64_t StoreWriter::AddBlobBytes(std::string_view bytes) {
 void StoreWriter::AddItem(NOTEID note_id, int seq, const std::string& name, uint16_t type,
                           uint32_t flags, bool sealed, std::string_view value) {
   bool inline_value = value.size() <= format::kInlineValueLimit && type != LNITEMTYPE_RICHTEXT &&
-                      type != LNITEMTYPE_HTML;
+                      type != LNITEMTYPE_HTML && type != LNITEMTYPE_MIME_MESSAGE;
   int64_t blob_id = inline_value ? 0 : AddBlobBytes(value);
   sqlite3_stmt* s = Stmt(kInsertItem);
   sqlite3_bind_int64(s, 1, note_id);

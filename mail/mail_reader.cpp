@@ -14,6 +14,8 @@ void ReadOpenMail(const LNDatabase& database, LNMailMessage& mail, NOTEID note_i
                   const app::ConversionSettings& settings, MailRecord& record) {
   ReadMessageFields(mail, settings, record);
   ReadMessageIds(database, mail, record);
+  // A mail kept as MIME keeps its message: the writer carries its parts.
+  ReadMimeMessage(mail, record);
 
   // The body. A rich-text "Body" is not taken as plain text: it goes to
   // the HTML rendering below, so styles, tables, links and pictures stay.

@@ -40,6 +40,10 @@ struct MessageContent {
   // 1 when Body holds HTML, 0 when it holds plain text.
   std::uint8_t BodyIsHtml = 0;
   std::string Body;
+  // A mail that Notes kept as MIME: its original message, header and body
+  // (RFC 5322 bytes); empty otherwise. The writer carries its parts
+  // unchanged in place of Body.
+  std::string MimeMessage;
   // The pictures an HTML body refers to as "cid:".
   std::vector<notes::HtmlImage> BodyImages;
   // The document's categories joined by ";".

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "mail/message_parts_p.h"
+#include "mail/original_mime.h"
 #include "mail/standard_message.h"
 #include "mail/utf8_encoded_word.h"
 #include "mime/mime.h"
@@ -201,7 +202,12 @@ MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSe
   message.SetFieldValue("Content-Type", "multipart/mixed");
   message.SetBoundary();
 
-  AddBodyPart(message, content, log);
+  if (content.MimeMessage.empty()) {
+    AddBodyPart(message, content, log);
+  } else {
+    // A mail kept as MIME: its own body is the first part.
+    detail::OriginalMime(content.MimeMessage).PutInto(message, true);
+  }
   log.Write("Item Name:\t" + app::LogSafe(label) + "\r\n");
 
   AddDocumentLinks(message, content.DocumentLinks, settings.AnsiCodePage, log);

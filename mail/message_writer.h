@@ -75,7 +75,8 @@ MessageSink EmlFileSink(std::string path);
 // application/octet-stream base64 part per document link (its NDL file in
 // the settings' ANSI code page, named 1.ndl, 2.ndl ...) and per attached
 // file (named after the file), and the item dump as a text attachment
-// kItemDumpFileName.
+// kItemDumpFileName. A mail kept as MIME (MimeMessage) has the body of its
+// message, Content- fields, content and parts unchanged, as the first part.
 //
 // Throws LNError, std::bad_alloc or std::runtime_error when the message
 // cannot be made (links whose reading broke off, a store error while a

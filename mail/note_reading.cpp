@@ -4,6 +4,7 @@
 #include <exception>
 #include <string_view>
 
+#include "mime/mime_header.h"
 #include "notes/attachment.h"
 
 namespace mail {
@@ -104,6 +105,21 @@ void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, Messa
   content.MessageId = MessageIdOf(database, mail);
   content.InReplyTo = IdList(ItemText(mail, "In_Reply_To"));
   content.References = IdList(ItemText(mail, "References"));
+}
+
+void ReadMimeMessage(const LNMailMessage& mail, MessageContent& content) {
+  LNItemArray items;
+  if (mail.GetItems(&items, LNITEMTYPE_MIME_MESSAGE) != LNNOERROR || items.GetCount() == 0) return;
+  content.MimeMessage = LNMimeItem(items[0]).GetMessage();
+  if (content.MimeMessage.empty()) return;
+  mime::CMimeHeader header;
+  header.Load(content.MimeMessage);
+  const std::string message_id = IdList(header.GetFieldValue("Message-ID"));
+  if (!message_id.empty()) content.MessageId = message_id.substr(0, message_id.find(' '));
+  const std::string in_reply_to = IdList(header.GetFieldValue("In-Reply-To"));
+  if (!in_reply_to.empty()) content.InReplyTo = in_reply_to;
+  const std::string references = IdList(header.GetFieldValue("References"));
+  if (!references.empty()) content.References = references;
 }
 
 BodyText ReadRawBody(const LNDatabase& database, const LNMailMessage& mail, NOTEID note_id,

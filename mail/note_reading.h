@@ -45,6 +45,12 @@ std::string MessageIdOf(const LNDatabase& database, const LNMailMessage& mail);
 // "In_Reply_To" and "References" items.
 void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, MessageContent& content);
 
+// A mail that Notes kept as MIME: the message of its first MIME message
+// item into MimeMessage, and the Message-ID, In-Reply-To and References of
+// that message's header in place of the document's, where it has them.
+// Does nothing for a document without such an item.
+void ReadMimeMessage(const LNMailMessage& mail, MessageContent& content);
+
 // A body read from the document.
 struct BodyText {
   std::string Text;

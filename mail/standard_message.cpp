@@ -1,9 +1,11 @@
 #include "mail/standard_message.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "mail/header_values.h"
 #include "mail/message_parts_p.h"
+#include "mail/original_mime.h"
 #include "mime/mime.h"
 #include "notes/document_link.h"
 
@@ -98,9 +100,11 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
   if (links.Listed) log.Write("\r\n");
 }
 
-void AddAttachments(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
+void AddAttachments(mime::CMimeMessage& message, const std::vector<const notes::Attachment*>& attachments,
+                    app::LogWriter& log) {
   log.Write("Attachments:\t");
-  for (const notes::Attachment& attachment : content.Attachments) {
+  for (const notes::Attachment* file : attachments) {
+    const notes::Attachment& attachment = *file;
     std::string bytes;
     if (attachment.Size >= mime::kMaxContentBytes || !attachment.Fetch(mime::kMaxContentBytes, bytes)) {
       detail::LogNotDumped(log, attachment.Name);
@@ -170,16 +174,27 @@ MessageBytes BuildStandardMessage(const MessageContent& content, const app::Conv
   message.SetFieldValue("MIME-Version", "1.0");
   message.SetFieldValue("Status", content.IsRead == 1 ? "RO" : "O");
   message.SetFieldValue("X-Mozilla-Status", content.IsRead == 1 ? "0001" : "0000");
-  message.SetFieldValue("Content-Type", "multipart/mixed");
-  message.SetBoundary();
-
-  AddBodyPart(message, content, log);
+  // The document's attached files; a mail kept as MIME carries its own,
+  // so only those its message does not hold are added.
+  std::vector<const notes::Attachment*> attachments;
+  if (content.MimeMessage.empty()) {
+    message.SetFieldValue("Content-Type", "multipart/mixed");
+    message.SetBoundary();
+    AddBodyPart(message, content, log);
+    for (const notes::Attachment& attachment : content.Attachments) attachments.push_back(&attachment);
+  } else {
+    detail::OriginalMime original(content.MimeMessage);
+    for (const notes::Attachment& attachment : content.Attachments)
+      if (!original.CarriesFile(attachment.Name)) attachments.push_back(&attachment);
+    const bool more_parts = content.DocumentLinks.Listed || !attachments.empty() || !content.ItemDump.empty();
+    original.PutInto(message, more_parts);
+  }
   log.Write("Item Name:\t" + app::LogSafe(label) + "\r\n");
 
   AddDocumentLinks(message, content.DocumentLinks, settings.AnsiCodePage, log);
-  if (!content.Attachments.empty()) AddAttachments(message, content, log);
+  if (!attachments.empty()) AddAttachments(message, attachments, log);
   if (!content.ItemDump.empty()) detail::AddItemDump(message, content.ItemDump);
-  detail::KeepBoundaryOutOf(message, content.Body);
+  if (content.MimeMessage.empty()) detail::KeepBoundaryOutOf(message, content.Body);
   return detail::StoreMessage(message);
 }
 

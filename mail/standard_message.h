@@ -23,6 +23,13 @@ namespace mail {
 // with their names (RFC 2231 when not ASCII) and a media type from the
 // name's extension; pictures of an HTML body stay inline parts of a
 // multipart/related.
+//
+// A mail kept as MIME (MimeMessage) keeps its own body: the message's
+// Content- fields and parts go out unchanged after the built fields (its
+// Message-ID, In-Reply-To and References are in the record already). The
+// document's attached files that the message does not carry, its links and
+// the item dump make it a multipart/mixed with the original body first
+// (or appended to the original's parts when it is a multipart/mixed).
 MessageBytes BuildStandardMessage(const MessageContent& content, const app::ConversionSettings& settings,
                                   app::LogWriter& log);
 

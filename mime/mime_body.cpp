@@ -1,6 +1,7 @@
 // Entities: content, child parts and serialisation of a part tree.
 #include "mime/mime_body.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@ CMimeBody::~CMimeBody() = default;
 void CMimeBody::FreeContent() {
   content_.reset();
   content_length_ = 0;
+  content_encoded_ = false;
 }
 
 void CMimeBody::Clear() {
@@ -26,9 +28,13 @@ void CMimeBody::Clear() {
 
 std::uint64_t CMimeBody::GetLength() const {
   std::uint64_t n = CMimeHeader::GetLength();
-  auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
-  coder->SetInput(content_.get(), content_length_, true);
-  n += coder->GetEncodeLength();
+  if (content_encoded_) {
+    n += content_length_;
+  } else {
+    auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
+    coder->SetInput(content_.get(), content_length_, true);
+    n += coder->GetEncodeLength();
+  }
   if (!parts_.empty()) {
     const std::uint64_t b = GetBoundary().size();
     for (const auto& part : parts_) n += b + 6 + part->GetLength();
@@ -42,9 +48,15 @@ std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity) const {
   if (header <= 0) return 0;
   std::uint64_t written = static_cast<std::uint64_t>(header);
 
-  auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
-  coder->SetInput(content_.get(), content_length_, true);
-  written += coder->Encode(reinterpret_cast<unsigned char*>(out + written), capacity - written);
+  if (content_encoded_) {
+    const std::uint64_t n = std::min<std::uint64_t>(content_length_, capacity - written);
+    if (n > 0) std::memcpy(out + written, content_.get(), n);
+    written += n;
+  } else {
+    auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
+    coder->SetInput(content_.get(), content_length_, true);
+    written += coder->Encode(reinterpret_cast<unsigned char*>(out + written), capacity - written);
+  }
 
   if (parts_.empty()) return static_cast<std::int64_t>(written);
   const std::string boundary = GetBoundary();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace mime {
 
 // Content at or above this size is not taken by SetContentFromBytes.
 inline constexpr std::uint64_t kMaxContentBytes = 31457280;
+// Multiparts nested deeper than this are read as content by Load.
+inline constexpr int kMaxLoadDepth = 32;
 
 class CMimeBody : public CMimeHeader {
  public:
@@ -34,6 +37,16 @@ class CMimeBody : public CMimeHeader {
   // boundary "--" CRLF. Returns the bytes written: 0 when the header does
   // not fit, -1 when there are parts but no boundary (here or in a part).
   std::int64_t Store(char* out, std::uint64_t capacity) const override;
+  // Reads a whole entity (a message or a part): the header (see
+  // CMimeHeader::Load), then either the content, kept as it stands (still
+  // transfer-encoded: Store writes it back unchanged, GetDecodedContent
+  // decodes it), or, for a multipart with a boundary, its parts, split at
+  // the delimiter lines "--" boundary and read in turn. The text before the
+  // first delimiter becomes the content; the text after the closing one is
+  // dropped; a last part without a closing delimiter ends with the bytes.
+  // Multiparts nested deeper than kMaxLoadDepth are kept as content.
+  // Returns the bytes read.
+  std::size_t Load(std::string_view bytes) override;
 
   // Replaces the content with a copy of the text (length 0: up to the
   // terminating zero), followed by a zero byte. Returns the length, or -1
@@ -49,10 +62,20 @@ class CMimeBody : public CMimeHeader {
   bool SetContentFromBytes(std::string_view file_name, const void* bytes, std::uint64_t length);
   const unsigned char* GetContent() const { return content_.get(); }
   std::uint64_t GetContentLength() const { return content_length_; }
+  // Whether the content is still transfer-encoded (as Load read it).
+  bool IsContentEncoded() const { return content_encoded_; }
+  // The content decoded by the coder the Content-Transfer-Encoding names
+  // when it is still encoded; else the content as it is.
+  std::string GetDecodedContent() const;
 
   // Creates a part for the media type through the environment, appends it
   // and returns it; this body owns it.
   CMimeBody* CreatePart(std::string_view media_type = {});
+  // Appends a part made elsewhere; this body owns it.
+  CMimeBody* AppendPart(std::unique_ptr<CMimeBody> part);
+  // Takes the content and the parts of `other`, which keeps its fields
+  // and is left without content and parts; this body's own are dropped.
+  void TakeContentAndParts(CMimeBody& other);
   std::size_t GetPartCount() const { return parts_.size(); }
   CMimeBody* GetPart(std::size_t index) const { return index < parts_.size() ? parts_[index].get() : nullptr; }
   // Part enumeration with a cursor: the first part (or null), then the next
@@ -62,9 +85,12 @@ class CMimeBody : public CMimeHeader {
 
  private:
   void FreeContent();
+  std::size_t LoadEntity(std::string_view bytes, int depth);
+  void SetEncodedContent(std::string_view encoded);
 
   std::unique_ptr<unsigned char[]> content_;
   std::uint64_t content_length_ = 0;
+  bool content_encoded_ = false;
   std::vector<std::unique_ptr<CMimeBody>> parts_;
   std::size_t cursor_ = 0;
 };

@@ -39,12 +39,21 @@ class CMimeHeader {
   // The fields in order, then CRLF (the empty line). When a field or the
   // empty line does not fit, the header writes nothing and returns 0.
   virtual std::int64_t Store(char* out, std::uint64_t capacity) const;
+  // Reads the header at the start of `bytes` (RFC 5322 section 2.2): one
+  // field per line, lines ending in CR LF or LF alone, up to and including
+  // the empty line. Replaces every field. A folded value keeps its line
+  // breaks (Store writes it back folded alike); names and values lose the
+  // white space around them; a line that is no field is passed over; fields
+  // of the same name are all kept. Returns the bytes read.
+  virtual std::size_t Load(std::string_view bytes);
 
   // A field with empty charset, through SetField.
   void SetFieldValue(std::string_view name, std::string_view value);
   // Replaces the name, value and charset of the field of that name, or
   // appends the field.
   void SetField(const CMimeField& field);
+  // Removes every field of that name.
+  void RemoveField(std::string_view name);
   // The first field of that name, or null.
   CMimeField* GetField(std::string_view name);
   const CMimeField* GetField(std::string_view name) const;

@@ -1,5 +1,6 @@
 // Any bytes as a DXL export: the import either refuses them with a
-// DxlError or writes a store that opens and reads without an error.
+// DxlError or writes a store that opens and reads without an error, its
+// MIME messages included.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "dxl/dxl_error.h"
 #include "dxl/dxl_import.h"
 #include "ln/ln.h"
+#include "mime/mime.h"
 #include "sys/temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,9 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (view[e].GetDocument(&doc) != LNNOERROR || doc.Open() != LNNOERROR) std::abort();
       LNItemArray items;
       doc.GetItems(&items);
-      // Every stored value reads back; rich text decodes (a failure throws).
-      for (LNINT i = 0; i < items.GetCount(); ++i)
+      // Every stored value reads back; rich text decodes (a failure throws);
+      // a MIME message is taken apart and stored again as the mail writer
+      // does.
+      for (LNINT i = 0; i < items.GetCount(); ++i) {
         if (items[i].GetType() == LNITEMTYPE_RICHTEXT) LNRichText(items[i]).GetText();
+        if (items[i].GetType() == LNITEMTYPE_MIME_MESSAGE) {
+          mime::CMimeMessage message;
+          message.Load(LNMimeItem(items[i]).GetMessage());
+          std::string stored(message.GetLength(), '\0');
+          if (message.Store(stored.data(), stored.size()) <= 0) std::abort();
+        }
+      }
     }
     view.Close();
   }

@@ -47,7 +47,7 @@ TEST(DxlEndToEnd, ExampleExportIsImportedThenConverted) {
   ASSERT_EQ(RunProgram({kPellitrane, "import-dxl", "-o", store, PELLITRANE_SOURCE_DIR "/examples/dxl-export"}, log), 0)
       << testing_support::ReadFileBytes(log);
   EXPECT_EQ(testing_support::ReadFileBytes(log),
-            store + ": 7 documents, 7 folders and views, 1 attachments from 7 DXL files\n");
+            store + ": 8 documents, 7 folders and views, 1 attachments from 7 DXL files\n");
   std::filesystem::create_directories(dir / "out");
   // The classic layout: the values below are its address texts and times.
   ASSERT_EQ(RunProgram({kPellitrane, "convert", "-q", "--layout", "classic", "-o", dir / "out", "--log-dir",
@@ -61,12 +61,30 @@ TEST(DxlEndToEnd, ExampleExportIsImportedThenConverted) {
             "Calendar | ics | Quarterly review | 2024-04-15T12:00:00 | Room 3.14\n"
             "Groups | group | Group Name:Sales team / Group Description:Everyone in sales / Group Owner: / "
             "Group Members:CN=Ann Lee/OU=Sales/O=Pellitrane;CN=Eve Poe/O=Pellitrane / Comments:\n"
-            "Inbox | mail | Q1 figures \xE2\x80\x93 please review | bob.roe@pellitrane.example | q1-report.csv=49\n"
+            "Inbox | mail | Q1 figures \xE2\x80\x93 please review | bob.roe@pellitrane.example | q1-report.csv=49 | "
+            "inline image/gif=35\n"
+            "Inbox | mail | Re: Q1 figures \xE2\x80\x93 please review | eve.poe@pellitrane.example | q1-notes.csv=53 | "
+            "inline image/gif=35\n"
             "Inbox | mail | Welcome to the team, Ann | bob.roe@pellitrane.example | \n"
             "My Contacts | vcf | Bob Roe  | bob.roe@pellitrane.example\n"
             "Projects/2024 | mail | Welcome to the team, Ann | bob.roe@pellitrane.example | \n"
             "Sent Items | mail | Re: Welcome to the team, Ann | ann.lee@pellitrane.example | \n"
             "Tasks | mail | Order a second monitor | Ann Lee | \n");
+
+  // The standard layout: the mail kept as MIME has its own Message-ID and
+  // In-Reply-To, which answers the document's $MessageID of the first.
+  std::filesystem::create_directories(dir / "std");
+  ASSERT_EQ(RunProgram({kPellitrane, "convert", "-q", "-o", dir / "std", "--log-dir", dir.Path(), store}, log), 0)
+      << testing_support::ReadFileBytes(log);
+  ASSERT_EQ(
+      RunProgram({kPython, PELLITRANE_SOURCE_DIR "/tests/dxl/read_export.py", dir / "std/mail.nsf", "--ids"}, log), 0)
+      << testing_support::ReadFileBytes(log);
+  const std::string standard = testing_support::ReadFileBytes(log);
+  for (const std::string line :
+       {" | q1-report.csv=49 | inline image/gif=35 | <q1-figures.4710@pellitrane.example> None\n",
+        " | q1-notes.csv=53 | inline image/gif=35 | <q1-reply.4711@pellitrane.example> "
+        "<q1-figures.4710@pellitrane.example>\n"})
+    EXPECT_NE(standard.find(line), std::string::npos) << line << "\n" << standard;
 }
 
 }  // namespace

@@ -158,6 +158,21 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"raw item data keeps its type",
                  "<item name='Body'><rawitemdata type='19'>AAEC/w==</rawitemdata></item>",
                  [](const LNDocument& d) { return RawValue(d, "Body"); }, "1900" "000102FF"},
+        ItemCase{"a mail kept as MIME becomes one MIME message item, lines ending in CR LF",
+                 "<document form='Memo'><noteinfo noteid='8fa'/><item name='Subject'><text>S</text></item>"
+                 "<mime>\n<![CDATA[MIME-Version: 1.0\nContent-Type: text/html\n\n<p>a & b</p>\n]]></mime>"
+                 "</document>",
+                 [](const LNDocument& d) {
+                   LNItemArray items;
+                   d.GetItems(&items, LNITEMTYPE_MIME_MESSAGE);
+                   return std::to_string(items.GetCount()) + " " + items[0].GetName().str() + " " +
+                          LNMimeItem(items[0]).GetMessage();
+                 },
+                 "1 Body MIME-Version: 1.0\r\nContent-Type: text/html\r\n\r\n<p>a & b</p>\r\n"},
+        ItemCase{"an item holding <mime> is a MIME message item of that name",
+                 "<item name='Body'><mime>Subject: x&#13;\n&#13;\nHi</mime></item>",
+                 [](const LNDocument& d) { return RawValue(d, "Body"); },
+                 "017F" "5375626A6563743A20780D0A0D0A4869"},
         ItemCase{"sealed items make the document encrypted",
                  "<item name='Body' seal='true'><rawitemdata type='1'>AAEC</rawitemdata></item>",
                  [](const LNDocument& d) {
@@ -194,6 +209,23 @@ TEST_F(DxlTest, AttachmentsKeepTheirNameAndBytes) {
   ASSERT_EQ(attachments[0].Detach(path), LNNOERROR);
   EXPECT_EQ(testing_support::ReadFileBytes(path), "hello world\n");
   EXPECT_FALSE(doc.HasItem("$FILE"));
+}
+
+// MIME part items exported raw stay raw items (the mail reader takes them
+// as no body); what <mime> holds besides its text is left out. Each says so.
+TEST_F(DxlTest, WhatIsNotTheMailsMimeSaysSo) {
+  dxl::ImportSummary summary = ImportText(Database(
+      Memo("<item name='Body'><rawitemdata type='19'>AAEC</rawitemdata></item>") +
+      "<document form='Memo'><noteinfo noteid='8fe'/><mime>Subject: x\n\nHi<extra>y</extra></mime></document>"));
+  std::string notes;
+  for (const dxl::ImportNote& note : summary.Notes) notes += note.Text + "\n";
+  EXPECT_NE(notes.find("MIME part items exported as raw item data were kept as raw items"), std::string::npos)
+      << notes;
+  EXPECT_NE(notes.find("<extra> inside <mime> was not imported"), std::string::npos) << notes;
+  LNItemArray items;
+  Document(0x8FE).GetItems(&items, LNITEMTYPE_MIME_MESSAGE);
+  ASSERT_EQ(items.GetCount(), 1);
+  EXPECT_EQ(LNMimeItem(items[0]).GetMessage(), "Subject: x\r\n\r\nHi");
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 line per message, calendar entry and contact, sorted:
 
     FOLDER | mail | subject | from | attachment names and sizes
+                [| inline TYPE=SIZE,...] [| Message-ID In-Reply-To]
     FOLDER | ics  | summary | start | location
     FOLDER | vcf  | full name | e-mail
     FOLDER | group | the file's lines, joined by " / "
 
-usage: read_export.py DIR
+The inline column lists the inline pictures of a mail that has any; the
+last column comes with --ids.
+
+usage: read_export.py DIR [--ids]
 """
 import email.header
 import email.policy
@@ -24,7 +28,7 @@ def decoded(value):
     return str(email.header.make_header(email.header.decode_header(value or "")))
 
 
-def main(root):
+def main(root, ids):
     lines = []
     for folder, _, files in os.walk(root):
         where = os.path.relpath(folder, root)
@@ -33,12 +37,21 @@ def main(root):
             if name.endswith(".mbx"):
                 for message in mailbox.mbox(path, factory=None):
                     parts = []
+                    inline = []
                     for part in message.walk():
                         filename = part.get_filename()
+                        size = len(part.get_payload(decode=True) or b"")
                         if filename and part.get_content_disposition() != "inline":
-                            parts.append(f"{decoded(filename)}={len(part.get_payload(decode=True))}")
-                    lines.append(f"{where} | mail | {decoded(message['Subject'])} | "
-                                 f"{decoded(message['From'])} | {','.join(parts)}")
+                            parts.append(f"{decoded(filename)}={size}")
+                        elif part.get_content_maintype() == "image":
+                            inline.append(f"{part.get_content_type()}={size}")
+                    line = (f"{where} | mail | {decoded(message['Subject'])} | "
+                            f"{decoded(message['From'])} | {','.join(parts)}")
+                    if inline:
+                        line += f" | inline {','.join(inline)}"
+                    if ids:
+                        line += f" | {message['Message-ID']} {message['In-Reply-To']}"
+                    lines.append(line)
             elif name.endswith(".ics"):
                 event = read_ics(path)
                 lines.append(f"{where} | ics | {event['summary']} | {event['start']} | "
@@ -53,4 +66,4 @@ def main(root):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], "--ids" in sys.argv[2:])

@@ -36,6 +36,7 @@ struct ItemCase {
   const char* text;         // LNText::GetText(";")
   const char* times;        // LNDatetimes::GetText(";")
   std::vector<double> numbers;
+  const char* mime = "";    // LNMimeItem::GetMessage
 };
 
 class ItemValues : public StoreTest, public ::testing::WithParamInterface<ItemCase> {};
@@ -54,6 +55,7 @@ TEST_P(ItemValues, RoundTrip) {
   LNNumbers numbers(item);
   ASSERT_EQ(numbers.GetCount(), static_cast<LNINT>(c.numbers.size()));
   for (size_t i = 0; i < c.numbers.size(); ++i) EXPECT_EQ(numbers[static_cast<LNINT>(i)], c.numbers[i]);
+  EXPECT_EQ(LNMimeItem(item).GetMessage(), c.mime);
   // A text, number or time item read as rich text is empty, not an error.
   if (c.type != LNITEMTYPE_RICHTEXT) {
     EXPECT_EQ(LNRichText(item).GetText().str(), "");
@@ -84,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{R"j({"html": "<p>\u00e9</p>", "encoding": "ansi"})j", 21, 0,
                  "15003C703EE93C2F703E", "", "", {}},
         ItemCase{R"j({"raw": "AQID", "type": 25})j", 25, 0, "1900010203", "", "", {}},
+        ItemCase{R"j({"mime": "To: a@x\r\n\r\nHi\u00e9"})j", 0x7F01, 0,
+                 "017F546F3A206140780D0A0D0A4869C3A9", "", "", {}, "To: a@x\r\n\r\nHi\xC3\xA9"},
+        ItemCase{R"j({"raw": "SGk=", "type": 32513})j", 0x7F01, 0, "017F4869", "", "", {}, "Hi"},
         ItemCase{R"j({"raw": "AQID", "type": 1280, "flags": 4})j", 1280, 4, "0005010203",
                  "\x01\x02\x03", "", {}}));
 

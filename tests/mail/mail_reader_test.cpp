@@ -202,6 +202,29 @@ TEST_F(ReadMailTest, BodyIsPlainTextOrHtml) {
   EXPECT_EQ(damaged.Subject, "damaged");
 }
 
+TEST_F(ReadMailTest, MimeMailKeepsItsMessageAndItsIds) {
+  Open(R"({"documents": [
+    {"form": "Memo", "items": {"Subject": "kept", "$MessageID": "<doc@example.com>",
+     "In_Reply_To": "<doc-parent@example.com>",
+     "Body": {"mime": "Message-ID: <orig@example.com>\r\nIn-Reply-To: <parent@example.com>\r\nReferences: <root@example.com>\r\n <parent@example.com>\r\nContent-Type: text/plain\r\n\r\nHi\r\n"}}},
+    {"form": "Memo", "items": {"Subject": "no ids", "$MessageID": "<doc@example.com>",
+     "In_Reply_To": "<doc-parent@example.com>",
+     "Body": {"mime": "Content-Type: text/plain\r\n\r\nHi\r\n"}}}
+  ]})");
+  mail::MailRecord kept = mail::ReadMail(db_, NoteIdOf(0), settings_);
+  EXPECT_EQ(kept.MimeMessage.substr(0, 31), "Message-ID: <orig@example.com>\r");
+  EXPECT_EQ(kept.Body, "");
+  EXPECT_EQ(kept.MessageId, "<orig@example.com>");
+  EXPECT_EQ(kept.InReplyTo, "<parent@example.com>");
+  EXPECT_EQ(kept.References, "<root@example.com> <parent@example.com>");
+  // Without them in the message, the document's IDs stay.
+  mail::MailRecord plain = mail::ReadMail(db_, NoteIdOf(1), settings_);
+  EXPECT_EQ(plain.MimeMessage, "Content-Type: text/plain\r\n\r\nHi\r\n");
+  EXPECT_EQ(plain.MessageId, "<doc@example.com>");
+  EXPECT_EQ(plain.InReplyTo, "<doc-parent@example.com>");
+  EXPECT_EQ(plain.References, "");
+}
+
 TEST_F(ReadMailTest, ItemDumpListsEveryItemOnItsOwnLine) {
   Open(R"({"documents": [
     {"form": "Memo", "items": {

@@ -9,6 +9,7 @@
 #include "mail/mbox_file.h"
 #include "mail/message_writer.h"
 #include "mail/standard_message.h"
+#include "mime/mime.h"
 #include "tests/mail/mail_fixture.h"
 
 namespace {
@@ -134,6 +135,79 @@ TEST_F(StandardMessageTest, HeaderFieldsAndParts) {
   record.IsRead = 1;
   const std::string read = Build(record);
   EXPECT_NE(read.find("Status: RO\r\nX-Mozilla-Status: 0001\r\n"), std::string::npos);
+}
+
+// A mail kept as MIME: the original's parts go out unchanged under the
+// header fields the writer builds; only the Content- fields of the
+// original's header stay.
+const std::string kOriginalMime =
+    "From: Someone Else <else@example.com>\r\n"
+    "Subject: the original subject\r\n"
+    "Message-ID: <orig@example.com>\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/related; boundary=\"rel\"; type=\"text/html\"\r\n"
+    "\r\n"
+    "--rel\r\n"
+    "Content-Type: text/html; charset=\"UTF-8\"\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n"
+    "\r\n"
+    "<p>caf=C3=A9 <img src=3D\"cid:pic@x\"></p>\r\n"
+    "--rel\r\n"
+    "Content-Type: image/gif; name=\"pic.gif\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "Content-ID: <pic@x>\r\n"
+    "Content-Disposition: inline; filename=\"pic.gif\"\r\n"
+    "\r\n"
+    "R0lGODlhAQABAAAAACw=\r\n"
+    "--rel--\r\n";
+
+TEST_F(StandardMessageTest, MimeMailKeepsItsPartsUnderTheBuiltHeader) {
+  mail::MailRecord record;
+  record.From = "ann@example.com";
+  record.FromList = {{"Ann Lee", "ann@example.com"}};
+  record.Subject = "Built";
+  record.MessageId = "<orig@example.com>";
+  record.MimeMessage = kOriginalMime;
+  const std::string alone = Build(record);
+
+  mime::CMimeMessage read;
+  read.Load(alone);
+  EXPECT_EQ(read.GetFieldValue("From"), "Ann Lee <ann@example.com>");
+  EXPECT_EQ(read.GetFieldValue("Subject"), "Built");
+  EXPECT_EQ(read.GetFieldValue("Message-ID"), "<orig@example.com>");
+  EXPECT_EQ(read.GetFieldValue("Content-Type"), "multipart/related; boundary=\"rel\"; type=\"text/html\"");
+  EXPECT_EQ(alone.find("the original subject"), std::string::npos) << alone;
+  EXPECT_EQ(alone.find("else@example.com"), std::string::npos) << alone;
+  // The body is the original's, byte for byte.
+  const std::string body = kOriginalMime.substr(kOriginalMime.find("\r\n\r\n"));
+  EXPECT_EQ(alone.substr(alone.size() - body.size()), body) << alone;
+
+  // A file the message does not carry yet makes it a multipart/mixed with
+  // the original as its first part; a file it carries is not added again.
+  record.Attachments = {notes::AttachmentOfBytes("pic.gif", "GIF89a"),
+                        notes::AttachmentOfBytes("extra.pdf", "%PDF")};
+  const std::string mixed = Build(record);
+  read.Load(mixed);
+  EXPECT_EQ(read.GetFieldValue("Content-Type").rfind("multipart/mixed", 0), 0u) << mixed;
+  ASSERT_EQ(read.GetPartCount(), 2u);
+  const mime::CMimeBody* related = read.GetPart(0);
+  EXPECT_EQ(related->GetBoundary(), "rel");
+  ASSERT_EQ(related->GetPartCount(), 2u);
+  const mime::CMimeBody* picture = related->GetPart(1);
+  EXPECT_EQ(picture->GetFieldValue("Content-ID"), "<pic@x>");
+  EXPECT_EQ(picture->GetDecodedContent(),
+            std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00,", 14));
+  EXPECT_EQ(read.GetPart(1)->GetParameter("Content-Disposition", "filename"), "extra.pdf");
+  EXPECT_NE(log_.Text().find("Attachments:\textra.pdf,\r\n"), std::string::npos) << log_.Text();
+
+  // The classic layout keeps its multipart/mixed and puts the original first.
+  settings_.OutputLayout = app::OutputLayout::Classic;
+  record.Attachments.clear();
+  read.Load(Build(record));
+  EXPECT_EQ(read.GetFieldValue("Content-Type").rfind("multipart/mixed", 0), 0u);
+  ASSERT_EQ(read.GetPartCount(), 1u);
+  EXPECT_EQ(read.GetPart(0)->GetBoundary(), "rel");
+  EXPECT_EQ(read.GetPart(0)->GetPartCount(), 2u);
 }
 
 }  // namespace
