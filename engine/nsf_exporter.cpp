@@ -17,6 +17,18 @@ NsfExporter::~NsfExporter() {
   Catalogue.clear();
 }
 
+bool NsfExporter::ConsumeStop() {
+  if (app_.ConsumeStop()) {
+    if (shared_stop_) *shared_stop_ = true;
+    return true;
+  }
+  return shared_stop_ && *shared_stop_;
+}
+
+bool NsfExporter::StopPending() const {
+  return app_.ConversionActive == 0 || (shared_stop_ && *shared_stop_);
+}
+
 void NsfExporter::RestartSession() {
   Session.Term();
   Session.Initialize();
