@@ -31,7 +31,7 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
   for (size_t i = 0; i < catalogue.size(); ++i) {
     // A stop that comes between two folders ends the run here, as one
     // inside a folder would.
-    if (exporter.StopPending() && exporter.ConsumeStop()) {
+    if (exporter.ConsumeStop()) {
       result = 0;
       break;
     }

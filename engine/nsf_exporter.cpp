@@ -25,10 +25,6 @@ bool NsfExporter::ConsumeStop() {
   return shared_stop_ && *shared_stop_;
 }
 
-bool NsfExporter::StopPending() const {
-  return app_.ConversionActive == 0 || (shared_stop_ && *shared_stop_);
-}
-
 void NsfExporter::RestartSession() {
   Session.Term();
   Session.Initialize();

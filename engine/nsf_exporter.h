@@ -74,8 +74,6 @@ class NsfExporter {
   void ShareStop(std::atomic<bool>* shared) { shared_stop_ = shared; }
   // True, and the request is taken, when a stop was asked for.
   bool ConsumeStop();
-  // True when a stop was asked for, without taking the request.
-  bool StopPending() const;
 
   // Start of a job: ends the session and initialises it again.
   void RestartSession();
