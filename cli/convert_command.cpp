@@ -91,7 +91,8 @@ int RunConvert(const ConvertOptions& options) {
     std::vector<engine::NsfFileEntry> files;
     for (const std::string& nsf : options.nsf_files)
       files.push_back({AbsolutePath(nsf), "", 1, app.DestinationFolder});
-    runner.StartExtractAll(std::move(files), std::move(host));
+    const unsigned workers = ConvertWorkers(options.jobs, files.size());
+    runner.StartExtractAll(std::move(files), std::move(host), workers);
   }
   runner.Wait();
   progress.Finish();
@@ -187,6 +188,12 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
   cmd->add_option("--layout", options->layout,
                   "File layout: standard (default; files every mail, calendar and contact "
                   "program reads) or classic (the original program's bytes)");
+  cmd->add_option("-j,--jobs", options->jobs,
+                  "Convert N databases at once, each by its own worker (default: the number "
+                  "of cores, at most the number of databases); the run log lists each "
+                  "database's lines together, in the order given")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
   cmd->add_flag("-q,--quiet", options->quiet, "Print only the summary");
   cmd->footer(
       "Exit status: 0 when the run counted no error, 1 when it counted errors, 2 for wrong "

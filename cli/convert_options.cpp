@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/advance_setting_rules.h"
@@ -202,6 +203,12 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
   else
     return "The layout " + options.layout + " is not known: use standard or classic.";
   return "";
+}
+
+unsigned ConvertWorkers(unsigned jobs, size_t databases) {
+  unsigned workers = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
+  if (databases < workers) workers = static_cast<unsigned>(std::max<size_t>(databases, 1));
+  return workers;
 }
 
 }  // namespace cli

@@ -29,7 +29,12 @@ struct ConvertOptions {
   bool eml = false;
   std::string layout;                    // "standard" (default) or "classic"
   bool quiet = false;
+  unsigned jobs = 0;                     // databases converted at once; 0 = one per core
 };
+
+// How many databases `pellitrane convert` converts at once: `jobs`, or
+// when it is 0 the number of cores; never more than there are databases.
+unsigned ConvertWorkers(unsigned jobs, size_t databases);
 
 // The index of a predefined period given by its list text ("Last 3 month
 // Items") or short name ("last-3-months"), case-insensitive; -1 when unknown.

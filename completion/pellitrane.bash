@@ -59,7 +59,7 @@ _pellitrane() {
   for ((i = i + 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -o | --output | --period | --range | --smtp-pattern | --smtp-domain | --address-csv | \
-        --map-folder | --folder | --log-dir | --codepage | --layout | --title) ((i++)) ;;
+        --map-folder | --folder | --log-dir | --codepage | --layout | --title | -j | --jobs) ((i++)) ;;
       -*) ;;
       *) ((positionals++)) ;;
     esac
@@ -70,14 +70,14 @@ _pellitrane() {
     convert)
       options+=" -o --output --period --range --exclude-all-folder --remove-encryption
         --save-doclink --save-internet-header --smtp-pattern --smtp-domain --address-csv
-        --map-folder --folder --log-dir --codepage --eml --layout -q --quiet"
+        --map-folder --folder --log-dir --codepage --eml --layout -j --jobs -q --quiet"
       case $prev in
         -o | --output | --log-dir) _pellitrane_folders "$cur"; return ;;
         --period) COMPREPLY=($(compgen -W "$_pellitrane_periods" -- "$cur")); return ;;
         --smtp-pattern) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7" -- "$cur")); return ;;
         --layout) COMPREPLY=($(compgen -W "standard classic" -- "$cur")); return ;;
         --address-csv) _pellitrane_any_files "$cur"; return ;;
-        --range | --smtp-domain | --map-folder | --folder | --codepage) return ;;
+        --range | --smtp-domain | --map-folder | --folder | --codepage | -j | --jobs) return ;;
       esac
       ;;
     import-dxl)

@@ -7,6 +7,7 @@
 
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
+#include "engine/parallel_run.h"
 #include "sys/folder_lock.h"
 #include "sys/whole_file.h"
 #include "engine/progress_bar.h"
@@ -19,7 +20,6 @@ namespace {
 // `database_folder`; 0 when the user stopped the run.
 int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
                      std::uint64_t& folders_left) {
-  app::CLotusNotesApp& app = exporter.App();
   RunLog& log = exporter.Log();
   ProgressBar folder_bar(sys::WM_PROGRESS_FOLDER_SETRANGE, sys::WM_PROGRESS_FOLDER_SETPOS);
   const auto& catalogue = exporter.Catalogue;
@@ -28,7 +28,13 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
   FolderDirectories directories(database_folder);
   int result = 1;
   size_t exported = 0;
-  for (size_t i = 0; i < catalogue.size() && app.ConversionActive != 0; ++i) {
+  for (size_t i = 0; i < catalogue.size(); ++i) {
+    // A stop that comes between two folders ends the run here, as one
+    // inside a folder would.
+    if (exporter.ConsumeStop()) {
+      result = 0;
+      break;
+    }
     folder_bar.SetPos(exporter.ProgressTarget, i);
     const std::string name = MappedFolderName(exporter.Settings, catalogue[i].Name);
     log.SetProblemFolder(catalogue[i].Name);
@@ -107,8 +113,89 @@ std::string FileIdentity(const std::string& path) {
 
 }  // namespace
 
+std::vector<PlannedDatabase> PlanDatabases(const std::vector<NsfFileEntry>& files) {
+  std::vector<PlannedDatabase> plan;
+  DatabaseFolders database_folders;
+  std::set<std::string> files_seen;
+  for (const NsfFileEntry& file : files) {
+    PlannedDatabase database;
+    database.File = file;
+    database.NamedTwice = !files_seen.insert(FileIdentity(file.NsfPath)).second;
+    if (!database.NamedTwice)
+      database.OutputFolder = database_folders.Take(
+          DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName));
+    plan.push_back(std::move(database));
+  }
+  return plan;
+}
+
+DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& database) {
+  RunLog& log = exporter.Log();
+  const NsfFileEntry& file = database.File;
+  DatabaseOutcome outcome;
+  log.SetProblemDatabase(file.NsfPath);
+  if (database.NamedTwice) {
+    log.WriteLineAndEvent("WARNING:Database is named twice and converted once: " + file.NsfPath);
+    log.CountWarning();
+    return outcome;
+  }
+  log.ResetDatabaseCounts();
+  const std::string& database_folder = database.OutputFolder;
+  const bool folder_ready = MakeDirectory(database_folder);
+  // Two runs writing one database folder at once would mix their files.
+  sys::FolderLock folder_lock(database_folder);
+  if (!folder_lock.Acquired()) {
+    log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock.Holder()));
+    log.CountError();
+    return outcome;
+  }
+  // Files a killed run left half written are never mistaken for output.
+  sys::RemovePartialFiles(database_folder);
+
+  exporter.CloseDatabase();
+  log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);
+  log.WriteLineAndEvent("Open Database: " + file.NsfPath);
+  LNSTATUS status = LNNOERROR;
+  int opened = 0;
+  try {
+    opened = exporter.OpenDatabase(file.NsfPath, file.ServerName, &status);
+  } catch (const LNError& error) {
+    status = error.GetStatus();
+  }
+  if (opened) {
+    log.WriteLineAndEvent(" Database Open\r\n");
+    log.WriteLineAndEvent("Processing Folders\r\n");
+    if (!folder_ready) {
+      log.WriteLineAndEvent("ERROR: Folder path :\t " + database_folder + " cannot be created");
+      log.CountError();
+    }
+    exporter.Catalogue = exporter.BuildFolderCatalogue();
+    for (const FolderEntry& entry : exporter.Catalogue) outcome.Folders.push_back(entry.Name);
+    // A stop inside a folder ends the whole run, not just this database.
+    outcome.Stopped = ExportAllFolders(exporter, database_folder, outcome.FoldersLeft) == 0;
+    exporter.Catalogue.clear();
+    log.Write("\r\n" + std::string(90, '/') + "\r\n\r\n");
+    log.Write("Database Extracted Successfully\r\n");
+    log.AddEvent("Database Extracted Successfully\r\n");
+    log.WriteLineAndEvent("Warnings in current database:\t " +
+                          std::to_string(log.DatabaseWarnings()));
+    log.WriteLineAndEvent("Errors in current database:\t " + std::to_string(log.DatabaseErrors()));
+  } else {
+    // Why the file did not open (not a store, damaged, missing...).
+    char reason[LNERROR_MESSAGE_LENGTH];
+    LNGetErrorMessageText(status, reason, sizeof reason);
+    log.WriteLineAndEvent(file.NsfPath + "\r\nERROR: Database cannot be Opened\r\n");
+    log.WriteLine(reason);
+    // The event list shows the reason as the error it is.
+    log.AddEvent(std::string("ERROR: ") + reason);
+    log.CountError();
+  }
+  exporter.CloseDatabase();
+  return outcome;
+}
+
 bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
-                sys::Prompter& prompter, RunReport* report) {
+                sys::Prompter& prompter, RunReport* report, unsigned workers) {
   app::CLotusNotesApp& app = exporter.App();
   RunLog& log = exporter.Log();
   if (!files.empty() && !files.front().Destination.empty()) {
@@ -120,89 +207,35 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   log.WriteLine("Start Processing Time:\t" + RunLog::TimeText(LocalTimeNow(), "::"));
   log.WriteLineAndEvent("Extracting All Database's.\r\n");
 
-  bool stopped = false;
-  size_t databases_done = 0;
-  std::uint64_t folders_left = 0;
-  DatabaseFolders database_folders;
-  std::set<std::string> files_seen;
-  std::set<std::string> folders_seen;
-  for (const NsfFileEntry& file : files) {
-    if (app.ConsumeStop()) {
-      stopped = true;
-      break;
-    }
-    ++databases_done;
-    log.SetProblemDatabase(file.NsfPath);
-    if (!files_seen.insert(FileIdentity(file.NsfPath)).second) {
-      log.WriteLineAndEvent("WARNING:Database is named twice and converted once: " + file.NsfPath);
-      log.CountWarning();
-      continue;
-    }
-    app.DatabaseWarnings = 0;
-    app.DatabaseErrors = 0;
-    const std::string database_folder = database_folders.Take(
-        DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName));
-    const bool folder_ready = MakeDirectory(database_folder);
-    // Two runs writing one database folder at once would mix their files.
-    sys::FolderLock folder_lock(database_folder);
-    if (!folder_lock.Acquired()) {
-      log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock.Holder()));
-      log.CountError();
-      continue;
-    }
-    // Files a killed run left half written are never mistaken for output.
-    sys::RemovePartialFiles(database_folder);
-
-    exporter.CloseDatabase();
-    log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);
-    log.WriteLineAndEvent("Open Database: " + file.NsfPath);
-    LNSTATUS status = LNNOERROR;
-    int opened = 0;
-    try {
-      opened = exporter.OpenDatabase(file.NsfPath, file.ServerName, &status);
-    } catch (const LNError& error) {
-      status = error.GetStatus();
-    }
-    if (opened) {
-      log.WriteLineAndEvent(" Database Open\r\n");
-      log.WriteLineAndEvent("Processing Folders\r\n");
-      if (!folder_ready) {
-        log.WriteLineAndEvent("ERROR: Folder path :\t " + database_folder + " cannot be created");
-        log.CountError();
+  // Output folders are named in list order before any database is begun,
+  // so they are the same however many workers convert them.
+  const std::vector<PlannedDatabase> plan = PlanDatabases(files);
+  RunTally tally;
+  if (workers > 1 && plan.size() > 1) {
+    tally = ConvertInParallel(exporter, plan, workers);
+  } else {
+    for (const PlannedDatabase& database : plan) {
+      if (exporter.ConsumeStop()) {
+        tally.Stopped = true;
+        break;
       }
-      exporter.Catalogue = exporter.BuildFolderCatalogue();
-      for (const FolderEntry& entry : exporter.Catalogue) folders_seen.insert(entry.Name);
-      // A stop inside a folder ends the whole run, not just this database.
-      stopped = ExportAllFolders(exporter, database_folder, folders_left) == 0;
-      exporter.Catalogue.clear();
-      log.Write("\r\n" + std::string(90, '/') + "\r\n\r\n");
-      log.Write("Database Extracted Successfully\r\n");
-      log.AddEvent("Database Extracted Successfully\r\n");
-      log.WriteLineAndEvent("Warnings in current database:\t " +
-                            std::to_string(app.DatabaseWarnings));
-      log.WriteLineAndEvent("Errors in current database:\t " + std::to_string(app.DatabaseErrors));
-    } else {
-      // Why the file did not open (not a store, damaged, missing...).
-      char reason[LNERROR_MESSAGE_LENGTH];
-      LNGetErrorMessageText(status, reason, sizeof reason);
-      log.WriteLineAndEvent(file.NsfPath + "\r\nERROR: Database cannot be Opened\r\n");
-      log.WriteLine(reason);
-      // The event list shows the reason as the error it is.
-      log.AddEvent(std::string("ERROR: ") + reason);
-      log.CountError();
+      ++tally.DatabasesBegun;
+      const DatabaseOutcome outcome = ConvertDatabase(exporter, database);
+      tally.Add(outcome);
+      if (outcome.Stopped) break;
     }
-    if (stopped) break;
   }
   exporter.CloseDatabase();
 
-  if (stopped) {
-    const std::string summary = StopSummary(databases_done, files.size(), folders_left);
+  if (tally.Stopped) {
+    const std::string summary =
+        StopSummary(tally.DatabasesBegun, files.size(), tally.FoldersLeft);
     log.WriteLine(summary);
     if (report) report->StopSummary = summary;
   }
   if (report && exporter.Settings.FolderMappingEnabled == 1)
     for (const auto& [name, new_name] : exporter.Settings.FolderNameMap)
-      if (!new_name.empty() && !folders_seen.count(name))
+      if (!new_name.empty() && !tally.FoldersSeen.count(name))
         report->UnusedFolderMappings.push_back(name);
   log.WriteLineAndEvent("All Database's Extracted\r\n");
   log.WriteLine("Total Warnings:\t " + std::to_string(app.TotalWarnings));
@@ -211,7 +244,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   const std::string completed = "Conversion from NSF to MBOX file Completed.";
   prompter.ShowMessage(completed, app::kProductTitle, sys::PromptIcon::Information);
   log.WriteLineAndEvent(completed);
-  return stopped;
+  return tally.Stopped;
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,48 @@ struct RunReport {
 };
 
 // Converts every folder of every file into the file's Destination. Returns
-// true when the user stopped the run.
+// true when the user stopped the run. With `workers` above 1, up to that
+// many databases are converted at once, each by a worker with its own
+// exporter and Notes session; the log, the problems report and the totals
+// are the same as when they are converted one after another.
 bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
-                sys::Prompter& prompter, RunReport* report = nullptr);
+                sys::Prompter& prompter, RunReport* report = nullptr, unsigned workers = 1);
+
+// One database of a run over all files, as the run decides it before the
+// first is converted: its output folder (a second database of the same
+// file name gets " (2)"), or that it is the same file named again.
+struct PlannedDatabase {
+  NsfFileEntry File;
+  std::string OutputFolder;
+  bool NamedTwice = false;
+};
+
+// The databases of a run, in list order.
+std::vector<PlannedDatabase> PlanDatabases(const std::vector<NsfFileEntry>& files);
+
+// What became of one database.
+struct DatabaseOutcome {
+  bool Stopped = false;             // the user stopped the run inside it
+  std::uint64_t FoldersLeft = 0;    // its folders not begun
+  std::vector<std::string> Folders; // the names of its catalogued folders
+};
+
+// Converts one planned database with `exporter`, with its log lines.
+DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& database);
+
+// What the databases of a run came to, for its closing lines.
+struct RunTally {
+  bool Stopped = false;
+  size_t DatabasesBegun = 0;
+  std::uint64_t FoldersLeft = 0;
+  std::set<std::string> FoldersSeen;
+
+  void Add(const DatabaseOutcome& outcome) {
+    Stopped = Stopped || outcome.Stopped;
+    FoldersLeft += outcome.FoldersLeft;
+    FoldersSeen.insert(outcome.Folders.begin(), outcome.Folders.end());
+  }
+};
 
 // The line a stopped run writes to its log and the command line prints:
 // "Stopped by the user: N of M databases, K folders not converted", with

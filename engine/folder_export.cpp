@@ -158,7 +158,7 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
     item_bar.SetPos(ProgressTarget, 0);
 
     for (LNINT i = 0; i < count; ++i) {
-      if (app_.ConsumeStop()) {
+      if (ConsumeStop()) {
         stopped = true;
         log_.WriteLine("Stopped by the user: " + std::to_string(count - i) +
                        " entries of this folder not converted");

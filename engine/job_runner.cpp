@@ -16,10 +16,12 @@ namespace engine {
 struct JobRunner::State {
   explicit State(app::CLotusNotesApp& app) : App(app), Exporter(app) {}
   State(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter)
-      : App(app), Exporter(app, std::move(converter)) {}
+      : App(app), Exporter(app, std::move(converter)), OwnConverter(true) {}
 
   app::CLotusNotesApp& App;
   NsfExporter Exporter;
+  // A converter given to the constructor: it cannot serve several workers.
+  const bool OwnConverter = false;
 
   std::mutex Mutex;
   std::condition_variable Ended;
@@ -91,19 +93,21 @@ bool JobRunner::Start(JobHost host, Body body) {
   return true;
 }
 
-bool JobRunner::StartExtractAll(std::vector<NsfFileEntry> files, JobHost host) {
+bool JobRunner::StartExtractAll(std::vector<NsfFileEntry> files, JobHost host,
+                                unsigned workers) {
   if (IsRunning()) return false;
   // Preview-only views stay out of a conversion of all files.
   state_->App.PreviewMode = 0;
-  return Start(std::move(host),
-                     [files = std::move(files)](NsfExporter& exporter, JobHost&,
-                                                sys::Prompter& prompter, JobResult& result) {
-                       exporter.RestartSession();
-                       exporter.Catalogue.clear();
-                       exporter.PreviewItems.clear();
-                       ExtractAll(exporter, files, prompter, &result.Run);
-                       exporter.CloseDatabase();
-                     });
+  if (state_->OwnConverter) workers = 1;
+  return Start(std::move(host), [files = std::move(files), workers](
+                                    NsfExporter& exporter, JobHost&, sys::Prompter& prompter,
+                                    JobResult& result) {
+    exporter.RestartSession();
+    exporter.Catalogue.clear();
+    exporter.PreviewItems.clear();
+    ExtractAll(exporter, files, prompter, &result.Run, workers);
+    exporter.CloseDatabase();
+  });
 }
 
 bool JobRunner::StartPreviewScan(std::string nsf_path, JobHost host) {

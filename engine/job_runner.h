@@ -59,8 +59,11 @@ class JobRunner {
   // Each start takes the settings as they stand, starts the worker and
   // returns at once; false, with nothing changed, while a job runs.
 
-  // Every folder of every file, into each file's Destination.
-  bool StartExtractAll(std::vector<NsfFileEntry> files, JobHost host);
+  // Every folder of every file, into each file's Destination. With
+  // `workers` above 1, that many databases are converted at once (one at a
+  // time with a converter given to the constructor, which serves one
+  // worker only).
+  bool StartExtractAll(std::vector<NsfFileEntry> files, JobHost host, unsigned workers = 1);
   // Opens the database and fills host.Tree from its catalogue; the
   // database stays open for the listing and the checked-folders export.
   bool StartPreviewScan(std::string nsf_path, JobHost host);

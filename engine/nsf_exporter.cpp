@@ -17,6 +17,14 @@ NsfExporter::~NsfExporter() {
   Catalogue.clear();
 }
 
+bool NsfExporter::ConsumeStop() {
+  if (app_.ConsumeStop()) {
+    if (shared_stop_) *shared_stop_ = true;
+    return true;
+  }
+  return shared_stop_ && *shared_stop_;
+}
+
 void NsfExporter::RestartSession() {
   Session.Term();
   Session.Initialize();

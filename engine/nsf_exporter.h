@@ -4,6 +4,7 @@
 // catalogue, folder export and folder listing operations.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,14 @@ class NsfExporter {
   app::CLotusNotesApp& App() { return app_; }
   RunLog& Log() { return log_; }
 
+  // The stop request as this exporter's job sees it. With `shared` set
+  // (several workers converting one run), the first worker that takes the
+  // application's stop request sets it, so every worker ends after its
+  // current document rather than only the one that happened to look first.
+  void ShareStop(std::atomic<bool>* shared) { shared_stop_ = shared; }
+  // True, and the request is taken, when a stop was asked for.
+  bool ConsumeStop();
+
   // Start of a job: ends the session and initialises it again.
   void RestartSession();
 
@@ -115,6 +124,7 @@ class NsfExporter {
   std::string database_path_;
   RunLog log_;
   std::unique_ptr<DocumentConverter> converter_;
+  std::atomic<bool>* shared_stop_ = nullptr;
 };
 
 // Keeps a worker thread's Notes session for the life of the object.

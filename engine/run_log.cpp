@@ -52,7 +52,10 @@ bool RunLog::OpenRunLog(const std::tm& local_start) {
 }
 
 void RunLog::Write(std::string_view text) {
-  if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text)) app_.LogWriteFailed = true;
+  if (block_)
+    block_->Text += text;
+  else if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text))
+    app_.LogWriteFailed = true;
   for (char c : text) {
     if (c == '\r') continue;
     if (c != '\n') {
@@ -88,7 +91,10 @@ std::string RunLog::WhatHappened() const {
 
 void RunLog::AddProblem() {
   if (subject_ && place_.Subject.empty()) place_.Subject = subject_();
-  app_.Problems.Add(place_, WhatHappened());
+  if (block_)
+    block_->Problems.push_back({place_, WhatHappened()});
+  else
+    app_.Problems.Add(place_, WhatHappened());
   recent_lines_.clear();
   current_line_.clear();
 }
@@ -127,7 +133,39 @@ void RunLog::WriteLine(std::string_view text) {
 }
 
 void RunLog::AddEvent(const std::string& text) {
-  if (app_.ProgressWindow) app_.ProgressWindow->AddEvent(text);
+  if (block_)
+    block_->Events.push_back(text);
+  else if (app_.ProgressWindow)
+    app_.ProgressWindow->AddEvent(text);
+}
+
+void RunLog::WriteBlock(const LogBlock& block) {
+  Write(block.Text);
+  for (const std::string& event : block.Events) AddEvent(event);
+  for (const LogBlock::Problem& problem : block.Problems) {
+    if (block_)
+      block_->Problems.push_back(problem);
+    else
+      app_.Problems.Add(problem.Place, problem.WhatHappened);
+  }
+}
+
+std::uint64_t RunLog::DatabaseWarnings() const {
+  return block_ ? block_->DatabaseWarnings : app_.DatabaseWarnings.load();
+}
+
+std::uint64_t RunLog::DatabaseErrors() const {
+  return block_ ? block_->DatabaseErrors : app_.DatabaseErrors.load();
+}
+
+void RunLog::ResetDatabaseCounts() {
+  if (block_) {
+    block_->DatabaseWarnings = 0;
+    block_->DatabaseErrors = 0;
+  } else {
+    app_.DatabaseWarnings = 0;
+    app_.DatabaseErrors = 0;
+  }
 }
 
 void RunLog::WriteLineAndEvent(const std::string& text) {
@@ -137,13 +175,23 @@ void RunLog::WriteLineAndEvent(const std::string& text) {
 
 void RunLog::CountWarning() {
   ++app_.TotalWarnings;
-  if (app_.CountErrors == 1) ++app_.DatabaseWarnings;
+  if (app_.CountErrors == 1) {
+    if (block_)
+      ++block_->DatabaseWarnings;
+    else
+      ++app_.DatabaseWarnings;
+  }
   AddProblem();
 }
 
 void RunLog::CountError() {
   ++app_.TotalErrors;
-  if (app_.CountErrors == 1) ++app_.DatabaseErrors;
+  if (app_.CountErrors == 1) {
+    if (block_)
+      ++block_->DatabaseErrors;
+    else
+      ++app_.DatabaseErrors;
+  }
   AddProblem();
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/log_writer.h"
 #include "app/lotus_notes_app.h"
+#include "engine/log_block.h"
 
 namespace engine {
 
@@ -53,6 +54,20 @@ class RunLog : public app::LogWriter {
                           std::function<std::string()> subject = {});
   void ClearProblemDocument();
 
+  // While `block` is set, the log text, the events, the problems report's
+  // rows and the database's counts go into it instead of the file, the
+  // event list and the application object; the run's totals are still
+  // counted at once. Null goes back to writing directly.
+  void GatherInto(LogBlock* block) { block_ = block; }
+  // Writes a gathered block: its text, its events and its problem rows.
+  void WriteBlock(const LogBlock& block);
+
+  // The warnings and errors counted for the current database, and the
+  // start of a new database's count.
+  std::uint64_t DatabaseWarnings() const;
+  std::uint64_t DatabaseErrors() const;
+  void ResetDatabaseCounts();
+
   // Closes the run log and the problems report; false when either did not
   // get all its bytes.
   bool Close();
@@ -73,6 +88,7 @@ class RunLog : public app::LogWriter {
   // The last lines written, complete ones first, then the line begun.
   std::deque<std::string> recent_lines_;
   std::string current_line_;
+  LogBlock* block_ = nullptr;
 };
 
 // The local time now.

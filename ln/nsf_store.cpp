@@ -176,9 +176,26 @@ std::string StoreUri(const std::string& path) {
   return uri;
 }
 
+namespace {
+
+// SQLite keeps allocation statistics behind one process-wide mutex, which
+// threads reading different stores at once would take for every
+// allocation. Nothing here reads those statistics. Setting them off only
+// works before SQLite's first use in the process; later it changes nothing.
+void LeaveOutAllocationStatistics() {
+  static const bool once = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace
+
 LNSTATUS NsfStore::Open(const std::string& path, std::shared_ptr<NsfStore>* store) {
   store->reset();
   if (LNSTATUS status = CheckHeader(path)) return status;
+  LeaveOutAllocationStatistics();
 
   std::shared_ptr<NsfStore> opened(new NsfStore());
   int rc = sqlite3_open_v2(StoreUri(path).c_str(), &opened->db_,

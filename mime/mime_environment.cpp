@@ -70,7 +70,7 @@ void MimeEnvironment::Reset() {
   media_types_.clear();
   DefaultCharset.clear();
   AutoFolding = false;
-  PartCounter = 0;
+  PartCounter() = 0;
 
   RegisterCoder("quoted-printable", MakeQP);
   RegisterCoder("base64", MakeBase64);
@@ -111,9 +111,23 @@ std::unique_ptr<CMimeBody> MimeEnvironment::CreateBodyPart(std::string_view medi
   return std::make_unique<CMimeBody>();
 }
 
+namespace {
+// The boundary state of the calling thread.
+struct BoundaryState {
+  int PartCounter = 0;
+  std::uint32_t RandomState = 1;
+};
+thread_local BoundaryState boundary_state;
+}  // namespace
+
+int& MimeEnvironment::PartCounter() { return boundary_state.PartCounter; }
+
+void MimeEnvironment::SeedRandom(std::uint32_t seed) { boundary_state.RandomState = seed; }
+
 int MimeEnvironment::NextRandom() {
-  random_state_ = random_state_ * 214013u + 2531011u;
-  return static_cast<int>((random_state_ >> 16) & 0x7FFF);
+  std::uint32_t& state = boundary_state.RandomState;
+  state = state * 214013u + 2531011u;
+  return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
 }  // namespace mime

@@ -54,13 +54,15 @@ class MimeEnvironment {
   bool AutoFolding = false;
 
   // Boundary state: the part counter (printed 1 to 9) and a generator of
-  // numbers from 0 to 32767.
-  int PartCounter = 0;
-  void SeedRandom(std::uint32_t seed) { random_state_ = seed; }
-  int NextRandom();
+  // numbers from 0 to 32767. Each thread has its own, so threads that
+  // write messages at the same time never share it; the tables above are
+  // filled once and only read afterwards.
+  static int& PartCounter();
+  static void SeedRandom(std::uint32_t seed);
+  static int NextRandom();
 
-  // Puts the tables, the default charset, folding and the part counter back
-  // to their state at start-up.
+  // Puts the tables, the default charset, folding and the calling thread's
+  // part counter back to their state at start-up.
   void Reset();
 
  private:
@@ -74,7 +76,6 @@ class MimeEnvironment {
   std::vector<Entry<CoderFactory>> coders_;
   std::vector<Entry<FieldCoderFactory>> field_coders_;
   std::vector<Entry<BodyFactory>> media_types_;
-  std::uint32_t random_state_ = 1;
 };
 
 // Comparison without case over ASCII letters.

@@ -126,16 +126,16 @@ void CMimeHeader::SetCharset(std::string_view charset) {
 }
 
 void CMimeHeader::SetBoundary() {
-  MimeEnvironment& env = MimeEnvironment::Get();
   const auto now = static_cast<std::uint64_t>(std::time(nullptr));
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this));
-  env.SeedRandom(static_cast<std::uint32_t>(now ^ address));
-  ++env.PartCounter;
-  const int r1 = env.NextRandom();
-  const int r2 = env.NextRandom();
+  MimeEnvironment::SeedRandom(static_cast<std::uint32_t>(now ^ address));
+  int& part_counter = MimeEnvironment::PartCounter();
+  ++part_counter;
+  const int r1 = MimeEnvironment::NextRandom();
+  const int r2 = MimeEnvironment::NextRandom();
   char boundary[80];
-  std::snprintf(boundary, sizeof boundary, "__=_Part_Boundary_%03d_%06d.%06d", env.PartCounter, r2, r1);
-  if (env.PartCounter >= 9) env.PartCounter = 0;
+  std::snprintf(boundary, sizeof boundary, "__=_Part_Boundary_%03d_%06d.%06d", part_counter, r2, r1);
+  if (part_counter >= 9) part_counter = 0;
   SetBoundary(boundary);
 }
 

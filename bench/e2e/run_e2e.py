@@ -18,7 +18,9 @@ Cases: attach (10,000 mails, 10 % with a 1 to 5 MB attachment), small
 (20,000 small mails), memory (the default mix at 1,000 and 10,000
 documents), peer (5,000 small mails and 500 mails with attachments, each
 beside python_peer.py, the same MBOX written with Python's email and
-mailbox), custom (--gen-args passed to pellitrane-gen). With
+mailbox), parallel (four databases of 5,000 documents converted with -j 1
+and with -j 2 in turns, with the ratio of their times, and their outputs
+and logs compared), custom (--gen-args passed to pellitrane-gen). With
 --baseline-bin-dir every case is also converted by another build, the two
 taking turns, and the ratio printed (before and after a change).
 """
@@ -247,6 +249,90 @@ def benchmark(bins, work_root, gen_args, label, baseline_bins=None):
             "ratio": convert_mbs / raw_mbs}
 
 
+PARALLEL_DATABASES = 4
+PARALLEL_DOCUMENTS = 5000
+BOUNDARY = re.compile(rb"__=_Part_Boundary_[0-9]{3}_[0-9]{6}\.[0-9]{6}")
+LOG_TIME = re.compile(r"\d+-\d+-\d+(::|-)\d+-\d+-\d+")
+
+
+def masked_tree(root):
+    """Every file below `root` with its bytes, MIME boundaries masked."""
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, root)] = BOUNDARY.sub(b"<boundary>", f.read())
+    return files
+
+
+def masked_log(logs, output):
+    """The run log's text with its times and the output folder masked."""
+    names = [name for name in os.listdir(logs) if name.endswith(".txt")]
+    if len(names) != 1:
+        raise RuntimeError(f"expected one run log in {logs}, found {len(names)}")
+    with open(os.path.join(logs, names[0]), "rb") as f:
+        text = f.read().decode("utf-16")
+    return LOG_TIME.sub("<time>", text).replace(output, "<out>")
+
+
+def parallel_benchmark(bins, work_root, rounds=2):
+    """Four databases converted with -j 1 and with -j 2, in turns, in one run;
+    the best time of each side and their ratio."""
+    work = os.path.join(work_root, "parallel")
+    os.makedirs(work, exist_ok=True)
+    stores = []
+    t0 = time.monotonic()
+    for n in range(PARALLEL_DATABASES):
+        case = Case(bins, os.path.join(work, f"db{n}"),
+                    ["--documents", str(PARALLEL_DOCUMENTS), "--mail-only", "--small-attachments", "0",
+                     "--large-mails", "0", "--plain", "--seed", str(10 + n)], f"db{n}")
+        case.prepare()
+        store = os.path.join(work, f"db{n}.nsf")
+        os.replace(case.store, store)
+        stores.append(store)
+    print(f"[parallel] {PARALLEL_DATABASES} databases of {PARALLEL_DOCUMENTS} documents "
+          f"(built in {time.monotonic() - t0:.1f} s)", flush=True)
+
+    def convert(jobs):
+        output = os.path.join(work, f"out-j{jobs}")
+        logs = os.path.join(work, f"logs-j{jobs}")
+        for folder in (output, logs):
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+        run(["sync", "-f", work])
+        start = time.monotonic()
+        result = run([os.path.join(bins, "pellitrane"), "convert", "-q", "-j", str(jobs), "--log-dir", logs,
+                      "-o", output, *stores], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        run(["sync", "-f", output])
+        seconds = time.monotonic() - start
+        if result.returncode not in (0, 1):
+            raise RuntimeError(f"convert -j {jobs} exited {result.returncode}: "
+                               + result.stderr.decode(errors="replace"))
+        return seconds, output, logs
+
+    times = {1: [], 2: []}
+    # Both sides take turns, so a change in the machine's load reaches both.
+    order = [1, 2, 2, 1] * ((rounds + 1) // 2)
+    for jobs in order[:2 * rounds]:
+        seconds, output, logs = convert(jobs)
+        times[jobs].append(seconds)
+        print(f"[parallel] -j {jobs}: {seconds:.2f} s", flush=True)
+    best = {jobs: min(values) for jobs, values in times.items()}
+    ratio = best[1] / best[2]
+    load = open("/proc/loadavg").read().split()[:3]
+    print(f"[parallel] best -j 1 {best[1]:.2f} s, -j 2 {best[2]:.2f} s: -j 2 is {ratio:.2f}x faster "
+          f"(goal 1.8x; {os.cpu_count()} cores, load {' '.join(load)})")
+
+    same_files = masked_tree(os.path.join(work, "out-j1")) == masked_tree(os.path.join(work, "out-j2"))
+    same_log = (masked_log(os.path.join(work, "logs-j1"), os.path.join(work, "out-j1")) ==
+                masked_log(os.path.join(work, "logs-j2"), os.path.join(work, "out-j2")))
+    print(f"[parallel] outputs {'identical' if same_files else 'DIFFER'} apart from MIME boundaries; "
+          f"run logs {'identical' if same_log else 'DIFFER'} apart from times", flush=True)
+    return {"label": "parallel", "documents": PARALLEL_DATABASES * PARALLEL_DOCUMENTS,
+            "peak_mb": float("nan"), "ok": same_files and same_log, "ratio": ratio}
+
+
 def seeds_loop(bins, work_root, seeds, documents, first_seed):
     failures = []
     for seed in range(first_seed, first_seed + seeds):
@@ -277,7 +363,7 @@ def seeds_loop(bins, work_root, seeds, documents, first_seed):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("cases", nargs="*", metavar="CASE", help="attach, small, memory, peer or custom")
+    parser.add_argument("cases", nargs="*", metavar="CASE", help="attach, small, memory, peer, parallel or custom")
     parser.add_argument("--bin-dir", default=default_bin_dir(), help="where pellitrane and pellitrane-gen are")
     parser.add_argument("--work-dir", help="where stores and output go (default: a temporary folder)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
@@ -291,7 +377,7 @@ def main():
     if not args.cases and not args.seeds:
         parser.error("name a case or give --seeds")
     for name in args.cases:
-        if name not in CASES and name != "custom":
+        if name not in CASES and name not in ("custom", "parallel"):
             parser.error(f"unknown case {name}")
     for program in ("pellitrane", "pellitrane-gen"):
         if not os.access(os.path.join(args.bin_dir, program), os.X_OK):
@@ -306,6 +392,11 @@ def main():
             if name == "custom":
                 results.append(benchmark(args.bin_dir, work_root, args.gen_args.split(), "custom",
                                          args.baseline_bin_dir))
+                continue
+            if name == "parallel":
+                results.append(parallel_benchmark(args.bin_dir, work_root))
+                if not args.keep:
+                    shutil.rmtree(os.path.join(work_root, "parallel"), ignore_errors=True)
                 continue
             for gen_args in CASES[name]:
                 label = name if len(CASES[name]) == 1 else f"{name}-{gen_args[1]}"

@@ -1,5 +1,8 @@
 #include "cli/convert_options.h"
 
+#include <algorithm>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
@@ -101,6 +104,24 @@ TEST(PeriodIndex, TakesListTextOrShortName) {
   EXPECT_EQ(cli::PeriodIndex("last-3-months"), 4);
   EXPECT_EQ(cli::PeriodIndex("LAST 3 YEAR ITEMS"), 9);
   EXPECT_EQ(cli::PeriodIndex("soon"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConvertWorkers, OnePerCoreUnlessGivenAndNeverMoreThanTheDatabases) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  struct Case {
+    unsigned jobs;
+    size_t databases;
+    unsigned expected;
+  };
+  for (const Case& c : {Case{0, 1000, cores}, Case{0, 1, 1}, Case{1, 4, 1}, Case{2, 4, 2},
+                        Case{8, 3, 3}, Case{4, 0, 1}}) {
+    EXPECT_EQ(cli::ConvertWorkers(c.jobs, c.databases), c.expected)
+        << "-j " << c.jobs << " over " << c.databases << " databases";
+  }
 }
 
 }  // namespace

@@ -163,12 +163,19 @@ std::string LargeDatabase() {
 
 TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
   const std::string large = testing_support::MakeStore(dir, "large.nsf", LargeDatabase());
+  // With two workers both databases are begun at once, and the log gets
+  // the large database's lines only when it ends, so the signal comes once
+  // its first folder has been created.
   const struct {
     int signal;
     int status;
-  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    const char* jobs;
+    const char* summary;
+  } cases[] = {{SIGINT, 130, "1", "Stopped by the user: 1 of 2 databases, 1 folders not converted"},
+               {SIGTERM, 143, "1", "Stopped by the user: 1 of 2 databases, 1 folders not converted"},
+               {SIGINT, 130, "2", "Stopped by the user: 2 of 2 databases, "}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.signal);
+    SCOPED_TRACE(std::to_string(c.signal) + " with -j " + c.jobs);
     fs::remove_all(dir / "logs");
     fs::remove_all(dir / "out");
     fs::create_directory(dir / "logs");
@@ -179,14 +186,19 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
       const std::string program = std::string(PELLITRANE_BIN_DIR) + "/pellitrane";
       const std::string logs = dir / "logs", out = dir / "out";
       freopen("/dev/null", "w", stdout);
-      execl(program.c_str(), program.c_str(), "convert", "-q", "--log-dir", logs.c_str(), "-o",
-            out.c_str(), large.c_str(), store.c_str(), static_cast<char*>(nullptr));
+      execl(program.c_str(), program.c_str(), "convert", "-q", "-j", c.jobs, "--log-dir",
+            logs.c_str(), "-o", out.c_str(), large.c_str(), store.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     // Signal once the run is writing its first folder.
+    const bool one_worker = std::string(c.jobs) == "1";
+    const auto writing = [&] {
+      return one_worker ? LogText().find("Processing email:") != std::string::npos
+                        : fs::exists(dir / "out/large.nsf/Inbox");
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (LogText().find("Processing email:") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
+    while (!writing() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(child, c.signal);
     int status = 0;
@@ -194,8 +206,7 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
     const std::string log = LogText();
-    EXPECT_NE(log.find("Stopped by the user: 1 of 2 databases, 1 folders not converted"),
-              std::string::npos)
+    EXPECT_NE(log.find(c.summary), std::string::npos)
         << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
     EXPECT_NE(log.find("entries of this folder not converted"), std::string::npos);
     EXPECT_NE(log.find("Total Errors:\t0"), std::string::npos);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "mime/mime.h"
 #include "tests/mime/test_util.h"
@@ -217,6 +219,29 @@ TEST_F(Entity, BoundariesCarryTheCountersOneToNineAndThenOneAgain) {
     EXPECT_EQ(BoundaryCounter(boundary), counter) << boundary;
     EXPECT_EQ(header.GetFieldValue("Content-Type"), "multipart/mixed; boundary=\"" + boundary + "\"");
   }
+}
+
+TEST_F(Entity, EachThreadCountsItsOwnBoundaries) {
+  // Workers writing messages at the same time each start at 001 and count
+  // on their own, whatever the other thread has written meanwhile.
+  auto counters = [] {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 500; ++i) {
+      CMimeHeader header;
+      header.SetBoundary();
+      seen.push_back(BoundaryCounter(header.GetBoundary()));
+    }
+    return seen;
+  };
+  std::vector<std::string> expected;
+  for (int i = 0; i < 500; ++i) expected.push_back("00" + std::to_string(i % 9 + 1));
+  std::vector<std::string> first, second;
+  std::thread a([&] { first = counters(); });
+  std::thread b([&] { second = counters(); });
+  a.join();
+  b.join();
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(second, expected);
 }
 
 TEST_F(Entity, RandomDigitsStayWithinSixDigits) {
