@@ -55,6 +55,11 @@ struct ConversionSettings {
   // MBOX separator date.
   sys::CodePage AnsiCodePage{sys::CodePage::kDefaultName};
 
+  // A run over all files skips a database whose output folder holds the
+  // finished-marker of the same database converted with the same output
+  // options (the command line's --resume). Not an output option itself.
+  bool SkipFinishedDatabases = false;
+
   // The private temporary folder of the process; not owned. Null where a
   // caller has no files to pass through it.
   sys::TempFolder* Temp = nullptr;

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <optional>
 #include <set>
 
+#include "engine/earlier_output.h"
+#include "engine/finished_marker.h"
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
 #include "sys/folder_lock.h"
@@ -61,6 +64,19 @@ std::string BusyFolderLine(const std::string& folder, long holder) {
          "; the database is left untouched";
 }
 
+std::string AlreadyConvertedLine(const std::string& nsf_path, const std::string& folder) {
+  return "Already converted with the same options, skipped: " + nsf_path + " (" + folder + ")";
+}
+
+std::string FinishedMarkerLine(const std::string& nsf_path) {
+  return "Finished-marker written for " + nsf_path;
+}
+
+std::string SkippedDatabasesLine(std::uint64_t skipped) {
+  return std::to_string(skipped) + (skipped == 1 ? " database" : " databases") +
+         " skipped: already converted";
+}
+
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left) {
   return "Stopped by the user: " + std::to_string(databases_done) + " of " +
          std::to_string(databases) + " databases, " + std::to_string(folders_left) +
@@ -97,6 +113,32 @@ class DatabaseFolders {
   std::set<std::string> used_;
 };
 
+// True when `folder` holds the finished-marker of a database other than
+// `nsf_path`.
+bool HoldsOtherDatabase(const std::string& folder, const std::string& nsf_path) {
+  const std::optional<FinishedMarker> marker = ReadFinishedMarker(folder);
+  return marker && marker->Database != nsf_path;
+}
+
+// True when `folder` holds the finished-marker of `nsf_path` converted with
+// the options of `options_key`.
+bool IsFinished(const std::string& folder, const std::string& nsf_path,
+                const std::string& options_key) {
+  const std::optional<FinishedMarker> marker = ReadFinishedMarker(folder);
+  return marker && marker->Database == nsf_path && marker->Options == options_key;
+}
+
+// Clears the database folder of an earlier run's files, with a log line
+// when there were any and one for what had to stay.
+void ClearOutputFolder(const std::string& folder, RunLog& log) {
+  const ClearedOutput cleared = ClearEarlierOutput(folder);
+  if (cleared.FilesRemoved > 0)
+    log.WriteLine("Removed " + std::to_string(cleared.FilesRemoved) +
+                  " files of an earlier run from " + folder);
+  for (const std::string& path : cleared.Left)
+    log.WriteLine("Left in place (not written by this program): " + app::LogSafe(path));
+}
+
 // The file a path names, to tell the same database named twice.
 std::string FileIdentity(const std::string& path) {
   struct stat st;
@@ -124,6 +166,8 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   size_t databases_done = 0;
   std::uint64_t folders_left = 0;
   DatabaseFolders database_folders;
+  const std::string options_key = OutputOptionsKey(exporter.Settings);
+  std::uint64_t report_skipped = 0;
   std::set<std::string> files_seen;
   std::set<std::string> folders_seen;
   for (const NsfFileEntry& file : files) {
@@ -140,8 +184,18 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     }
     app.DatabaseWarnings = 0;
     app.DatabaseErrors = 0;
-    const std::string database_folder = database_folders.Take(
-        DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName));
+    const std::string wanted_folder =
+        DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName);
+    std::string database_folder = database_folders.Take(wanted_folder);
+    // Another database's finished output (one of the same file name, from
+    // another run or another share of the list) is never replaced.
+    while (HoldsOtherDatabase(database_folder, file.NsfPath)) {
+      const std::string taken = database_folder;
+      database_folder = database_folders.Take(wanted_folder);
+      log.WriteLine("Folder path :\t " + taken + " holds the converted output of " +
+                    app::LogSafe(ReadFinishedMarker(taken)->Database) + "; this database goes to " +
+                    database_folder);
+    }
     const bool folder_ready = MakeDirectory(database_folder);
     // Two runs writing one database folder at once would mix their files.
     sys::FolderLock folder_lock(database_folder);
@@ -152,6 +206,15 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     }
     // Files a killed run left half written are never mistaken for output.
     sys::RemovePartialFiles(database_folder);
+    if (exporter.Settings.SkipFinishedDatabases &&
+        IsFinished(database_folder, file.NsfPath, options_key)) {
+      log.WriteLineAndEvent(AlreadyConvertedLine(file.NsfPath, database_folder));
+      ++report_skipped;
+      continue;
+    }
+    // The database is converted from scratch: what an earlier run left
+    // goes, its finished-marker first.
+    ClearOutputFolder(database_folder, log);
 
     exporter.CloseDatabase();
     log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);
@@ -175,6 +238,17 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
       // A stop inside a folder ends the whole run, not just this database.
       stopped = ExportAllFolders(exporter, database_folder, folders_left) == 0;
       exporter.Catalogue.clear();
+      // Only a database converted to its end without an error is finished:
+      // a later --resume converts any other again.
+      if (!stopped && folder_ready && app.DatabaseErrors == 0 && !app.LogWriteFailed) {
+        if (WriteFinishedMarker(database_folder, {file.NsfPath, options_key})) {
+          log.WriteLine(FinishedMarkerLine(file.NsfPath));
+        } else {
+          log.WriteLineAndEvent("WARNING: the finished-marker of " + database_folder +
+                                " cannot be written; --resume will convert the database again");
+          log.CountWarning();
+        }
+      }
       log.Write("\r\n" + std::string(90, '/') + "\r\n\r\n");
       log.Write("Database Extracted Successfully\r\n");
       log.AddEvent("Database Extracted Successfully\r\n");
@@ -204,6 +278,9 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     for (const auto& [name, new_name] : exporter.Settings.FolderNameMap)
       if (!new_name.empty() && !folders_seen.count(name))
         report->UnusedFolderMappings.push_back(name);
+  if (exporter.Settings.SkipFinishedDatabases)
+    log.WriteLineAndEvent(SkippedDatabasesLine(report_skipped));
+  if (report) report->DatabasesSkipped = report_skipped;
   log.WriteLineAndEvent("All Database's Extracted\r\n");
   log.WriteLine("Total Warnings:\t " + std::to_string(app.TotalWarnings));
   log.WriteLine("Total Errors:\t" + std::to_string(app.TotalErrors));

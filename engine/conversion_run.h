@@ -20,6 +20,9 @@ struct RunReport {
   std::string StopSummary;
   // Folders given a new name that no database of the run had.
   std::vector<std::string> UnusedFolderMappings;
+  // Databases left alone because an earlier run finished them with the
+  // same options (only when SkipFinishedDatabases is set).
+  std::uint64_t DatabasesSkipped = 0;
 };
 
 // Converts every folder of every file into the file's Destination. Returns
@@ -31,6 +34,15 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
 // "Stopped by the user: N of M databases, K folders not converted", with
 // the databases begun and the folders of the stopped database not begun.
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left);
+
+// The line of a database skipped because an earlier run finished it.
+std::string AlreadyConvertedLine(const std::string& nsf_path, const std::string& folder);
+// The line of a database converted to its end without an error, once its
+// finished-marker is in place.
+std::string FinishedMarkerLine(const std::string& nsf_path);
+// The closing line of a run that skips finished databases:
+// "N databases skipped: already converted".
+std::string SkippedDatabasesLine(std::uint64_t skipped);
 
 // The error line of a database folder that another run holds locked.
 std::string BusyFolderLine(const std::string& folder, long holder);
