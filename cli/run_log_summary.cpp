@@ -34,8 +34,7 @@ RunLogSummary SummariseRunLog(const std::string& text) {
   static const std::regex start(R"(Start Processing Time:\t(\d+)-(\d+)-(\d+)-(\d+)-(\d+)-(\d+))");
   const std::string processing = "Processing NSF File: ";
   const std::string finished = engine::FinishedMarkerLine("");
-  const std::string skipped = engine::AlreadyConvertedLine("", "");
-  const std::string skipped_start = skipped.substr(0, skipped.find(" ("));
+  const std::string skipped = engine::AlreadyConvertedLine("");
 
   RunLogSummary summary;
   bool has_start = false;
@@ -49,11 +48,8 @@ RunLogSummary SummariseRunLog(const std::string& text) {
     if (StartsWith(line, processing)) {
       summary.Databases.push_back({line.substr(processing.size())});
       current = &summary.Databases.back();
-    } else if (StartsWith(line, skipped_start)) {
-      // "...skipped: PATH (FOLDER)"
-      std::string rest = line.substr(skipped_start.size());
-      const size_t folder = rest.rfind(" (");
-      summary.Databases.push_back({rest.substr(0, folder), true});
+    } else if (StartsWith(line, skipped)) {
+      summary.Databases.push_back({line.substr(skipped.size()), true});
       current = nullptr;
     } else if (current && StartsWith(line, finished) &&
                line.substr(finished.size()) == current->Path) {

@@ -64,8 +64,8 @@ std::string BusyFolderLine(const std::string& folder, long holder) {
          "; the database is left untouched";
 }
 
-std::string AlreadyConvertedLine(const std::string& nsf_path, const std::string& folder) {
-  return "Already converted with the same options, skipped: " + nsf_path + " (" + folder + ")";
+std::string AlreadyConvertedLine(const std::string& nsf_path) {
+  return "Already converted with the same options, skipped: " + nsf_path;
 }
 
 std::string FinishedMarkerLine(const std::string& nsf_path) {
@@ -104,6 +104,9 @@ class DatabaseFolders {
     used_.insert(Lower(parent + unique));
     return parent + unique + "/";
   }
+  // Gives back a folder taken but not used, for a later database of the
+  // run (the one whose finished output it holds).
+  void Release(const std::string& folder) { used_.erase(Lower(folder.substr(0, folder.size() - 1))); }
 
  private:
   static std::string Lower(std::string text) {
@@ -192,6 +195,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     while (HoldsOtherDatabase(database_folder, file.NsfPath)) {
       const std::string taken = database_folder;
       database_folder = database_folders.Take(wanted_folder);
+      database_folders.Release(taken);
       log.WriteLine("Folder path :\t " + taken + " holds the converted output of " +
                     app::LogSafe(ReadFinishedMarker(taken)->Database) + "; this database goes to " +
                     database_folder);
@@ -208,7 +212,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     sys::RemovePartialFiles(database_folder);
     if (exporter.Settings.SkipFinishedDatabases &&
         IsFinished(database_folder, file.NsfPath, options_key)) {
-      log.WriteLineAndEvent(AlreadyConvertedLine(file.NsfPath, database_folder));
+      log.WriteLineAndEvent(AlreadyConvertedLine(file.NsfPath));
       ++report_skipped;
       continue;
     }

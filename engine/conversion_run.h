@@ -36,7 +36,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left);
 
 // The line of a database skipped because an earlier run finished it.
-std::string AlreadyConvertedLine(const std::string& nsf_path, const std::string& folder);
+std::string AlreadyConvertedLine(const std::string& nsf_path);
 // The line of a database converted to its end without an error, once its
 // finished-marker is in place.
 std::string FinishedMarkerLine(const std::string& nsf_path);
