@@ -243,8 +243,10 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
       stopped = ExportAllFolders(exporter, database_folder, folders_left) == 0;
       exporter.Catalogue.clear();
       // Only a database converted to its end without an error is finished:
-      // a later --resume converts any other again.
-      if (!stopped && folder_ready && app.DatabaseErrors == 0 && !app.LogWriteFailed) {
+      // a later --resume converts any other again. A stop between two
+      // folders ends the folder loop without a stopped folder.
+      if (!stopped && folders_left == 0 && folder_ready && app.DatabaseErrors == 0 &&
+          !app.LogWriteFailed) {
         if (WriteFinishedMarker(database_folder, {file.NsfPath, options_key})) {
           log.WriteLine(FinishedMarkerLine(file.NsfPath));
         } else {

@@ -320,6 +320,36 @@ TEST_F(ConversionRunTest, ResumeSkipsFinishedDatabasesAndConvertsTheOthersIntoAC
   EXPECT_FALSE(fs::exists(dir / "out/one.nsf/Inbox/MboxFile.mbx"));
 }
 
+TEST_F(ConversionRunTest, ADatabaseStoppedBetweenTwoFoldersIsNotFinished) {
+  std::string store = testing_support::MakeStore(dir, "one.nsf", kCleanDatabase);
+  // Stop once the Inbox's only document is written: the run sees it
+  // between the Inbox and the next folder.
+  class StopAfterInbox : public FakeConverter {
+   public:
+    StopAfterInbox(std::vector<ConvertedDocument>& log, app::CLotusNotesApp& app)
+        : FakeConverter(log), app_(app) {}
+    bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+                 const engine::OutputNamer& name_output) override {
+      app_.ConversionActive = 0;
+      return FakeConverter::Convert(kind, id, is_read, name_output);
+    }
+   private:
+    app::CLotusNotesApp& app_;
+  };
+  {
+    engine::JobRunner runner(app, std::make_unique<StopAfterInbox>(converted, app));
+    ASSERT_TRUE(runner.StartExtractAll(Files({store}), Host()));
+    runner.Wait();
+  }
+  ASSERT_EQ(converted.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "out/one.nsf/.pellitrane-finished"));
+  converted.clear();
+  app.SkipFinishedDatabases = true;
+  Convert({store});
+  EXPECT_EQ(converted.size(), 2u);
+  EXPECT_TRUE(fs::exists(dir / "out/one.nsf/.pellitrane-finished"));
+}
+
 TEST_F(ConversionRunTest, AFolderHoldingAnotherDatabasesOutputIsNeverReplaced) {
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "b");
