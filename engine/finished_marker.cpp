@@ -46,20 +46,28 @@ std::string OutputOptionsKey(const app::ConversionSettings& s) {
                   range.Start.DateStatus, range.End.Value, range.End.DateStatus);
     Put(text, buffer);
   }
-  Put(text, std::to_string(s.TranslateAddresses) + "," + std::to_string(s.UseSmtpPattern) + "," +
-                std::to_string(s.SmtpPatternIndex) + "," + std::to_string(s.UseCsvAddressMap));
-  Put(text, s.SmtpDomain);
-  Put(text, std::to_string(s.CsvAddressMap.size()));
-  for (const auto& [name, address] : s.CsvAddressMap) {
-    Put(text, name);
-    Put(text, address);
+  // Only what the writers use: the pattern or the CSV map while addresses
+  // are translated, the folder names with a new name while mapping is on;
+  // the windows and the command line leave different unused values.
+  const bool translate = s.TranslateAddresses == 1;
+  const bool pattern = translate && s.UseSmtpPattern == 1;
+  Put(text, std::string(translate ? (pattern ? "pattern" : "csv") : "none"));
+  if (pattern) {
+    Put(text, std::to_string(s.SmtpPatternIndex));
+    Put(text, s.SmtpDomain);
+  } else if (translate) {
+    Put(text, std::to_string(s.CsvAddressMap.size()));
+    for (const auto& [name, address] : s.CsvAddressMap) {
+      Put(text, name);
+      Put(text, address);
+    }
   }
-  Put(text, std::to_string(s.FolderMappingEnabled));
-  Put(text, std::to_string(s.FolderNameMap.size()));
-  for (const auto& [name, new_name] : s.FolderNameMap) {
-    Put(text, name);
-    Put(text, new_name);
-  }
+  if (s.FolderMappingEnabled == 1)
+    for (const auto& [name, new_name] : s.FolderNameMap)
+      if (!new_name.empty()) {
+        Put(text, name);
+        Put(text, new_name);
+      }
   Put(text, std::to_string(s.ExportAllView) + "," + std::to_string(s.RemoveEncryption) + "," +
                 std::to_string(s.SaveDocLink) + "," + std::to_string(s.SaveInternetHeader) + "," +
                 std::to_string(s.MboxMode) + "," +
@@ -92,6 +100,13 @@ std::optional<FinishedMarker> ReadFinishedMarker(const std::string& folder) {
   }
   if (!has_database || !has_options) return std::nullopt;
   return marker;
+}
+
+void RemoveFinishedMarker(const std::string& folder) {
+  const std::string path = folder + kFinishedMarkerName;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    ::unlink(path.c_str());
 }
 
 bool WriteFinishedMarker(const std::string& folder, const FinishedMarker& marker) {

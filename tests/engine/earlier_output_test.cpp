@@ -97,10 +97,23 @@ TEST(FinishedMarker, EveryOutputOptionChangesTheKey) {
   const std::vector<void (*)(app::ConversionSettings&)> changes = {
       [](app::ConversionSettings& s) { s.DateRanges.push_back({{1.0}, {2.0}}); },
       [](app::ConversionSettings& s) { s.TranslateAddresses = 1; },
-      [](app::ConversionSettings& s) { s.SmtpPatternIndex = 3; },
-      [](app::ConversionSettings& s) { s.SmtpDomain = "example.com"; },
-      [](app::ConversionSettings& s) { s.CsvAddressMap["Ann"] = "ann@example.com"; },
-      [](app::ConversionSettings& s) { s.FolderNameMap["Inbox"] = "Received"; },
+      [](app::ConversionSettings& s) {
+        s.TranslateAddresses = 1;
+        s.CsvAddressMap["Ann"] = "ann@example.com";
+      },
+      [](app::ConversionSettings& s) { s.TranslateAddresses = s.UseSmtpPattern = 1; },
+      [](app::ConversionSettings& s) {
+        s.TranslateAddresses = s.UseSmtpPattern = 1;
+        s.SmtpPatternIndex = 3;
+      },
+      [](app::ConversionSettings& s) {
+        s.TranslateAddresses = s.UseSmtpPattern = 1;
+        s.SmtpDomain = "example.com";
+      },
+      [](app::ConversionSettings& s) {
+        s.FolderMappingEnabled = 1;
+        s.FolderNameMap["Inbox"] = "Received";
+      },
       [](app::ConversionSettings& s) { s.ExportAllView = 0; },
       [](app::ConversionSettings& s) { s.RemoveEncryption = 1; },
       [](app::ConversionSettings& s) { s.SaveDocLink = 1; },
@@ -116,10 +129,23 @@ TEST(FinishedMarker, EveryOutputOptionChangesTheKey) {
     keys.insert(engine::OutputOptionsKey(settings));
   }
   EXPECT_EQ(keys.size(), changes.size() + 1);
-  // Resuming is not an output option.
-  app::ConversionSettings resuming;
-  resuming.SkipFinishedDatabases = true;
-  EXPECT_EQ(engine::OutputOptionsKey(resuming), key);
+  // Resuming is not an output option, and values no writer uses change
+  // nothing.
+  const std::vector<void (*)(app::ConversionSettings&)> unused = {
+      [](app::ConversionSettings& s) { s.SkipFinishedDatabases = true; },
+      [](app::ConversionSettings& s) { s.SmtpPatternIndex = 3; },
+      [](app::ConversionSettings& s) { s.CsvAddressMap["Ann"] = "ann@example.com"; },
+      [](app::ConversionSettings& s) { s.FolderNameMap["Inbox"] = "Received"; },
+      [](app::ConversionSettings& s) {
+        s.FolderMappingEnabled = 1;
+        s.FolderNameMap["Inbox"] = "";
+      },
+  };
+  for (auto change : unused) {
+    app::ConversionSettings settings;
+    change(settings);
+    EXPECT_EQ(engine::OutputOptionsKey(settings), key);
+  }
 }
 
 }  // namespace
