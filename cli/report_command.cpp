@@ -74,15 +74,19 @@ int RunReport(const std::vector<std::string>& folders) {
   for (const std::string& path : paths) {
     RunLogSummary summary;
     std::string message;
-    if (ReadRunLogSummary(path, summary, message)) {
-      logs.push_back(std::move(summary));
-    } else {
+    if (!ReadRunLogSummary(path, summary, message)) {
       std::cerr << "pellitrane report: " << message << "\n";
       unreadable = true;
+    } else if (!summary.Converts) {
+      // A scan's log, or a session that converted nothing.
+      std::cout << "Left out (no conversion in it): " << path << "\n";
+    } else {
+      logs.push_back(std::move(summary));
     }
   }
   if (logs.empty()) {
-    std::cerr << "pellitrane report: no run log (Pellitrane_log_*.txt) under the given folders.\n";
+    std::cerr << "pellitrane report: no run log of a conversion (Pellitrane_log_*.txt) under the "
+                 "given folders.\n";
     return kExitUsage;
   }
   // Oldest first, so that a database's last conversion decides its state.

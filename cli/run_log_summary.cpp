@@ -61,6 +61,9 @@ RunLogSummary SummariseRunLog(const std::string& text) {
       current = nullptr;
     } else if (std::regex_match(line, m, errors)) {
       summary.Errors = Number(m[1]);
+    } else if (StartsWith(line, "Extracting All Database's.") ||
+               StartsWith(line, "Resultant Path: ")) {
+      summary.Converts = true;
     } else if (StartsWith(line, "Stopped by the user: ")) {
       summary.Stopped = true;
     } else if (summary.Shard.empty() && std::regex_match(line, m, shard)) {

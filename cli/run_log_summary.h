@@ -28,6 +28,9 @@ struct RunLogSummary {
   std::optional<std::uint64_t> Warnings;  // "Total Warnings:\t " N
   std::optional<std::uint64_t> Errors;    // "Total Errors:\t" N
   bool Stopped = false;                   // "Stopped by the user: ..."
+  // The log of a conversion ("Extracting All Database's." or "Resultant
+  // Path: "), not only of a scan.
+  bool Converts = false;
   // The problems report beside the log: its rows, when it could be read.
   std::optional<std::uint64_t> ProblemRows;
 };

@@ -120,6 +120,7 @@ TEST(RunLogSummary, ReadsTheShardTheDatabasesAndTheTotals) {
       "********************************************************************************",
       "Start Processing Time:\t7-3-2024-9-5-3",
       "Shard 1/3: 2 of 20 databases",
+      "Extracting All Database's.\r\n",
       "Processing NSF File: /m/a.nsf",
       "Dumping Folder :\t /out/a.nsf/Inbox/",
       "5\t:items found\r\n",
@@ -135,6 +136,7 @@ TEST(RunLogSummary, ReadsTheShardTheDatabasesAndTheTotals) {
       "Total Warnings:\t 1",
       "Total Errors:\t0",
   }));
+  EXPECT_TRUE(stopped.Converts);
   EXPECT_EQ(stopped.Shard, "1/3");
   EXPECT_EQ(stopped.Start, std::make_tuple(2024, 3, 7, 9, 5, 3));
   EXPECT_TRUE(stopped.Stopped);
@@ -163,6 +165,9 @@ TEST(RunLogSummary, ReadsTheShardTheDatabasesAndTheTotals) {
   // A run killed before its end has no totals.
   EXPECT_FALSE(resumed.Warnings);
   EXPECT_FALSE(resumed.Errors);
+
+  // A scan's log converts nothing.
+  EXPECT_FALSE(cli::SummariseRunLog(LogText({"Scanning File .\r\n", "Processing Finished...."})).Converts);
 }
 
 TEST(RunLogSummary, CountsTheRowsOfAProblemsReport) {

@@ -40,6 +40,7 @@ def fail(text):
 
 def main():
     bin_dir, source_dir, work = sys.argv[1:4]
+    work = os.path.abspath(work)
     program, generator = os.path.join(bin_dir, "pellitrane"), os.path.join(bin_dir, "pellitrane-gen")
     if not os.access(generator, os.X_OK):
         print("pellitrane-gen is not built: skipped")
@@ -104,10 +105,16 @@ def main():
     if len(logs) != SHARES:
         fail(f"{len(logs)} run logs for {SHARES} runs: {logs}")
 
-    # The stopped database keeps what it wrote and no marker; add a file a
-    # killed run could have left, which the resumed run must clear away.
+    # The database the stop cut short has no marker (on a busy machine the
+    # stop may also land between two databases: then the next one is the
+    # first without). Add a file a killed run could have left there, which
+    # the resumed run must clear away.
     stopped_log = next(log for log in logs if "Stopped by the user" in read_log(log))
-    interrupted = re.findall(r"Processing NSF File: (.*)\r\n", read_log(stopped_log))[-1]
+    begun = re.findall(r"Processing NSF File: (.*)\r\n", read_log(stopped_log))
+    finished = re.findall(r"Finished-marker written for (.*)\r\n", read_log(stopped_log))
+    if begun[:-1] != finished[:len(begun) - 1]:
+        fail(f"databases before the stopped one have no marker: {begun} {finished}")
+    interrupted = next(store for store in shares[stopped_share] if store not in finished)
     interrupted_dir = os.path.join(work, "out", os.path.basename(interrupted))
     if os.path.exists(os.path.join(interrupted_dir, ".pellitrane-finished")):
         fail(f"the stopped database {interrupted} has a finished-marker")
