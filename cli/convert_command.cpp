@@ -52,8 +52,8 @@ bool TickNamedFolders(engine::JobRunner& runner, const std::string& nsf,
 
 // "Shard 1/3: 7 of 20 databases".
 std::string ShardLine(const Shard& shard, size_t selected, size_t listed) {
-  return "Shard " + std::to_string(shard.Index) + "/" + std::to_string(shard.Count) + ": " + std::to_string(selected) + " of " + std::to_string(listed) +
-         " databases";
+  return "Shard " + std::to_string(shard.Index) + "/" + std::to_string(shard.Count) + ": " +
+         std::to_string(selected) + " of " + std::to_string(listed) + " databases";
 }
 
 int RunConvert(const ConvertOptions& options) {

@@ -141,7 +141,8 @@ int RunReport(const std::vector<std::string>& folders) {
     if (!latest.Conversion->Finished) not_finished.push_back(path);
   }
 
-  for (const auto& [shard, tally] : shards) std::cout << ShardName(shard) << ": " << tally.Text() << "\n";
+  for (const auto& [shard, tally] : shards)
+    std::cout << ShardName(shard) << ": " << tally.Text() << "\n";
   std::cout << "Total: " << total.Text() << "\n";
   for (const std::string& path : not_finished)
     std::cout << "Not finished (stopped, failed or with errors): " << path << "\n";

@@ -106,7 +106,9 @@ class DatabaseFolders {
   }
   // Gives back a folder taken but not used, for a later database of the
   // run (the one whose finished output it holds).
-  void Release(const std::string& folder) { used_.erase(Lower(folder.substr(0, folder.size() - 1))); }
+  void Release(const std::string& folder) {
+    used_.erase(Lower(folder.substr(0, folder.size() - 1)));
+  }
 
  private:
   static std::string Lower(std::string text) {
