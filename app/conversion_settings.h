@@ -51,6 +51,11 @@ struct ConversionSettings {
   // The ANSI code page of calendar and contact values, NDL files and the
   // MBOX separator date.
   sys::CodePage AnsiCodePage{sys::CodePage::kDefaultName};
+
+  // A run over all files skips a database whose output folder holds the
+  // finished-marker of the same database converted with the same output
+  // options (the command line's --resume). Not an output option itself.
+  bool SkipFinishedDatabases = false;
 };
 
 }  // namespace app

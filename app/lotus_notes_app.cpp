@@ -65,6 +65,7 @@ ConversionSettings CLotusNotesApp::Snapshot() {
   settings.MboxMode = MboxMode;
   settings.OutputLayout = OutputLayout;
   settings.AnsiCodePage = AnsiCodePage;
+  settings.SkipFinishedDatabases = SkipFinishedDatabases;
   return settings;
 }
 

@@ -93,6 +93,8 @@ class CLotusNotesApp {
   // The layout of MBOX, EML, iCalendar and vCard files (the "Classic file
   // layout" check box of the advanced settings sets Classic).
   app::OutputLayout OutputLayout = app::OutputLayout::Standard;
+  // Skip databases an earlier run finished with the same options.
+  bool SkipFinishedDatabases = false;
 
   // The private temporary folder, created on first use and removed when the
   // application object goes away.

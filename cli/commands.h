@@ -17,5 +17,6 @@ void AddScanCommand(CLI::App& app, int& exit_status);
 void AddListCommand(CLI::App& app, int& exit_status);
 void AddMkdbCommand(CLI::App& app, int& exit_status);
 void AddImportDxlCommand(CLI::App& app, int& exit_status);
+void AddReportCommand(CLI::App& app, int& exit_status);
 
 }  // namespace cli

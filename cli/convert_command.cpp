@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/convert_options.h"
+#include "cli/file_list.h"
+#include "cli/shard.h"
 #include "cli/terminal.h"
 #include "cli/tree_scan.h"
 #include "engine/job_runner.h"
@@ -47,6 +50,12 @@ bool TickNamedFolders(engine::JobRunner& runner, const std::string& nsf,
   return false;
 }
 
+// "Shard 1/3: 7 of 20 databases".
+std::string ShardLine(const Shard& shard, size_t selected, size_t listed) {
+  return "Shard " + std::to_string(shard.Index) + "/" + std::to_string(shard.Count) + ": " +
+         std::to_string(selected) + " of " + std::to_string(listed) + " databases";
+}
+
 int RunConvert(const ConvertOptions& options) {
   app::CLotusNotesApp& app = app::TheApp();
   std::string message = ApplyConvertOptions(options, app, engine::LocalTimeNow());
@@ -54,10 +63,38 @@ int RunConvert(const ConvertOptions& options) {
     std::cerr << "pellitrane convert: " << message << "\n";
     return kExitUsage;
   }
+  std::vector<std::string> nsf_files = options.nsf_files;
+  if (!options.files_from.empty() &&
+      !ReadFileList(options.files_from, std::cin, nsf_files, message)) {
+    std::cerr << "pellitrane convert: " << message << "\n";
+    return kExitUsage;
+  }
+  if (nsf_files.empty()) {
+    std::cerr << "pellitrane convert: no database to convert: give NSF paths"
+              << (options.files_from.empty() ? " or --files-from FILE"
+                                             : " (the file list " + options.files_from +
+                                                   " holds none)")
+              << ".\n";
+    return kExitUsage;
+  }
+  const size_t listed = nsf_files.size();
+  std::optional<Shard> shard;
+  if (!options.shard.empty()) {
+    if (!(shard = ParseShard(options.shard, message))) {
+      std::cerr << "pellitrane convert: " << message << "\n";
+      return kExitUsage;
+    }
+    nsf_files = SelectShard(nsf_files, *shard);
+  }
   const bool checked_folders = !options.folders.empty();
-  if (checked_folders && options.nsf_files.size() != 1) {
+  if (checked_folders && (shard || options.resume)) {
+    std::cerr << "pellitrane convert: --folder converts folders of one database; it does not "
+                 "go with --shard or --resume.\n";
+    return kExitUsage;
+  }
+  if (checked_folders && nsf_files.size() != 1) {
     std::cerr << "pellitrane convert: --folder names folders of one database; "
-              << options.nsf_files.size() << " NSF files were given.\n";
+              << nsf_files.size() << " NSF files were given.\n";
     return kExitUsage;
   }
 
@@ -67,7 +104,7 @@ int RunConvert(const ConvertOptions& options) {
   if (checked_folders) {
     // The checked folders decide, so the ($All) view is one of them.
     app.ExportAllView = 1;
-    if (!TickNamedFolders(runner, AbsolutePath(options.nsf_files.front()), options.folders, tree))
+    if (!TickNamedFolders(runner, AbsolutePath(nsf_files.front()), options.folders, tree))
       return kExitUsage;
   }
 
@@ -75,6 +112,10 @@ int RunConvert(const ConvertOptions& options) {
   if (!log.OpenRunLog())
     std::cerr << "pellitrane convert: the run log cannot be created at " << app.LogFilePath
               << "; the conversion goes on without it.\n";
+  // Which share of the list this run is, for `pellitrane report`.
+  const std::string shard_line =
+      shard ? ShardLine(*shard, nsf_files.size(), listed) : std::string();
+  if (shard) log.WriteLine(shard_line);
 
   engine::JobHost host;
   host.Progress = &progress;
@@ -89,7 +130,7 @@ int RunConvert(const ConvertOptions& options) {
     runner.StartSelectedExport(tree, app.DestinationFolder, std::move(host));
   } else {
     std::vector<engine::NsfFileEntry> files;
-    for (const std::string& nsf : options.nsf_files)
+    for (const std::string& nsf : nsf_files)
       files.push_back({AbsolutePath(nsf), "", 1, app.DestinationFolder});
     const unsigned workers = ConvertWorkers(options.jobs, files.size());
     runner.StartExtractAll(std::move(files), std::move(host), workers);
@@ -100,6 +141,9 @@ int RunConvert(const ConvertOptions& options) {
     std::cerr << "pellitrane convert: warning: --map-folder " << name
               << ": no database of the run has that folder.\n";
   if (!result.Run.StopSummary.empty()) std::cout << result.Run.StopSummary << "\n";
+  if (shard) std::cout << shard_line << "\n";
+  if (options.resume)
+    std::cout << engine::SkippedDatabasesLine(result.Run.DatabasesSkipped) << "\n";
   std::cout << "Documents written: " << app.DocumentsWritten
             << ", filtered out by date: " << app.DocumentsFilteredOut
             << ", failed: " << app.DocumentsFailed << "\n";
@@ -129,9 +173,20 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
       "convert", "Convert every folder of the given databases into MBOX, iCalendar, vCard and "
                  "group files");
   auto options = std::make_shared<ConvertOptions>();
-  cmd->add_option("NSF", options->nsf_files, "The databases (NSF stores) to convert")
-      ->type_name("")
-      ->required();
+  cmd->add_option("NSF", options->nsf_files,
+                  "The databases (NSF stores) to convert; with --files-from, these first")
+      ->type_name("");
+  cmd->add_option("--files-from", options->files_from,
+                  "Also convert the databases listed in FILE, one path a line (- reads standard "
+                  "input); empty lines are skipped")
+      ->type_name("FILE");
+  cmd->add_flag("--resume", options->resume,
+                "Skip each database that an earlier run converted to its end, without an "
+                "error, with the same output options; convert the others again from scratch");
+  cmd->add_option("--shard", options->shard,
+                  "Convert only share I of N of the databases (I from 0 to N-1), chosen by a "
+                  "hash of each path as given, so N runs convert every database once")
+      ->type_name("I/N");
   cmd->add_option("-o,--output", options->output,
                   "Destination folder; each database gets a folder named after its file")
       ->type_name("DIR")

@@ -195,6 +195,7 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
       return "The log folder " + options.log_dir + " does not exist.";
     settings.LogFolder = options.log_dir;
   }
+  settings.SkipFinishedDatabases = options.resume;
   settings.MboxMode = options.eml ? 0 : 1;
   if (options.layout.empty() || options.layout == "standard")
     settings.OutputLayout = app::OutputLayout::Standard;

@@ -13,6 +13,9 @@ namespace cli {
 struct ConvertOptions {
   std::string output;
   std::vector<std::string> nsf_files;
+  std::string files_from;                // a list of NSF paths, one a line; "-" = stdin
+  std::string shard;                     // "I/N": only the I-th of N shares of the files
+  bool resume = false;                   // skip databases an earlier run finished
   std::string period;                    // list text or short name; "" = All Time
   std::vector<std::string> ranges;       // "START..END", ISO dates
   bool exclude_all_folder = false;

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   cli::AddConvertCommand(parser, exit_status);
   cli::AddScanCommand(parser, exit_status);
   cli::AddListCommand(parser, exit_status);
+  cli::AddReportCommand(parser, exit_status);
 
   if (argc < 2) {
     std::cout << parser.help();

@@ -57,7 +57,8 @@ install(CODE "
   file(INSTALL DESTINATION \"\${pellitrane_zsh_dir}\" TYPE FILE FILES \"\${pellitrane_zsh_source}\")
 ")
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PELLITRANE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/scale-out.md
+        DESTINATION ${PELLITRANE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/mail.json DESTINATION ${PELLITRANE_INSTALL_DOCDIR}/examples)
 
 # The windows and what they use; only when the Qt program is built.

@@ -2,7 +2,7 @@
 # period names, and .nsf / .json / .dxl files where a database, a
 # description or an export is expected. Needs nothing from the bash-completion package.
 
-_pellitrane_commands="version mkdb import-dxl convert scan list"
+_pellitrane_commands="version mkdb import-dxl convert scan list report"
 _pellitrane_periods="all-time last-1-week last-2-weeks last-3-weeks last-3-months
   last-6-months last-9-months last-1-year last-2-years last-3-years"
 
@@ -59,7 +59,8 @@ _pellitrane() {
   for ((i = i + 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -o | --output | --period | --range | --smtp-pattern | --smtp-domain | --address-csv | \
-        --map-folder | --folder | --log-dir | --codepage | --layout | --title | -j | --jobs) ((i++)) ;;
+        --map-folder | --folder | --log-dir | --codepage | --layout | --title | -j | --jobs | \
+        --files-from | --shard) ((i++)) ;;
       -*) ;;
       *) ((positionals++)) ;;
     esac
@@ -70,14 +71,15 @@ _pellitrane() {
     convert)
       options+=" -o --output --period --range --exclude-all-folder --remove-encryption
         --save-doclink --save-internet-header --smtp-pattern --smtp-domain --address-csv
-        --map-folder --folder --log-dir --codepage --eml --layout -j --jobs -q --quiet"
+        --map-folder --folder --log-dir --codepage --eml --layout -j --jobs -q --quiet --files-from
+        --resume --shard"
       case $prev in
         -o | --output | --log-dir) _pellitrane_folders "$cur"; return ;;
         --period) COMPREPLY=($(compgen -W "$_pellitrane_periods" -- "$cur")); return ;;
         --smtp-pattern) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7" -- "$cur")); return ;;
         --layout) COMPREPLY=($(compgen -W "standard classic" -- "$cur")); return ;;
-        --address-csv) _pellitrane_any_files "$cur"; return ;;
-        --range | --smtp-domain | --map-folder | --folder | --codepage | -j | --jobs) return ;;
+        --address-csv | --files-from) _pellitrane_any_files "$cur"; return ;;
+        --range | --shard | --smtp-domain | --map-folder | --folder | --codepage | -j | --jobs) return ;;
       esac
       ;;
     import-dxl)
@@ -94,7 +96,7 @@ _pellitrane() {
         return
       fi
       ;;
-    mkdb | list | version) ;;
+    mkdb | list | version | report) ;;
     *) return ;;
   esac
 
@@ -105,6 +107,7 @@ _pellitrane() {
   case $command in
     convert) _pellitrane_files_ending "$cur" "[nN][sS][fF]" ;;
     import-dxl) _pellitrane_files_ending "$cur" "[dD][xX][lL]" ;;
+    report) _pellitrane_folders "$cur" ;;
     scan | list) ((positionals == 0)) && _pellitrane_files_ending "$cur" "[nN][sS][fF]" ;;
     mkdb)
       case $positionals in

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <optional>
 #include <set>
 
+#include "engine/earlier_output.h"
+#include "engine/finished_marker.h"
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
 #include "engine/parallel_run.h"
@@ -67,6 +70,19 @@ std::string BusyFolderLine(const std::string& folder, long holder) {
          "; the database is left untouched";
 }
 
+std::string AlreadyConvertedLine(const std::string& nsf_path) {
+  return "Already converted with the same options, skipped: " + nsf_path;
+}
+
+std::string FinishedMarkerLine(const std::string& nsf_path) {
+  return "Finished-marker written for " + nsf_path;
+}
+
+std::string SkippedDatabasesLine(std::uint64_t skipped) {
+  return std::to_string(skipped) + (skipped == 1 ? " database" : " databases") +
+         " skipped: already converted";
+}
+
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left) {
   return "Stopped by the user: " + std::to_string(databases_done) + " of " +
          std::to_string(databases) + " databases, " + std::to_string(folders_left) +
@@ -94,6 +110,11 @@ class DatabaseFolders {
     used_.insert(Lower(parent + unique));
     return parent + unique + "/";
   }
+  // Gives back a folder taken but not used, for a later database of the
+  // run (the one whose finished output it holds).
+  void Release(const std::string& folder) {
+    used_.erase(Lower(folder.substr(0, folder.size() - 1)));
+  }
 
  private:
   static std::string Lower(std::string text) {
@@ -102,6 +123,32 @@ class DatabaseFolders {
   }
   std::set<std::string> used_;
 };
+
+// True when `folder` holds the finished-marker of a database other than
+// `nsf_path`.
+bool HoldsOtherDatabase(const std::string& folder, const std::string& nsf_path) {
+  const std::optional<FinishedMarker> marker = ReadFinishedMarker(folder);
+  return marker && marker->Database != nsf_path;
+}
+
+// True when `folder` holds the finished-marker of `nsf_path` converted with
+// the options of `options_key`.
+bool IsFinished(const std::string& folder, const std::string& nsf_path,
+                const std::string& options_key) {
+  const std::optional<FinishedMarker> marker = ReadFinishedMarker(folder);
+  return marker && marker->Database == nsf_path && marker->Options == options_key;
+}
+
+// Clears the database folder of an earlier run's files, with a log line
+// when there were any and one for what had to stay.
+void ClearOutputFolder(const std::string& folder, RunLog& log) {
+  const ClearedOutput cleared = ClearEarlierOutput(folder);
+  if (cleared.FilesRemoved > 0)
+    log.WriteLine("Removed " + std::to_string(cleared.FilesRemoved) +
+                  " files of an earlier run from " + folder);
+  for (const std::string& path : cleared.Left)
+    log.WriteLine("Left in place (not written by this program): " + app::LogSafe(path));
+}
 
 // The file a path names, to tell the same database named twice.
 std::string FileIdentity(const std::string& path) {
@@ -121,9 +168,21 @@ std::vector<PlannedDatabase> PlanDatabases(const std::vector<NsfFileEntry>& file
     PlannedDatabase database;
     database.File = file;
     database.NamedTwice = !files_seen.insert(FileIdentity(file.NsfPath)).second;
-    if (!database.NamedTwice)
-      database.OutputFolder = database_folders.Take(
-          DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName));
+    if (!database.NamedTwice) {
+      const std::string wanted_folder =
+          DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName);
+      database.OutputFolder = database_folders.Take(wanted_folder);
+      // Another database's finished output (one of the same file name, from
+      // another run or another share of the list) is never replaced.
+      while (HoldsOtherDatabase(database.OutputFolder, file.NsfPath)) {
+        const std::string taken = database.OutputFolder;
+        database.OutputFolder = database_folders.Take(wanted_folder);
+        database_folders.Release(taken);
+        database.PlanLines.push_back("Folder path :\t " + taken + " holds the converted output of " +
+                                     app::LogSafe(ReadFinishedMarker(taken)->Database) +
+                                     "; this database goes to " + database.OutputFolder);
+      }
+    }
     plan.push_back(std::move(database));
   }
   return plan;
@@ -140,6 +199,7 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
     return outcome;
   }
   log.ResetDatabaseCounts();
+  for (const std::string& line : database.PlanLines) log.WriteLine(line);
   const std::string& database_folder = database.OutputFolder;
   const bool folder_ready = MakeDirectory(database_folder);
   // Two runs writing one database folder at once would mix their files.
@@ -151,6 +211,16 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
   }
   // Files a killed run left half written are never mistaken for output.
   sys::RemovePartialFiles(database_folder);
+  const std::string options_key = OutputOptionsKey(exporter.Settings);
+  if (exporter.Settings.SkipFinishedDatabases &&
+      IsFinished(database_folder, file.NsfPath, options_key)) {
+    log.WriteLineAndEvent(AlreadyConvertedLine(file.NsfPath));
+    outcome.Skipped = true;
+    return outcome;
+  }
+  // The database is converted from scratch: what an earlier run left goes,
+  // its finished-marker first.
+  ClearOutputFolder(database_folder, log);
 
   exporter.CloseDatabase();
   log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);
@@ -174,6 +244,19 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
     // A stop inside a folder ends the whole run, not just this database.
     outcome.Stopped = ExportAllFolders(exporter, database_folder, outcome.FoldersLeft) == 0;
     exporter.Catalogue.clear();
+    // Only a database converted to its end without an error is finished: a
+    // later --resume converts any other again.
+    if (!outcome.Stopped && outcome.FoldersLeft == 0 && folder_ready && log.DatabaseErrors() == 0 &&
+        !exporter.App().LogWriteFailed) {
+      if (WriteFinishedMarker(database_folder, {file.NsfPath, options_key})) {
+        log.WriteLine(FinishedMarkerLine(file.NsfPath));
+        outcome.MarkedFinished = true;
+      } else {
+        log.WriteLineAndEvent("WARNING: the finished-marker of " + database_folder +
+                              " cannot be written; --resume will convert the database again");
+        log.CountWarning();
+      }
+    }
     log.Write("\r\n" + std::string(90, '/') + "\r\n\r\n");
     log.Write("Database Extracted Successfully\r\n");
     log.AddEvent("Database Extracted Successfully\r\n");
@@ -237,6 +320,9 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     for (const auto& [name, new_name] : exporter.Settings.FolderNameMap)
       if (!new_name.empty() && !tally.FoldersSeen.count(name))
         report->UnusedFolderMappings.push_back(name);
+  if (exporter.Settings.SkipFinishedDatabases)
+    log.WriteLineAndEvent(SkippedDatabasesLine(tally.DatabasesSkipped));
+  if (report) report->DatabasesSkipped = tally.DatabasesSkipped;
   log.WriteLineAndEvent("All Database's Extracted\r\n");
   log.WriteLine("Total Warnings:\t " + std::to_string(app.TotalWarnings));
   log.WriteLine("Total Errors:\t" + std::to_string(app.TotalErrors));

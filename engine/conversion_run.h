@@ -21,6 +21,9 @@ struct RunReport {
   std::string StopSummary;
   // Folders given a new name that no database of the run had.
   std::vector<std::string> UnusedFolderMappings;
+  // Databases left alone because an earlier run finished them with the
+  // same options (only when SkipFinishedDatabases is set).
+  std::uint64_t DatabasesSkipped = 0;
 };
 
 // Converts every folder of every file into the file's Destination. Returns
@@ -38,6 +41,9 @@ struct PlannedDatabase {
   NsfFileEntry File;
   std::string OutputFolder;
   bool NamedTwice = false;
+  // Log lines of the planning (a folder passed over because it holds
+  // another database's finished output), written with the database's own.
+  std::vector<std::string> PlanLines;
 };
 
 // The databases of a run, in list order.
@@ -48,6 +54,8 @@ struct DatabaseOutcome {
   bool Stopped = false;             // the user stopped the run inside it
   std::uint64_t FoldersLeft = 0;    // its folders not begun
   std::vector<std::string> Folders; // the names of its catalogued folders
+  bool Skipped = false;             // an earlier run finished it (resume)
+  bool MarkedFinished = false;      // its finished-marker was written
 };
 
 // Converts one planned database with `exporter`, with its log lines.
@@ -59,9 +67,11 @@ struct RunTally {
   size_t DatabasesBegun = 0;
   std::uint64_t FoldersLeft = 0;
   std::set<std::string> FoldersSeen;
+  std::uint64_t DatabasesSkipped = 0;
 
   void Add(const DatabaseOutcome& outcome) {
     Stopped = Stopped || outcome.Stopped;
+    if (outcome.Skipped) ++DatabasesSkipped;
     FoldersLeft += outcome.FoldersLeft;
     FoldersSeen.insert(outcome.Folders.begin(), outcome.Folders.end());
   }
@@ -71,6 +81,15 @@ struct RunTally {
 // "Stopped by the user: N of M databases, K folders not converted", with
 // the databases begun and the folders of the stopped database not begun.
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left);
+
+// The line of a database skipped because an earlier run finished it.
+std::string AlreadyConvertedLine(const std::string& nsf_path);
+// The line of a database converted to its end without an error, once its
+// finished-marker is in place.
+std::string FinishedMarkerLine(const std::string& nsf_path);
+// The closing line of a run that skips finished databases:
+// "N databases skipped: already converted".
+std::string SkippedDatabasesLine(std::uint64_t skipped);
 
 // The error line of a database folder that another run holds locked.
 std::string BusyFolderLine(const std::string& folder, long holder);

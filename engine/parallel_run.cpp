@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/finished_marker.h"
 #include "engine/log_block.h"
 
 namespace engine {
@@ -146,6 +147,9 @@ RunTally ConvertInParallel(NsfExporter& exporter, const std::vector<PlannedDatab
     run.Converted[index].reset();
     lock.unlock();
     log.WriteBlock(converted.Block);
+    // A database is finished only with its log lines on disk.
+    if (converted.Outcome.MarkedFinished && exporter.App().LogWriteFailed)
+      RemoveFinishedMarker(plan[index].OutputFolder);
     tally.Add(converted.Outcome);
     run.Leading = index + 1;
     lock.lock();

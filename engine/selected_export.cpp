@@ -8,6 +8,7 @@
 #include "engine/output_folders.h"
 #include "engine/conversion_run.h"
 #include "engine/file_names.h"
+#include "engine/finished_marker.h"
 #include "engine/progress_bar.h"
 #include "sys/folder_lock.h"
 #include "sys/whole_file.h"
@@ -128,6 +129,9 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
       busy = true;
     } else {
       sys::RemovePartialFiles(database_folder);
+      // Its folders change now: it is no longer what an earlier run of
+      // the whole database finished.
+      RemoveFinishedMarker(database_folder);
     }
   }
   std::uint64_t exported = 0;

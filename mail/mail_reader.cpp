@@ -31,7 +31,7 @@ void ReadOpenMail(const LNDatabase& database, LNMailMessage& mail, NOTEID note_i
   }
 
   if (settings.SaveInternetHeader == 1) record.ItemDump = BuildItemDump(mail);
-  ReadAttachedFiles(mail, settings, record);
+  ReadAttachedFiles(mail, record);
 }
 
 }  // namespace

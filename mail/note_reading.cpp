@@ -146,8 +146,7 @@ BodyText ReadRawBody(const LNDatabase& database, const LNMailMessage& mail, NOTE
   return body;
 }
 
-void ReadAttachedFiles(const LNMailMessage& mail, const app::ConversionSettings& settings,
-                       MessageContent& content) {
+void ReadAttachedFiles(const LNMailMessage& mail, MessageContent& content) {
   content.Attachments = notes::ReadAttachments(mail);
   content.AttachmentNames = notes::AttachmentNameList(mail);
 }

@@ -65,10 +65,9 @@ struct BodyText {
 BodyText ReadRawBody(const LNDatabase& database, const LNMailMessage& mail, NOTEID note_id,
                      const sys::CodePage& ansi);
 
-// The attached files (read from the store when written)
-// and then the attachment names.
-void ReadAttachedFiles(const LNMailMessage& mail, const app::ConversionSettings& settings,
-                       MessageContent& content);
+// The attached files (read from the store when written) and then the
+// attachment names.
+void ReadAttachedFiles(const LNMailMessage& mail, MessageContent& content);
 
 // The document links of the body, read after decrypting the document when
 // RemoveEncryption is 1 (a document that cannot be decrypted gives what its

@@ -58,7 +58,7 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
     }
   }
 
-  ReadAttachedFiles(task, settings, record);
+  ReadAttachedFiles(task, record);
 
   LNCalendarEntry entry(task);
   if (entry.Open(0) == LNNOERROR) {

@@ -18,6 +18,11 @@ Uses only the standard library. Exit status: 0 when nothing is lost, 1 with
 the problems listed, 2 for unusable arguments.
 
     check_nothing_lost.py DESCRIPTION.json DATABASE_OUTPUT_DIR RUN_LOG [--eml] [--exclude-all-folder]
+                          [--database NSF]
+
+With --database, the run log may hold many databases: only the lines of the
+conversion of NSF (the last one in the log) are checked, against the
+database's own warning and error counts and its rows of the problems report.
 """
 
 import argparse
@@ -471,13 +476,38 @@ def read_problems_report(path):
     return rows
 
 
-def check(description_path, database_dir, log_path, eml=False, exclude_all_folder=False):
+def database_section(text, database):
+    """The lines of the last conversion of `database` in a run log of many,
+    closed by totals made of the database's own counts."""
+    lines = text.split("\r\n")
+    starts = [i for i, line in enumerate(lines) if line == "Processing NSF File: " + database]
+    if not starts:
+        raise ValueError(f"the run log never converts {database}")
+    section = []
+    for line in lines[starts[-1]:]:
+        if section and (line.startswith(("Processing NSF File: ", "Already converted with the same options",
+                                         "All Database's Extracted", "Stopped by the user: "))):
+            break
+        section.append(line)
+    counts = dict(re.fullmatch(r"(Warnings|Errors) in current database:\t (\d+)", line).groups()
+                  for line in section if re.fullmatch(r"(Warnings|Errors) in current database:\t \d+", line))
+    if len(counts) != 2:
+        raise ValueError(f"the conversion of {database} has no database counts")
+    section += [f"Total Warnings:\t {counts['Warnings']}", f"Total Errors:\t{counts['Errors']}", ""]
+    return "\r\n".join(section)
+
+
+def check(description_path, database_dir, log_path, eml=False, exclude_all_folder=False, database=None):
     """Returns (problems, stats). The problems report beside the log must
     name every document that a warning or error accounts for."""
     with open(description_path, encoding="utf-8") as f:
         description = json.load(f)
     rows = read_problems_report(problems_report_path(log_path))
-    checker = Checker(description, database_dir, read_log(log_path), eml, exclude_all_folder, rows)
+    log_text = read_log(log_path)
+    if database is not None:
+        log_text = database_section(log_text, database)
+        rows = [row for row in rows if row["Database"] == database]
+    checker = Checker(description, database_dir, log_text, eml, exclude_all_folder, rows)
     checker.run()
     return checker.problems, checker.stats
 
@@ -489,10 +519,11 @@ def main():
     parser.add_argument("run_log")
     parser.add_argument("--eml", action="store_true", help="the run wrote one .eml file per mail")
     parser.add_argument("--exclude-all-folder", action="store_true", help="the run left out ($All)")
+    parser.add_argument("--database", help="check only this database's conversion in a log of many")
     args = parser.parse_args()
     try:
         problems, stats = check(args.description, args.database_output_dir, args.run_log,
-                                args.eml, args.exclude_all_folder)
+                                args.eml, args.exclude_all_folder, args.database)
     except (OSError, ValueError, KeyError) as error:
         print(f"check_nothing_lost: {error}", file=sys.stderr)
         return 2

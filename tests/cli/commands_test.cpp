@@ -159,6 +159,63 @@ TEST_F(CommandsTest, FolderOptionRefusalsWriteNothing) {
   }
 }
 
+TEST_F(CommandsTest, BatchOptionRefusalsWriteNothing) {
+  testing_support::WriteFileBytes(dir / "empty.txt", "\n  \n");
+  const struct {
+    const char* what;
+    std::string arguments;
+    const char* says;
+  } cases[] = {
+      {"share out of range", Convert("--shard 3/3 " + Quote(store)), "count from 0"},
+      {"share not I/N", Convert("--shard 1of3 " + Quote(store)), "expected I/N"},
+      {"list missing", Convert("--files-from " + Quote(dir / "none.txt")), "cannot be read"},
+      {"list without paths", Convert("--files-from " + Quote(dir / "empty.txt")), "holds none"},
+      {"no database", Convert(""), "no database to convert"},
+      {"folder and shard", Convert("--folder Inbox --shard 0/2 " + Quote(store)), "--shard"},
+      {"report of no folder", "report " + Quote(dir / "nowhere"), "does not exist"},
+      {"report of no logs", "report " + Quote(dir / "logs"), "no run log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result result = RunProgram(c.arguments);
+    EXPECT_EQ(result.status, 2) << result.output;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_TRUE(fs::is_empty(dir / "logs"));
+  }
+}
+
+TEST_F(CommandsTest, SharesOfAListConvertEachDatabaseOnceAndReportMergesThem) {
+  const std::string other = testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);
+  testing_support::WriteFileBytes(dir / "list.txt", store + "\r\n\n" + other + "\n");
+  for (const char* shard : {"0/2", "1/2"}) {
+    Result result = RunProgram(Convert("--files-from " + Quote(dir / "list.txt") + " --shard " + shard));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(std::string("Shard ") + shard + ": "), std::string::npos) << result.output;
+  }
+  EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/.pellitrane-finished"));
+  EXPECT_TRUE(fs::exists(dir / "out/bob.nsf/.pellitrane-finished"));
+  // The list again from standard input: both finished already.
+  Result resumed = RunProgram(Convert("--resume --files-from - < " + Quote(dir / "list.txt")));
+  EXPECT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_NE(resumed.output.find("2 databases skipped: already converted"), std::string::npos)
+      << resumed.output;
+
+  Result report = RunProgram("report " + Quote(dir / "logs"));
+  EXPECT_EQ(report.status, 0) << report.output;
+  EXPECT_NE(report.output.find("Total: 3 run logs; databases: 2 converted, 0 not finished, 2 skipped"),
+            std::string::npos)
+      << report.output;
+  // An error in any run makes the report fail.
+  testing_support::WriteFileBytes(dir / "text.nsf", "not a database\n");
+  EXPECT_EQ(RunProgram(Convert(Quote(dir / "text.nsf"))).status, 1);
+  Result failed = RunProgram("report " + Quote(dir / "logs"));
+  EXPECT_EQ(failed.status, 1) << failed.output;
+  EXPECT_NE(failed.output.find("Not finished (stopped, failed or with errors): " + dir / "text.nsf"),
+            std::string::npos)
+      << failed.output;
+}
+
 TEST_F(CommandsTest, RepeatableOptionsTakeOneValueEach) {
   // The databases after a repeatable option are not taken as its values.
   const std::string other = testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);

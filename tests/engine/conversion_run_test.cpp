@@ -262,6 +262,112 @@ TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
   EXPECT_EQ(prompter.messages.size(), 1u);
 }
 
+// A database that converts without a warning or error.
+const char* kCleanDatabase = R"json({
+  "documents": [
+    {"key": "m1", "form": "Memo", "items": {"Subject": "A"}},
+    {"key": "m2", "form": "Memo", "items": {"Subject": "B"}}
+  ],
+  "views": [
+    {"name": "($Inbox)", "folder": true, "entries": ["m1"]},
+    {"name": "Projects\\2024", "folder": true, "entries": ["m2"]}
+  ]
+})json";
+
+size_t ConvertedBelow(const std::vector<ConvertedDocument>& converted, const std::string& part) {
+  return std::count_if(converted.begin(), converted.end(), [&](const ConvertedDocument& d) {
+    return d.path.find(part) != std::string::npos;
+  });
+}
+
+TEST_F(ConversionRunTest, ResumeSkipsFinishedDatabasesAndConvertsTheOthersIntoACleanFolder) {
+  std::string one = testing_support::MakeStore(dir, "one.nsf", kCleanDatabase);
+  std::string two = testing_support::MakeStore(dir, "two.nsf", kCleanDatabase);
+  std::string faulty = testing_support::MakeStore(dir, "faulty.nsf", MailDatabase());
+  Convert({one, two, faulty});
+  // Only a database converted without an error is finished.
+  EXPECT_TRUE(fs::exists(dir / "out/one.nsf/.pellitrane-finished"));
+  EXPECT_TRUE(fs::exists(dir / "out/two.nsf/.pellitrane-finished"));
+  EXPECT_FALSE(fs::exists(dir / "out/faulty.nsf/.pellitrane-finished"));
+
+  // two.nsf as a stopped run leaves it: no marker, a stale file, and links
+  // to files outside the output that must survive.
+  fs::remove(dir / "out/two.nsf/.pellitrane-finished");
+  testing_support::WriteFileBytes(dir / "out/two.nsf/Projects/2024/old.eml", "stale");
+  fs::create_directory(dir / "outside");
+  testing_support::WriteFileBytes(dir / "outside/mine.eml", "not output");
+  fs::create_directory_symlink(dir / "outside", dir / "out/two.nsf/Projects/linked");
+  fs::create_symlink(dir / "outside/mine.eml", dir / "out/two.nsf/Inbox/link.eml");
+  converted.clear();
+  app.SkipFinishedDatabases = true;
+  Convert({one, two, faulty});
+
+  EXPECT_EQ(ConvertedBelow(converted, "/one.nsf/"), 0u);
+  EXPECT_EQ(ConvertedBelow(converted, "/two.nsf/"), 2u);
+  EXPECT_GT(ConvertedBelow(converted, "/faulty.nsf/"), 0u);
+  EXPECT_FALSE(fs::exists(dir / "out/two.nsf/Projects/2024/old.eml"));
+  EXPECT_TRUE(fs::exists(dir / "out/two.nsf/.pellitrane-finished"));
+  EXPECT_EQ(testing_support::ReadFileBytes(dir / "outside/mine.eml"), "not output");
+  EXPECT_TRUE(fs::is_symlink(dir / "out/two.nsf/Inbox/link.eml"));
+  EXPECT_NE(std::find(events.rows.begin(), events.rows.end(), "1 database skipped: already converted"),
+            events.rows.end());
+
+  // Other output options make a finished database unfinished.
+  converted.clear();
+  app.MboxMode = 0;
+  Convert({one});
+  EXPECT_EQ(ConvertedBelow(converted, "/one.nsf/"), 2u);
+  EXPECT_FALSE(fs::exists(dir / "out/one.nsf/Inbox/MboxFile.mbx"));
+}
+
+TEST_F(ConversionRunTest, ADatabaseStoppedBetweenTwoFoldersIsNotFinished) {
+  std::string store = testing_support::MakeStore(dir, "one.nsf", kCleanDatabase);
+  // Stop once the Inbox's only document is written: the run sees it
+  // between the Inbox and the next folder.
+  class StopAfterInbox : public FakeConverter {
+   public:
+    StopAfterInbox(std::vector<ConvertedDocument>& log, app::CLotusNotesApp& app)
+        : FakeConverter(log), app_(app) {}
+    bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+                 const engine::OutputNamer& name_output) override {
+      app_.ConversionActive = 0;
+      return FakeConverter::Convert(kind, id, is_read, name_output);
+    }
+   private:
+    app::CLotusNotesApp& app_;
+  };
+  {
+    engine::JobRunner runner(app, std::make_unique<StopAfterInbox>(converted, app));
+    ASSERT_TRUE(runner.StartExtractAll(Files({store}), Host()));
+    runner.Wait();
+  }
+  ASSERT_EQ(converted.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "out/one.nsf/.pellitrane-finished"));
+  converted.clear();
+  app.SkipFinishedDatabases = true;
+  Convert({store});
+  EXPECT_EQ(converted.size(), 2u);
+  EXPECT_TRUE(fs::exists(dir / "out/one.nsf/.pellitrane-finished"));
+}
+
+TEST_F(ConversionRunTest, AFolderHoldingAnotherDatabasesOutputIsNeverReplaced) {
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  std::string first = testing_support::MakeStore(dir, "a/mail.nsf", kCleanDatabase);
+  std::string second = testing_support::MakeStore(dir, "b/mail.nsf", kCleanDatabase);
+  Convert({first});
+  const std::string marker = testing_support::ReadFileBytes(dir / "out/mail.nsf/.pellitrane-finished");
+  converted.clear();
+  Convert({second});  // another run, as another share of a list would be
+  EXPECT_EQ(testing_support::ReadFileBytes(dir / "out/mail.nsf/.pellitrane-finished"), marker);
+  EXPECT_EQ(ConvertedBelow(converted, "/mail (2).nsf/"), 2u);
+  // Each run again finds its own folder.
+  converted.clear();
+  app.SkipFinishedDatabases = true;
+  Convert({second, first});
+  EXPECT_TRUE(converted.empty());
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/finished_marker.h"
 #include "engine/job_runner.h"
 #include "tests/engine/fake_converter.h"
 #include "tests/support/log_text.h"
@@ -163,6 +164,15 @@ TEST_F(SelectedExportTest, ALevelThatIsNoFolderOnlyHoldsItsSubfolders) {
                                                "ann.nsf/Projects/2024/MboxFile.mbx"}));
   EXPECT_EQ(app.TotalErrors, 0u);
   EXPECT_EQ(progress.Only(sys::WM_PROGRESS_FOLDER_SETRANGE).at(0).lParam, 2);
+}
+
+TEST_F(SelectedExportTest, ExportingCheckedFoldersEndsTheDatabasesFinishedState) {
+  fs::create_directories(dir / "out/ann.nsf");
+  ASSERT_TRUE(engine::WriteFinishedMarker(dir / "out/ann.nsf/", {store, "0"}));
+  ScanAndTick({"Archive"});
+  ExportChecked();
+  EXPECT_FALSE(engine::ReadFinishedMarker(dir / "out/ann.nsf/"));
+  EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Archive/MboxFile.mbx"));
 }
 
 TEST(SelectedExportNames, ItemTextsAndNames) {

@@ -25,6 +25,7 @@ def expected_files(zsh_folder, gui):
         "share/bash-completion/completions/pellitrane": "completion/pellitrane.bash",
         f"share/zsh/{zsh_folder}/_pellitrane": "completion/_pellitrane",
         "share/doc/pellitrane/README.md": "README.md",
+        "share/doc/pellitrane/scale-out.md": "docs/scale-out.md",
         "share/doc/pellitrane/examples/mail.json": "examples/mail.json",
     }
     if gui:
