@@ -138,8 +138,11 @@ TEST_F(CommandsTest, FolderOptionConvertsOnlyTheNamedFolders) {
   }
 }
 
-TEST_F(CommandsTest, FolderOptionRefusalsWriteNothing) {
+// Usage errors of the folder and batch options: exit status 2, a message
+// that says what is wrong, and nothing written.
+TEST_F(CommandsTest, OptionRefusalsWriteNothing) {
   const std::string other = testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);
+  testing_support::WriteFileBytes(dir / "empty.txt", "\n  \n");
   const struct {
     const char* what;
     std::string arguments;
@@ -148,24 +151,6 @@ TEST_F(CommandsTest, FolderOptionRefusalsWriteNothing) {
       {"unknown folder", Convert("--folder Nowhere " + Quote(store)), "Projects/2024"},
       {"two databases", Convert("--folder Inbox " + Quote(store) + " " + Quote(other)),
        "one database"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Result result = RunProgram(c.arguments);
-    EXPECT_EQ(result.status, 2) << result.output;
-    EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
-    EXPECT_TRUE(fs::is_empty(dir / "out"));
-    EXPECT_TRUE(fs::is_empty(dir / "logs"));
-  }
-}
-
-TEST_F(CommandsTest, BatchOptionRefusalsWriteNothing) {
-  testing_support::WriteFileBytes(dir / "empty.txt", "\n  \n");
-  const struct {
-    const char* what;
-    std::string arguments;
-    const char* says;
-  } cases[] = {
       {"share out of range", Convert("--shard 3/3 " + Quote(store)), "count from 0"},
       {"share not I/N", Convert("--shard 1of3 " + Quote(store)), "expected I/N"},
       {"list missing", Convert("--files-from " + Quote(dir / "none.txt")), "cannot be read"},
