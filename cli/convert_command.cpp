@@ -244,8 +244,9 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "File layout: standard (default; files every mail, calendar and contact "
                   "program reads) or classic (the original program's bytes)");
   cmd->add_option("-j,--jobs", options->jobs,
-                  "Convert N databases at once, each by its own worker (default: the number "
-                  "of cores, at most the number of databases); the run log lists each "
+                  "Convert N databases at once, each by its own worker (default: the "
+                  "processors the run may use, at most the number of databases); the run log "
+                  "lists each "
                   "database's lines together, in the order given")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));

@@ -1,5 +1,6 @@
 #include "cli/convert_options.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,16 @@ std::string ApplyAdvancedSettings(const ConvertOptions& options, app::CLotusNote
   return rules.Ok() ? "" : message.Text;
 }
 
+// The processors this process may run on: a batch system (a Slurm task, a
+// container's CPU set, taskset) often grants fewer than the machine has.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 int PeriodIndex(const std::string& text) {
@@ -207,7 +218,7 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
 }
 
 unsigned ConvertWorkers(unsigned jobs, size_t databases) {
-  unsigned workers = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
+  unsigned workers = jobs != 0 ? jobs : UsableProcessors();
   if (databases < workers) workers = static_cast<unsigned>(std::max<size_t>(databases, 1));
   return workers;
 }

@@ -1,7 +1,6 @@
 #include "cli/convert_options.h"
 
-#include <algorithm>
-#include <thread>
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -110,18 +109,30 @@ TEST(PeriodIndex, TakesListTextOrShortName) {
 
 namespace {
 
-TEST(ConvertWorkers, OnePerCoreUnlessGivenAndNeverMoreThanTheDatabases) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+TEST(ConvertWorkers, OnePerUsableProcessorUnlessGivenAndNeverMoreThanTheDatabases) {
   struct Case {
     unsigned jobs;
     size_t databases;
     unsigned expected;
   };
-  for (const Case& c : {Case{0, 1000, cores}, Case{0, 1, 1}, Case{1, 4, 1}, Case{2, 4, 2},
-                        Case{8, 3, 3}, Case{4, 0, 1}}) {
+  for (const Case& c : {Case{0, 1, 1}, Case{1, 4, 1}, Case{2, 4, 2}, Case{8, 3, 3}, Case{4, 0, 1}}) {
     EXPECT_EQ(cli::ConvertWorkers(c.jobs, c.databases), c.expected)
         << "-j " << c.jobs << " over " << c.databases << " databases";
   }
+  // A run held to one processor (a batch system's CPU set, taskset) takes
+  // one worker by default, however many the machine has.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned pinned = cli::ConvertWorkers(0, 1000);
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  EXPECT_EQ(pinned, 1u);
+  EXPECT_EQ(cli::ConvertWorkers(0, 1000), static_cast<unsigned>(CPU_COUNT(&allowed)));
 }
 
 }  // namespace
