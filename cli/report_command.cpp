@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "cli/commands.h"
 #include "cli/run_log_summary.h"
@@ -90,8 +91,15 @@ int RunReport(const std::vector<std::string>& folders) {
     return kExitUsage;
   }
   // Oldest first, so that a database's last conversion decides its state.
-  std::sort(logs.begin(), logs.end(), [](const RunLogSummary& a, const RunLogSummary& b) {
-    return std::tie(a.Start, a.Path) < std::tie(b.Start, b.Path);
+  // Runs begun in the same second (a run stopped at once and resumed) are
+  // told apart by when their logs were last written.
+  std::map<std::string, fs::file_time_type> written;
+  for (const RunLogSummary& log : logs) {
+    std::error_code ec;
+    written[log.Path] = fs::last_write_time(log.Path, ec);
+  }
+  std::sort(logs.begin(), logs.end(), [&written](const RunLogSummary& a, const RunLogSummary& b) {
+    return std::tie(a.Start, written[a.Path], a.Path) < std::tie(b.Start, written[b.Path], b.Path);
   });
 
   std::map<std::string, Tally> shards;

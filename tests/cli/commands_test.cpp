@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,49 @@ TEST_F(CommandsTest, SharesOfAListConvertEachDatabaseOnceAndReportMergesThem) {
   EXPECT_NE(failed.output.find("Not finished (stopped, failed or with errors): " + dir / "text.nsf"),
             std::string::npos)
       << failed.output;
+}
+
+// A run that failed and its rerun, begun in the same second: the rerun
+// decides the database's state, even when its log's name sorts first.
+TEST_F(CommandsTest, ReportTakesTheLaterOfTwoRunsOfOneSecond) {
+  const std::string path = dir / "bob.nsf";
+  testing_support::WriteFileBytes(path, "not a database\n");
+  EXPECT_EQ(RunProgram(Convert(Quote(path))).status, 1);
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(dir / "logs"))
+    if (entry.path().extension() == ".txt") logs.push_back(entry.path());
+  ASSERT_EQ(logs.size(), 1u);
+  const fs::path failed_log = logs.front();
+  fs::remove(path);
+  testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);
+  EXPECT_EQ(RunProgram(Convert(Quote(path))).status, 0);
+  fs::path rerun_log;
+  for (const auto& entry : fs::directory_iterator(dir / "logs"))
+    if (entry.path().extension() == ".txt" && entry.path() != failed_log) rerun_log = entry.path();
+  ASSERT_FALSE(rerun_log.empty());
+
+  // The rerun's log gets the failed run's start second and a name that
+  // sorts before it; rewriting it also makes it the later written.
+  const auto utf16 = [](const std::string& text) {
+    std::string bytes;
+    for (char c : text) bytes += std::string{c, '\0'};
+    return bytes;
+  };
+  const auto start_line = [&](const std::string& log) {
+    const size_t at = log.find(utf16("Start Processing Time:"));
+    return log.substr(at, log.find(utf16("\r\n"), at) - at);
+  };
+  const std::string failed = testing_support::ReadFileBytes(failed_log);
+  std::string rerun = testing_support::ReadFileBytes(rerun_log);
+  const std::string rerun_start = start_line(rerun);
+  rerun.replace(rerun.find(rerun_start), rerun_start.size(), start_line(failed));
+  fs::remove(rerun_log);
+  fs::remove(rerun_log.string().substr(0, rerun_log.string().size() - 4) + "_problems.csv");
+  testing_support::WriteFileBytes(dir / "logs/Pellitrane_log_0.txt", rerun);
+
+  Result report = RunProgram("report " + Quote(dir / "logs"));
+  EXPECT_NE(report.output.find("databases: 1 converted, 0 not finished"), std::string::npos)
+      << report.output;
 }
 
 TEST_F(CommandsTest, RepeatableOptionsTakeOneValueEach) {
