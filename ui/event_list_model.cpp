@@ -17,7 +17,13 @@ int EventListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant EventListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_) return {};
-  return QString::fromStdString(rows_[static_cast<std::size_t>(index.row())]);
+  // A row is one line of the list: the line breaks a log text carries
+  // ("Database Extracted Successfully\r\n") would make the view cut it
+  // short with an ellipsis, so they are shown as single blanks.
+  QString text = QString::fromStdString(rows_[static_cast<std::size_t>(index.row())]);
+  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text.trimmed();
 }
 
 }  // namespace ui
