@@ -149,7 +149,7 @@ void CheckBoxTreeView::ShowSelection(Node node) {
   if (!item) clearSelection();
 }
 
-QRect CheckBoxTreeView::CheckBoxRect(QTreeWidgetItem* item) {
+QStyleOptionViewItem CheckBoxTreeView::ItemOption(QTreeWidgetItem* item) {
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   const QModelIndex index = indexFromItem(item);
@@ -159,19 +159,16 @@ QRect CheckBoxTreeView::CheckBoxRect(QTreeWidgetItem* item) {
   option.icon = item->icon(0);
   option.text = item->text(0);
   option.index = index;
+  return option;
+}
+
+QRect CheckBoxTreeView::CheckBoxRect(QTreeWidgetItem* item) {
+  const QStyleOptionViewItem option = ItemOption(item);
   return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
 }
 
 QRect CheckBoxTreeView::LabelRect(QTreeWidgetItem* item) {
-  QStyleOptionViewItem option;
-  initViewItemOption(&option);
-  const QModelIndex index = indexFromItem(item);
-  option.rect = visualRect(index);
-  option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
-                     QStyleOptionViewItem::HasDecoration;
-  option.icon = item->icon(0);
-  option.text = item->text(0);
-  option.index = index;
+  const QStyleOptionViewItem option = ItemOption(item);
   QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
   text.setWidth(qMin(text.width(), fontMetrics().horizontalAdvance(item->text(0)) + 8));
   return text;

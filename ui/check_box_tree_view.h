@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QIcon>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 #include "engine/check_box_tree.h"
@@ -35,6 +36,8 @@ class CheckBoxTreeView : public QTreeWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  // The style's view of a row: its rectangle, check box, icon and text.
+  QStyleOptionViewItem ItemOption(QTreeWidgetItem* item);
   void Changed(engine::CXHtmlTree::Change change, engine::FolderTree::Node node);
   // Shows every change gathered since the last time.
   void ShowChanges();

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMenu>
 #include <QSplitter>
 
 #include "ui/pictures.h"
@@ -50,13 +49,7 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
 
   auto* bottom = new QHBoxLayout;
   stop_ = PictureButton(this, "Stop", "Stop the process", "stop", "Stop", 1012);
-  auto* help = PictureButton(this, "Help", "Help.", "help", "Help", 1030);
-  auto* menu = new QMenu(help);
-  menu->addAction("Help", [this] { services_.Desk->OpenAddress(services_.Help.Manual); });
-  menu->addAction("Software Homepage",
-                  [this] { services_.Desk->OpenAddress(services_.Help.Homepage); });
-  menu->addAction("About", [this] { services_.Desk->ShowAbout(); });
-  help->setMenu(menu);
+  auto* help = HelpButton(this, services_);
   auto* back = PictureButton(this, "Back", "Back", "back", "Back", 1018);
   auto* export_button =
       PictureButton(this, "Export", "Preview of selected file", "export", "Export", 1006);

@@ -1,7 +1,6 @@
 #include "ui/migration_dlg.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 
 #include <utility>
 
@@ -35,13 +34,7 @@ MigrationDlg::MigrationDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   }
   auto* bottom = new QHBoxLayout;
   stop_ = PictureButton(this, "Stop", "Stop the running process.", "stop", "Stop", 1000);
-  auto* help = PictureButton(this, "Help", "Help.", "help", "Help", 1030);
-  auto* menu = new QMenu(help);
-  menu->addAction("Help", [this] { services_.Desk->OpenAddress(services_.Help.Manual); });
-  menu->addAction("Software Homepage",
-                  [this] { services_.Desk->OpenAddress(services_.Help.Homepage); });
-  menu->addAction("About", [this] { services_.Desk->ShowAbout(); });
-  help->setMenu(menu);
+  auto* help = HelpButton(this, services_);
   exit_ = PictureButton(this, "Exit", "Close the application", "exit", "Exit", 1009);
   bottom->addWidget(stop_);
   bottom->addStretch();

@@ -1,6 +1,7 @@
 #include "ui/popup_window.h"
 
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include "app/lotus_notes_app.h"
@@ -21,6 +22,18 @@ QPushButton* PictureButton(QWidget* parent, const char* text, const char* toolti
   button->setProperty("controlId", id);
   button->setAutoDefault(false);
   return button;
+}
+
+QPushButton* HelpButton(QWidget* parent, const WindowServices& services) {
+  auto* help = PictureButton(parent, "Help", "Help.", "help", "Help", 1030);
+  auto* menu = new QMenu(help);
+  Desktop* desk = services.Desk;
+  const HelpAddresses addresses = services.Help;
+  menu->addAction("Help", [desk, addresses] { desk->OpenAddress(addresses.Manual); });
+  menu->addAction("Software Homepage", [desk, addresses] { desk->OpenAddress(addresses.Homepage); });
+  menu->addAction("About", [desk] { desk->ShowAbout(); });
+  help->setMenu(menu);
+  return help;
 }
 
 PopupWindow::PopupWindow(QWidget* parent) : QDialog(parent) {

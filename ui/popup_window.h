@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/window_services.h"
+
 namespace ui {
 
 class PopupWindow : public QDialog {
@@ -40,5 +42,9 @@ QSize DialogUnits(const QWidget* widget, int width, int height);
 // button of a window answers Enter.
 QPushButton* PictureButton(QWidget* parent, const char* text, const char* tooltip,
                            const char* picture, const char* object_name, int id);
+
+// The Help button of the preview and progress windows, with its menu: the
+// manual, the homepage and the About box.
+QPushButton* HelpButton(QWidget* parent, const WindowServices& services);
 
 }  // namespace ui

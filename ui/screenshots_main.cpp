@@ -11,9 +11,6 @@
 
 #include "ui/about_dialog.h"
 #include "ui/advance_setting_dlg.h"
-#include "sys/file_chooser.h"
-#include "sys/prompter.h"
-#include "ui/qt_window_thread.h"
 #include "ui/quiet_services.h"
 #include "ui/save_filter_dlg.h"
 #include "ui/user_input.h"
@@ -48,19 +45,9 @@ int main(int argc, char** argv) {
   app::CLotusNotesApp& settings = app::TheApp();
   settings.LogFolder = std::filesystem::temp_directory_path().string();
 
-  sys::SilentPrompter prompter;
-  sys::NoFileChooser chooser;
-  ui::QuietDesktop desktop;
-  ui::QtWindowThread window_thread;
-  ui::TaskThread tasks;
-  engine::JobRunner jobs(settings);
-  ui::WindowServices services;
-  services.Prompter = &prompter;
-  services.Chooser = &chooser;
-  services.Desk = &desktop;
-  services.Thread = &window_thread;
-  services.Tasks = &tasks;
-  services.Jobs = &jobs;
+  ui::QuietServices quiet(settings);
+  ui::WindowServices& services = quiet.Services;
+  engine::JobRunner& jobs = quiet.Jobs();
   services.SampleCsv = "/usr/share/pellitrane/sample.csv";
 
   bool ok = true;

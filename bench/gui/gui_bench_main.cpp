@@ -22,9 +22,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "sys/file_chooser.h"
-#include "sys/prompter.h"
-#include "ui/qt_window_thread.h"
 #include "ui/quiet_services.h"
 #include "ui/user_input.h"
 
@@ -81,19 +78,9 @@ int main(int argc, char** argv) {
   app::CLotusNotesApp& settings = app::TheApp();
   settings.LogFolder = std::filesystem::temp_directory_path().string();
 
-  sys::SilentPrompter prompter;
-  sys::NoFileChooser chooser;
-  ui::QuietDesktop desktop;
-  ui::QtWindowThread window_thread;
-  ui::TaskThread tasks;
-  engine::JobRunner jobs(settings);
-  ui::WindowServices services;
-  services.Prompter = &prompter;
-  services.Chooser = &chooser;
-  services.Desk = &desktop;
-  services.Thread = &window_thread;
-  services.Tasks = &tasks;
-  services.Jobs = &jobs;
+  ui::QuietServices quiet(settings);
+  ui::WindowServices& services = quiet.Services;
+  engine::JobRunner& jobs = quiet.Jobs();
 
   ui::UserInput main_window(settings, services);
   main_window.show();
