@@ -91,6 +91,11 @@ struct ContactRecord {
   friend bool operator==(const ContactRecord&, const ContactRecord&) = default;
 };
 
+// The fields a vCard writes as EMAIL lines, in the order they are written.
+inline constexpr std::string ContactRecord::*kContactMailFields[] = {
+    &ContactRecord::MailAddress, &ContactRecord::MiscPhone1, &ContactRecord::MiscPhone3,
+    &ContactRecord::email_5, &ContactRecord::MiscPhone2};
+
 // Empties every text and sets PrimaryAddressKind to 0; IsRead keeps its
 // value.
 void ResetContactRecord(ContactRecord& record);

@@ -34,11 +34,6 @@ constexpr PhoneLine kPhoneLines[] = {
     {"X-ASSISTANT", &ContactRecord::PhoneNumber_8},
 };
 
-// The EMAIL lines, in the order they are written.
-constexpr std::string ContactRecord::*kMailFields[] = {
-    &ContactRecord::MailAddress, &ContactRecord::MiscPhone1, &ContactRecord::MiscPhone3,
-    &ContactRecord::email_5, &ContactRecord::MiscPhone2};
-
 // One-line text properties, in the order they are written.
 struct TextLine {
   const char* Property;
@@ -137,7 +132,7 @@ void WriteStandardContactBytes(const ContactRecord& record, app::LogWriter& log,
   if (!r.CompanyName.empty() || !r.Department.empty())
     AppendFolded(out, "ORG:" + Structured({r.CompanyName, r.Department}));
   bool preferred = true;
-  for (auto field : kMailFields) {
+  for (auto field : kContactMailFields) {
     if ((r.*field).empty()) continue;
     AppendFolded(out, std::string(preferred ? "EMAIL;TYPE=INTERNET,PREF:" : "EMAIL;TYPE=INTERNET:") +
                           EscapeText(r.*field));

@@ -33,11 +33,6 @@ constexpr PhoneLine kPhoneLines[] = {
     {"TEL;VOICE;ASSISTANT:", &ContactRecord::PhoneNumber_8},
 };
 
-// The EMAIL lines, in the order they are written.
-constexpr std::string ContactRecord::*kMailFields[] = {
-    &ContactRecord::MailAddress, &ContactRecord::MiscPhone1, &ContactRecord::MiscPhone3,
-    &ContactRecord::email_5, &ContactRecord::MiscPhone2};
-
 // The UTF-8 one-line properties after the TEL lines.
 struct TextLine {
   const char* Property;
@@ -148,7 +143,7 @@ void WriteContactBytes(const ContactRecord& record, const app::ConversionSetting
   if (!r.CompanyName.empty())
     Line(out, "ORG;" + std::string(kUtf8) + OneLine(r.CompanyName + ";" + r.Department));
   if (!r.ShortName.empty()) Line(out, "NICKNAME;" + std::string(kUtf8) + OneLine(r.ShortName));
-  for (auto field : kMailFields)
+  for (auto field : kContactMailFields)
     if (!(r.*field).empty()) Line(out, "EMAIL;" + std::string(kUtf8) + OneLine(r.*field));
   AddressLine(out, "home", "", r.StreetAddress, r.City, r.State, r.Zip, r.Country);
   AddressLine(out, "work", r.Location, r.OfficeStreetAddress, r.OfficeCity, r.OfficeState,
