@@ -20,6 +20,20 @@ bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The summary lines a run writes are short. The regular expressions are
+// tried only on short lines: the library matches them recursively, so a
+// line of many thousand digits in a damaged or foreign log could exhaust
+// the stack.
+constexpr std::size_t kLongestSummaryLine = 512;
+
+bool MatchShortLine(const std::string& line, std::smatch& m, const std::regex& pattern) {
+  return line.size() <= kLongestSummaryLine && std::regex_match(line, m, pattern);
+}
+
 std::uint64_t Number(const std::string& digits) {
   return std::strtoull(digits.c_str(), nullptr, 10);
 }
@@ -54,21 +68,22 @@ RunLogSummary SummariseRunLog(const std::string& text) {
     } else if (current && StartsWith(line, finished) &&
                line.substr(finished.size()) == current->Path) {
       current->Finished = true;
-    } else if (current && std::regex_match(line, m, dumped)) {
+    } else if (current && EndsWith(line, "\t:items Dump") && MatchShortLine(line, m, dumped)) {
       current->DocumentsWritten += Number(m[1]);
-    } else if (std::regex_match(line, m, warnings)) {
+    } else if (StartsWith(line, "Total Warnings:") && MatchShortLine(line, m, warnings)) {
       summary.Warnings = Number(m[1]);
       current = nullptr;
-    } else if (std::regex_match(line, m, errors)) {
+    } else if (StartsWith(line, "Total Errors:") && MatchShortLine(line, m, errors)) {
       summary.Errors = Number(m[1]);
     } else if (StartsWith(line, "Extracting All Database's.") ||
                StartsWith(line, "Resultant Path: ")) {
       summary.Converts = true;
     } else if (StartsWith(line, "Stopped by the user: ")) {
       summary.Stopped = true;
-    } else if (summary.Shard.empty() && std::regex_match(line, m, shard)) {
+    } else if (summary.Shard.empty() && StartsWith(line, "Shard ") && MatchShortLine(line, m, shard)) {
       summary.Shard = m[1];
-    } else if (!has_start && std::regex_match(line, m, start)) {
+    } else if (!has_start && StartsWith(line, "Start Processing Time:") &&
+               MatchShortLine(line, m, start)) {
       has_start = true;
       summary.Start = {std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1]),
                        std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6])};

@@ -168,6 +168,14 @@ TEST(RunLogSummary, ReadsTheShardTheDatabasesAndTheTotals) {
 
   // A scan's log converts nothing.
   EXPECT_FALSE(cli::SummariseRunLog(LogText({"Scanning File .\r\n", "Processing Finished...."})).Converts);
+
+  // A damaged log whose summary lines run on for a megabyte is read
+  // without them, not with the stack exhausted.
+  const std::string digits(1 << 20, '7');
+  const cli::RunLogSummary damaged = cli::SummariseRunLog(
+      LogText({"Total Warnings:\t " + digits, digits + "\t:items Dump", "Total Errors:\t" + digits}));
+  EXPECT_FALSE(damaged.Warnings);
+  EXPECT_FALSE(damaged.Errors);
 }
 
 TEST(RunLogSummary, CountsTheRowsOfAProblemsReport) {
