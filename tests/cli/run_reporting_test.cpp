@@ -165,7 +165,9 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
   const std::string large = testing_support::MakeStore(dir, "large.nsf", LargeDatabase());
   // With two workers both databases are begun at once, and the log gets
   // the large database's lines only when it ends, so the signal comes once
-  // its first folder has been created.
+  // the large database's first folder and the small database's output
+  // folder have been created (a busy machine may start the second worker
+  // late).
   const struct {
     int signal;
     int status;
@@ -195,7 +197,7 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
     const bool one_worker = std::string(c.jobs) == "1";
     const auto writing = [&] {
       return one_worker ? LogText().find("Processing email:") != std::string::npos
-                        : fs::exists(dir / "out/large.nsf/Inbox");
+                        : fs::exists(dir / "out/large.nsf/Inbox") && fs::exists(dir / "out/ann.nsf");
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!writing() && std::chrono::steady_clock::now() < deadline)
