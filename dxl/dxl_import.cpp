@@ -85,7 +85,7 @@ class StoreImport : public DocumentSink {
   }
 
   bool Seen(const LNUniversalID& unid) override {
-    auto found = by_unid_.find(unid.GetText());
+    auto found = by_unid_.find(unid);
     if (found == by_unid_.end()) return false;
     Place(found->second.first, found->second.second);
     return true;
@@ -94,7 +94,7 @@ class StoreImport : public DocumentSink {
   void Take(ln::AssembledDocument&& document, const std::optional<LNUniversalID>& unid) override {
     const std::string form = document.Form;
     NOTEID id = Assembler().AddDocument(std::move(document));
-    if (unid) by_unid_.emplace(unid->GetText(), std::make_pair(id, form));
+    if (unid) by_unid_.emplace(*unid, std::make_pair(id, form));
     Place(id, form);
   }
 
@@ -157,7 +157,7 @@ class StoreImport : public DocumentSink {
   std::string title_;
   std::optional<LNReplicaID> replica_;
   std::unique_ptr<ln::StoreAssembler> assembler_;
-  std::unordered_map<std::string, std::pair<NOTEID, std::string>> by_unid_;
+  std::unordered_map<LNUniversalID, std::pair<NOTEID, std::string>, ln::UniversalIdHash> by_unid_;
   std::vector<View> views_;
   std::map<std::string, size_t> view_index_;
 };

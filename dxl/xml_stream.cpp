@@ -6,6 +6,7 @@
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -75,8 +76,10 @@ struct XmlStream::Callbacks {
   static void Start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
                     const xmlChar**, int nb_attributes, int, const xmlChar** attributes) {
     Guard(ctx, [&](XmlStream& self) {
-      self.open_.emplace_back(View(localname));
-      self.element_ = self.open_.back();
+      // The names of open elements, for messages. The strings are kept and
+      // reused level by level, so that an element costs no allocation.
+      if (self.open_.size() <= static_cast<size_t>(self.depth_)) self.open_.emplace_back();
+      self.open_[static_cast<size_t>(self.depth_)].assign(View(localname));
       if (++self.depth_ > kMaxDepth)
         self.Fail("elements nest deeper than " + std::to_string(kMaxDepth) + " levels");
       self.handler_->StartElement(View(localname), XmlAttributes(attributes, nb_attributes));
@@ -86,9 +89,7 @@ struct XmlStream::Callbacks {
   static void End(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*) {
     Guard(ctx, [&](XmlStream& self) {
       self.handler_->EndElement(View(localname));
-      --self.depth_;
-      if (!self.open_.empty()) self.open_.pop_back();
-      self.element_ = self.open_.empty() ? std::string() : self.open_.back();
+      if (self.depth_ > 0) --self.depth_;
     });
   }
 
@@ -120,7 +121,7 @@ struct XmlStream::Callbacks {
       std::string message = error->message ? error->message : "malformed XML";
       while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
-      throw DxlError(self.file_, error->line, self.element_, "not well-formed XML: " + message);
+      throw DxlError(self.file_, error->line, self.Element(), "not well-formed XML: " + message);
     });
   }
 };
@@ -140,8 +141,14 @@ long XmlStream::Line() const {
   return ctxt && ctxt->input ? ctxt->input->line : 0;
 }
 
+const std::string& XmlStream::Element() const {
+  static const std::string kNone;
+  return depth_ > 0 ? open_[static_cast<size_t>(std::min(depth_, static_cast<int>(open_.size()))) - 1]
+                    : kNone;
+}
+
 void XmlStream::Fail(const std::string& problem) const {
-  throw DxlError(file_, Line(), element_, problem);
+  throw DxlError(file_, Line(), Element(), problem);
 }
 
 void XmlStream::Begin(XmlHandler& handler) {
@@ -169,8 +176,6 @@ void XmlStream::Begin(XmlHandler& handler) {
   }
   handler_ = &handler;
   depth_ = 0;
-  open_.clear();
-  element_.clear();
   failure_ = nullptr;
   xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, file_.c_str());
   if (!ctxt) throw DxlError(file_, 0, "", "out of memory");
@@ -189,7 +194,7 @@ void XmlStream::Feed(const char* bytes, size_t n, bool last) {
     const xmlError* error = xmlCtxtGetLastError(ctxt);
     std::string message = error && error->message ? error->message : "malformed XML";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    throw DxlError(file_, error && error->line ? error->line : Line(), element_,
+    throw DxlError(file_, error && error->line ? error->line : Line(), Element(),
                    "not well-formed XML: " + message);
   }
 }
@@ -204,7 +209,7 @@ void XmlStream::ParseFile(const std::string& path, XmlHandler& handler,
   while (true) {
     ssize_t n = ::read(fd.Get(), piece.data(), piece.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw DxlError(file_, Line(), element_, std::string("cannot read: ") + std::strerror(errno));
+    if (n < 0) throw DxlError(file_, Line(), Element(), std::string("cannot read: ") + std::strerror(errno));
     if (n == 0) break;
     Feed(piece.data(), static_cast<size_t>(n), false);
     total += static_cast<uint64_t>(n);

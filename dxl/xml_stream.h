@@ -60,7 +60,7 @@ class XmlStream {
 
   // While parsing: the current line, and the innermost open element.
   long Line() const;
-  const std::string& Element() const { return element_; }
+  const std::string& Element() const;
   const std::string& File() const { return file_; }
 
   // Raises DxlError at the current line and element.
@@ -72,8 +72,7 @@ class XmlStream {
   void Feed(const char* bytes, size_t n, bool last);
 
   std::string file_;
-  std::string element_;
-  std::vector<std::string> open_;
+  std::vector<std::string> open_;  // open_[0 .. depth_-1]: the open elements' names
   void* context_ = nullptr;  // xmlParserCtxt
   XmlHandler* handler_ = nullptr;
   int depth_ = 0;

@@ -38,4 +38,13 @@ bool ParseHex32(std::string_view text, uint32_t* out);
 // for anything else.
 bool ParseUniversalId(std::string_view text, LNUniversalID* id);
 
+// Hashes a universal ID, for sets and maps keyed by UNID.
+struct UniversalIdHash {
+  size_t operator()(const LNUniversalID& id) const {
+    uint64_t h = (static_cast<uint64_t>(id.File[0]) << 32 | id.File[1]) * 0x9E3779B97F4A7C15ULL;
+    h ^= (static_cast<uint64_t>(id.Note[0]) << 32 | id.Note[1]) + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
 }  // namespace ln

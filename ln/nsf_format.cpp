@@ -29,8 +29,14 @@ void EncodeChildren(std::string& out, const std::vector<LNRTElement>& children) 
   for (const LNRTElement& child : children) EncodeElement(out, child);
 }
 
+// A record is its type word, its payload's length and the payload. The
+// payload is written straight into `out` and its length filled in after, so
+// that nested records are not copied once per level.
 void EncodeElement(std::string& out, const LNRTElement& e) {
-  std::string payload;
+  PutU16(out, e.Type);
+  const size_t length_at = out.size();
+  PutU32(out, 0);
+  std::string& payload = out;
   switch (e.Type) {
     case LNRTTYPE_PARAGRAPH:
       payload.push_back(static_cast<char>(e.Align));
@@ -78,9 +84,8 @@ void EncodeElement(std::string& out, const LNRTElement& e) {
     default:
       Damaged();
   }
-  PutU16(out, e.Type);
-  PutU32(out, static_cast<uint32_t>(payload.size()));
-  out += payload;
+  const uint32_t length = static_cast<uint32_t>(out.size() - length_at - 4);
+  for (int i = 0; i < 4; ++i) out[length_at + i] = static_cast<char>(length >> (8 * i));
 }
 
 std::vector<LNRTElement> DecodeRecords(std::string_view bytes, int depth);
@@ -167,12 +172,14 @@ std::vector<LNRTElement> DecodeRecords(std::string_view bytes, int depth) {
 }  // namespace
 
 void PutU16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
+  const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  out.append(bytes, sizeof bytes);
 }
 
 void PutU32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                         static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+  out.append(bytes, sizeof bytes);
 }
 
 std::string EncodeReplicaID(const LNReplicaID& id) {

@@ -82,7 +82,26 @@ void StoreAssembler::WriterLoop() {
   }
 }
 
+void StoreAssembler::HandOver() {
+  std::deque<Pending> written;
+  std::unique_lock<std::mutex> lock(mutex_);
+  written.swap(written_);
+  if (queue_.size() >= kMaxQueued) {
+    drain_ = true;
+    work_.notify_one();
+    done_.wait(lock, [this] { return queue_.size() < kMaxQueued || failure_; });
+  }
+  if (failure_) std::rethrow_exception(failure_);
+  if (outgoing_.empty()) return;
+  for (Pending& pending : outgoing_) queue_.push_back(std::move(pending));
+  outgoing_.clear();
+  if (queue_.size() >= kBatch) work_.notify_one();
+  lock.unlock();
+  // `written` is freed here, outside the lock.
+}
+
 void StoreAssembler::Drain() {
+  HandOver();
   std::unique_lock<std::mutex> lock(mutex_);
   if (!queue_.empty()) {
     drain_ = true;
@@ -100,15 +119,15 @@ NOTEID StoreAssembler::ClaimNoteId(NOTEID wanted) {
 }
 
 LNUniversalID StoreAssembler::ClaimUnid(const LNUniversalID& wanted, NOTEID note_id) {
-  if (!wanted.IsNull() && unids_.insert(wanted.GetText()).second) return wanted;
+  if (!wanted.IsNull() && unids_.insert(wanted).second) return wanted;
   for (uint32_t salt = 0;; ++salt) {
     LNUniversalID id = DerivedUnid(replica_, note_id, salt);
-    if (unids_.insert(id.GetText()).second) return id;
+    if (unids_.insert(id).second) return id;
   }
 }
 
 bool StoreAssembler::HasUnid(const LNUniversalID& unid) const {
-  return unids_.count(unid.GetText()) != 0;
+  return unids_.count(unid) != 0;
 }
 
 NOTEID StoreAssembler::AddDocument(AssembledDocument doc) {
@@ -120,20 +139,12 @@ NOTEID StoreAssembler::AddDocument(AssembledDocument doc) {
   const bool wait = !doc.Attachments.empty();
   pending.Document = std::move(doc);
   const NOTEID id = pending.Id;
-  std::deque<Pending> written;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    written.swap(written_);
-    if (queue_.size() >= kMaxQueued) {
-      drain_ = true;
-      work_.notify_one();
-      done_.wait(lock, [this] { return queue_.size() < kMaxQueued || failure_; });
-    }
-    if (failure_) std::rethrow_exception(failure_);
-    queue_.push_back(std::move(pending));
-    if (queue_.size() >= kBatch) work_.notify_one();
+  outgoing_.push_back(std::move(pending));
+  if (wait) {
+    Drain();
+  } else if (outgoing_.size() >= kBatch) {
+    HandOver();
   }
-  if (wait) Drain();
   return id;
 }
 

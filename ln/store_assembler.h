@@ -5,11 +5,11 @@
 // over it only by Commit.
 //
 // Documents are written by a writer thread of the assembler while the
-// caller reads on: AddDocument claims the IDs at once and queues the rest
-// (a few dozen documents at most, so memory stays bounded). A document with
-// attachments is written before AddDocument returns, since its Fill
-// functions read the caller's data. A failure of the writer is raised by
-// the next AddDocument, AddView or Commit.
+// caller reads on: AddDocument claims the IDs at once and queues the rest,
+// handed to the writer in batches (a few dozen documents at most, so memory
+// stays bounded). A document with attachments is written before AddDocument
+// returns, since its Fill functions read the caller's data. A failure of the
+// writer is raised by the next AddDocument, AddView or Commit.
 #pragma once
 
 #include <condition_variable>
@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,7 +100,11 @@ class StoreAssembler {
   LNUniversalID ClaimUnid(const LNUniversalID& wanted, NOTEID note_id);
   void WriteDocument(const Pending& pending);
   void WriterLoop();
-  // Waits until every queued document is written; raises the writer's
+  // Moves the documents gathered by the caller into the writer's queue
+  // (waiting while the queue is full) and frees those written; raises the
+  // writer's failure, if any.
+  void HandOver();
+  // Waits until every document added is written; raises the writer's
   // failure, if any.
   void Drain();
   void StopWriter();
@@ -112,6 +116,9 @@ class StoreAssembler {
   std::condition_variable work_;  // the writer waits here
   std::condition_variable done_;  // the caller waits here
   std::deque<Pending> queue_;
+  // Documents added since the last hand-over, on the caller's thread only:
+  // the caller takes the lock once per batch, not once per document.
+  std::deque<Pending> outgoing_;
   // Written documents, freed by the caller's thread that made them (a free
   // across threads costs the allocator a lock).
   std::deque<Pending> written_;
@@ -121,8 +128,8 @@ class StoreAssembler {
   std::exception_ptr failure_;
   std::thread thread_;
   LNReplicaID replica_;
-  std::set<NOTEID> note_ids_;
-  std::set<std::string> unids_;
+  std::unordered_set<NOTEID> note_ids_;
+  std::unordered_set<LNUniversalID, UniversalIdHash> unids_;
   NOTEID next_id_ = 0x8FA;
   StoreSummary summary_;
   int view_position_ = 0;

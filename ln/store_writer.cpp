@@ -113,14 +113,16 @@ const char kSchema[] =
     " field_type INTEGER NOT NULL,"
     " PRIMARY KEY (form_id, position)) WITHOUT ROWID;";
 
+// Bound text and blobs are not copied by SQLite: every caller keeps the
+// bytes alive until Step, which clears the bindings.
 void BindText(sqlite3_stmt* s, int i, const std::string& text) {
-  sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
 void BindBlob(sqlite3_stmt* s, int i, std::string_view bytes) {
   // A zero-length blob, never NULL: NULL means "not here" in items.value.
   sqlite3_bind_blob(s, i, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
-                    SQLITE_TRANSIENT);
+                    SQLITE_STATIC);
 }
 
 void SyncPath(const std::string& path, bool directory) {
@@ -147,7 +149,10 @@ StoreWriter::StoreWriter(const std::string& store_path) : store_path_(store_path
   ::fchmod(fd, 0644);
   ::close(fd);
 
-  if (sqlite3_open_v2(temp_path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+  // One thread at a time uses the connection (the assembler's writer, or
+  // its caller while the writer is idle): SQLite's own locks are not needed.
+  if (sqlite3_open_v2(temp_path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
     Fail("cannot open the new store");
   // The file is private until renamed, and renamed only when complete: no
   // journal is needed to keep it consistent.
@@ -211,10 +216,13 @@ void StoreWriter::AddNote(NOTEID note_id, int note_class, const LNUniversalID& u
   sqlite3_stmt* s = Stmt(kInsertNote);
   sqlite3_bind_int64(s, 1, note_id);
   sqlite3_bind_int(s, 2, note_class);
-  BindBlob(s, 3, format::EncodeUniversalID(unid));
+  const std::string unid_bytes = format::EncodeUniversalID(unid);
+  const std::string created_bytes = format::EncodeTime(created);
+  const std::string modified_bytes = format::EncodeTime(modified);
+  BindBlob(s, 3, unid_bytes);
   BindText(s, 4, form);
-  BindBlob(s, 5, format::EncodeTime(created));
-  BindBlob(s, 6, format::EncodeTime(modified));
+  BindBlob(s, 5, created_bytes);
+  BindBlob(s, 6, modified_bytes);
   sqlite3_bind_int64(s, 7, flags);
   sqlite3_bind_int(s, 8, attachment_count);
   Step(s);
