@@ -11,9 +11,9 @@ namespace dxl {
 
 class Base64Stream {
  public:
-  // Decodes `text`, appending the bytes to `out`. Returns false, with
-  // nothing more appended, at a character that is not base64 or text after
-  // the end padding.
+  // Decodes `text`, appending the bytes to `out`. Returns false at a
+  // character that is not base64 or text after the end padding; `out` then
+  // holds the groups before it and the import is to fail.
   bool Decode(std::string_view text, std::string& out);
   // Whether the input so far ended on a whole group (padding included).
   bool Complete() const { return count_ == 0; }

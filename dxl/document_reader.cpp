@@ -138,17 +138,24 @@ void DocumentReader::BeginItem(std::string name, const XmlAttributes& a) {
   item_depth_ = depth_;
   item_ = ln::AssembledItem();
   item_.Name = std::move(name);
-  if (IsTrue(a.Get("summary"))) item_.Flags |= kItemSummary;
-  if (IsTrue(a.Get("sign"))) item_.Flags |= kItemSign;
-  if (IsTrue(a.Get("seal"))) item_.Flags |= kItemSeal;
-  if (IsTrue(a.Get("names"))) item_.Flags |= kItemNames;
-  if (IsTrue(a.Get("readers"))) item_.Flags |= kItemReaders | kItemNames;
-  if (IsTrue(a.Get("authors"))) item_.Flags |= kItemAuthors | kItemNames;
-  if (IsTrue(a.Get("protected"))) item_.Flags |= kItemProtected;
-  if (IsTrue(a.Get("placeholder"))) item_.Flags |= kItemPlaceholder;
+  // The flags, in one pass over the attributes.
+  bool sealed = false;
+  for (int i = 0; i < a.Count(); ++i) {
+    const std::string_view attribute = a.Name(i);
+    if (attribute == "name" || !IsTrue(a.Value(i))) continue;
+    if (attribute == "summary") item_.Flags |= kItemSummary;
+    else if (attribute == "sign") item_.Flags |= kItemSign;
+    else if (attribute == "seal") item_.Flags |= kItemSeal, sealed = true;
+    else if (attribute == "sealed") sealed = true;
+    else if (attribute == "names") item_.Flags |= kItemNames;
+    else if (attribute == "readers") item_.Flags |= kItemReaders | kItemNames;
+    else if (attribute == "authors") item_.Flags |= kItemAuthors | kItemNames;
+    else if (attribute == "protected") item_.Flags |= kItemProtected;
+    else if (attribute == "placeholder") item_.Flags |= kItemPlaceholder;
+  }
   // An encrypted item's value is ciphertext: the document reads as
   // encrypted and cannot be decrypted here.
-  if (IsTrue(a.Get("seal")) || IsTrue(a.Get("sealed"))) {
+  if (sealed) {
     item_.Sealed = true;
     document_.Encrypted = true;
     document_.Decryptable = false;

@@ -7,6 +7,10 @@
 namespace dxl {
 namespace {
 
+// Room made for the runs of a paragraph at its first run: most paragraphs
+// hold a few, and growing one by one moves every run each time.
+constexpr size_t kRunsPerParagraph = 4;
+
 bool IsInline(const LNRTElement& e) {
   return e.Type == LNRTTYPE_PARAGRAPH || e.Type == LNRTTYPE_URL_LINK;
 }
@@ -110,14 +114,15 @@ void RichTextBuilder::AppendText(std::string_view text) {
       return;
     }
   }
-  LNRTElement run;
+  // Built in place: an element is large, and a paragraph holds few runs.
+  if (target.Children.empty()) target.Children.reserve(kRunsPerParagraph);
+  LNRTElement& run = target.Children.emplace_back();
   run.Type = LNRTTYPE_STYLED_TEXT;
   run.Text.assign(text);
   run.Style = style.Bits;
   run.Color = style.Color;
   run.PointSize = style.Size;
   run.Font = style.Font;
-  target.Children.push_back(std::move(run));
 }
 
 void RichTextBuilder::OpenParagraph(const std::string& definition) {

@@ -25,7 +25,10 @@ constexpr size_t kMaxRichTextDepth = 56;
 
 class RichTextBuilder {
  public:
-  RichTextBuilder(const XmlStream& stream, ImportNotes& notes) : stream_(stream), notes_(notes) {}
+  RichTextBuilder(const XmlStream& stream, ImportNotes& notes) : stream_(stream), notes_(notes) {
+    model_.reserve(8);
+    blocks_.reserve(16);
+  }
 
   // The events between <richtext> and </richtext>.
   void Start(std::string_view name, const XmlAttributes& attributes);

@@ -39,18 +39,33 @@ class FileDescriptor {
 
 }  // namespace
 
+namespace {
+
+// Whether the NUL-terminated `text` is `name`, without measuring it first.
+bool IsName(const xmlChar* text, std::string_view name) {
+  size_t i = 0;
+  while (i < name.size() && text[i] == static_cast<unsigned char>(name[i])) ++i;
+  return i == name.size() && text[i] == 0;
+}
+
+}  // namespace
+
+std::string_view XmlAttributes::Name(int i) const { return View(raw_[5 * i]); }
+
+std::string_view XmlAttributes::Value(int i) const {
+  const unsigned char** a = raw_ + 5 * i;  // localname, prefix, URI, value, end
+  return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+}
+
 std::string_view XmlAttributes::Get(std::string_view name) const {
-  for (int i = 0; i < count_; ++i) {
-    const unsigned char** a = raw_ + 5 * i;  // localname, prefix, URI, value, end
-    if (View(a[0]) == name)
-      return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
-  }
+  for (int i = 0; i < count_; ++i)
+    if (IsName(raw_[5 * i], name)) return Value(i);
   return {};
 }
 
 bool XmlAttributes::Has(std::string_view name) const {
   for (int i = 0; i < count_; ++i)
-    if (View(raw_[5 * i]) == name) return true;
+    if (IsName(raw_[5 * i], name)) return true;
   return false;
 }
 

@@ -27,6 +27,10 @@ class XmlAttributes {
   // when absent.
   std::string_view Get(std::string_view name) const;
   bool Has(std::string_view name) const;
+  // The attributes in their order: count, local names and decoded values.
+  int Count() const { return count_; }
+  std::string_view Name(int i) const;
+  std::string_view Value(int i) const;
 
  private:
   const unsigned char** raw_;
