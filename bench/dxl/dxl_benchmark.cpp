@@ -72,8 +72,19 @@ void Import(benchmark::State& state, int documents, size_t attachment_bytes) {
 void BM_ImportRichTextMemos(benchmark::State& state) { Import(state, 20000, 0); }
 void BM_ImportMemosWithAttachments(benchmark::State& state) { Import(state, 200, 1 << 20); }
 
-BENCHMARK(BM_ImportRichTextMemos)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ImportMemosWithAttachments)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// Speed is bytes per second of real time; the CPU column is that of the
+// whole process (reader and store writer threads), which is what counts
+// when other work shares the cores.
+BENCHMARK(BM_ImportRichTextMemos)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ImportMemosWithAttachments)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 
