@@ -78,4 +78,14 @@ void AttachmentSpool::Clear() {
   if (::ftruncate(fd_, 0) != 0) Fail("empty");
 }
 
+std::shared_ptr<AttachmentSpool> SpoolSource::Take() {
+  // Only this source holds the last spool: no document waits for it.
+  if (last_ && last_.use_count() == 1) {
+    last_->Clear();
+    return last_;
+  }
+  last_ = std::make_shared<AttachmentSpool>(folder_);
+  return last_;
+}
+
 }  // namespace dxl

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,21 @@ class AttachmentSpool {
   int fd_ = -1;
   uint64_t size_ = 0;       // bytes in the file
   std::string buffer_;      // bytes not yet written
+};
+
+// The spools of one import. A document handed to the store keeps its spool
+// until its attachments are written (on the store's writer thread), so the
+// next document with attachments gets a spool that no waiting document
+// holds: the last one again once it is free, else a new one.
+class SpoolSource {
+ public:
+  explicit SpoolSource(std::string folder) : folder_(std::move(folder)) {}
+  // An empty spool. Throws std::runtime_error.
+  std::shared_ptr<AttachmentSpool> Take();
+
+ private:
+  std::string folder_;
+  std::shared_ptr<AttachmentSpool> last_;
 };
 
 }  // namespace dxl

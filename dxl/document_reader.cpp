@@ -131,7 +131,7 @@ void DocumentReader::BeginDocument(const XmlAttributes& a) {
     if (!parent_) stream_.Fail("the parent is not a UNID of 32 hexadecimal digits");
   }
   attachments_.clear();
-  spool_.Clear();
+  spool_.reset();
 }
 
 void DocumentReader::BeginItem(std::string name, const XmlAttributes& a) {
@@ -223,7 +223,8 @@ void DocumentReader::ItemStart(std::string_view name, const XmlAttributes& a) {
     }
     in_file_ = true;
   } else if (name == "filedata" && in_file_) {
-    file_.Offset = spool_.Size();
+    if (!spool_) spool_ = spools_.Take();
+    file_.Offset = spool_->Size();
     collect_ = Collect::kSpool;
     base64_.Reset();
   } else if (in_file_ && (name == "created" || name == "modified")) {
@@ -314,9 +315,9 @@ void DocumentReader::FinishLeaf(std::string_view name) {
     }
   } else if (collect_ == Collect::kSpool && name == "filedata") {
     if (!base64_.Complete()) stream_.Fail("the attachment data ends in the middle of a base64 group");
-    if (!decoded_.empty()) spool_.Append(decoded_);
+    if (!decoded_.empty()) spool_->Append(decoded_);
     decoded_.clear();
-    file_.Size = spool_.Size() - file_.Offset;
+    file_.Size = spool_->Size() - file_.Offset;
   } else if (collect_ == Collect::kRaw) {
     if (!base64_.Complete()) stream_.Fail("the item data ends in the middle of a base64 group");
   } else if (name == "file" && in_file_) {
@@ -401,7 +402,7 @@ void DocumentReader::FinishDocument() {
     a.Name = attachment.Name;
     a.Size = attachment.Size;
     uint64_t start = attachment.Offset;
-    AttachmentSpool* spool = &spool_;
+    std::shared_ptr<AttachmentSpool> spool = spool_;
     a.Fill = [spool, start](char* buffer, size_t n, uint64_t offset) {
       spool->Read(buffer, n, start + offset);
     };
@@ -411,7 +412,7 @@ void DocumentReader::FinishDocument() {
   sink_.Take(std::move(document_), unid_);
   document_ = ln::AssembledDocument();
   attachments_.clear();
-  spool_.Clear();
+  spool_.reset();
 }
 
 void DocumentReader::Characters(std::string_view text) {
@@ -429,7 +430,7 @@ void DocumentReader::Characters(std::string_view text) {
     case Collect::kSpool:
       if (!base64_.Decode(text, decoded_)) stream_.Fail("the attachment data is not base64");
       if (decoded_.size() >= kSpoolPiece) {
-        spool_.Append(decoded_);
+        spool_->Append(decoded_);
         decoded_.clear();
       }
       return;

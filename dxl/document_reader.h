@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,16 +46,16 @@ class DocumentSink {
   // skipped and it only counts as met again here.
   virtual bool Seen(const LNUniversalID& unid) = 0;
   // A whole document, handed over; `unid` is its UNID in the DXL, if it
-  // has one. The content of its attachments is read from the spool while
-  // this runs.
+  // has one. The content of its attachments is read from its spool, which
+  // the document's Fill functions hold, at any time until it is freed.
   virtual void Take(ln::AssembledDocument&& document, const std::optional<LNUniversalID>& unid) = 0;
 };
 
 class DocumentReader : public XmlHandler {
  public:
-  DocumentReader(const XmlStream& stream, DocumentSink& sink, AttachmentSpool& spool,
+  DocumentReader(const XmlStream& stream, DocumentSink& sink, SpoolSource& spools,
                  ImportNotes& notes)
-      : stream_(stream), sink_(sink), spool_(spool), notes_(notes) {}
+      : stream_(stream), sink_(sink), spools_(spools), notes_(notes) {}
 
   void StartElement(std::string_view name, const XmlAttributes& attributes) override;
   void EndElement(std::string_view name) override;
@@ -75,7 +76,7 @@ class DocumentReader : public XmlHandler {
 
   const XmlStream& stream_;
   DocumentSink& sink_;
-  AttachmentSpool& spool_;
+  SpoolSource& spools_;
   ImportNotes& notes_;
 
   int depth_ = 0;
@@ -107,7 +108,9 @@ class DocumentReader : public XmlHandler {
   Base64Stream base64_;
   std::string decoded_;
 
-  // The attachments of the document, in the spool.
+  // The attachments of the document, in its spool (taken at its first
+  // attachment).
+  std::shared_ptr<AttachmentSpool> spool_;
   struct Attachment {
     std::string Name;
     uint64_t Offset = 0;

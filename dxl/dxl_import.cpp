@@ -170,14 +170,14 @@ ImportSummary ImportDxl(const ImportOptions& options) {
   for (const InputFile& file : files) total += file.Size;
 
   std::string folder = fs::path(options.StorePath).parent_path().string();
-  AttachmentSpool spool(folder.empty() ? "." : folder);
+  SpoolSource spools(folder.empty() ? "." : folder);
   ImportNotes notes;
   StoreImport import(options);
   uint64_t before = 0;
   for (const InputFile& file : files) {
     import.StartFile(file);
     XmlStream stream(file.Shown);
-    DocumentReader reader(stream, import, spool, notes);
+    DocumentReader reader(stream, import, spools, notes);
     std::function<void(uint64_t)> progress;
     if (options.Progress)
       progress = [&](uint64_t done) { options.Progress(before + done, total); };

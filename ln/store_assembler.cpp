@@ -32,6 +32,9 @@ LNUniversalID DerivedUnid(const LNReplicaID& replica, NOTEID note_id, uint32_t s
 // memory does not grow with the input.
 constexpr size_t kBatch = 16;
 constexpr size_t kMaxQueued = 64;
+// Attachment bytes that may wait to be written before the caller waits for
+// the writer: their content waits in the caller's files meanwhile.
+constexpr uint64_t kMaxAttachmentBytesWaiting = 64 << 20;
 
 }  // namespace
 
@@ -82,7 +85,7 @@ void StoreAssembler::WriterLoop() {
   }
 }
 
-void StoreAssembler::HandOver() {
+void StoreAssembler::HandOver(bool now) {
   std::deque<Pending> written;
   std::unique_lock<std::mutex> lock(mutex_);
   written.swap(written_);
@@ -95,13 +98,15 @@ void StoreAssembler::HandOver() {
   if (outgoing_.empty()) return;
   for (Pending& pending : outgoing_) queue_.push_back(std::move(pending));
   outgoing_.clear();
-  if (queue_.size() >= kBatch) work_.notify_one();
+  if (now) drain_ = true;
+  if (now || queue_.size() >= kBatch) work_.notify_one();
   lock.unlock();
   // `written` is freed here, outside the lock.
 }
 
 void StoreAssembler::Drain() {
-  HandOver();
+  HandOver(false);
+  attachment_bytes_waiting_ = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   if (!queue_.empty()) {
     drain_ = true;
@@ -136,14 +141,20 @@ NOTEID StoreAssembler::AddDocument(AssembledDocument doc) {
   pending.Unid = ClaimUnid(doc.Unid, pending.Id);
   ++summary_.Documents;
   summary_.Attachments += doc.Attachments.size();
-  const bool wait = !doc.Attachments.empty();
+  uint64_t attachment_bytes = 0;
+  for (const AssembledAttachment& attachment : doc.Attachments) attachment_bytes += attachment.Size;
+  const bool attachments = !doc.Attachments.empty();
   pending.Document = std::move(doc);
   const NOTEID id = pending.Id;
   outgoing_.push_back(std::move(pending));
-  if (wait) {
-    Drain();
+  if (attachments) {
+    // The writer starts on the attachments at once, while the caller reads
+    // on; the caller waits only once too many bytes wait to be written.
+    attachment_bytes_waiting_ += attachment_bytes;
+    if (attachment_bytes_waiting_ > kMaxAttachmentBytesWaiting) Drain();
+    else HandOver(true);
   } else if (outgoing_.size() >= kBatch) {
-    HandOver();
+    HandOver(false);
   }
   return id;
 }

@@ -7,9 +7,12 @@
 // Documents are written by a writer thread of the assembler while the
 // caller reads on: AddDocument claims the IDs at once and queues the rest,
 // handed to the writer in batches (a few dozen documents at most, so memory
-// stays bounded). A document with attachments is written before AddDocument
-// returns, since its Fill functions read the caller's data. A failure of the
-// writer is raised by the next AddDocument, AddView or Commit.
+// stays bounded). The Fill functions of a document's attachments are
+// called on the writer thread, after AddDocument has returned: they must own
+// (or share) what they read, and they are freed on the caller's thread. The
+// caller waits for the writer once the attachments waiting to be written
+// exceed a bound. A failure of the writer is raised by the next AddDocument,
+// AddView or Commit.
 #pragma once
 
 #include <condition_variable>
@@ -101,9 +104,10 @@ class StoreAssembler {
   void WriteDocument(const Pending& pending);
   void WriterLoop();
   // Moves the documents gathered by the caller into the writer's queue
-  // (waiting while the queue is full) and frees those written; raises the
-  // writer's failure, if any.
-  void HandOver();
+  // (waiting while the queue is full), and frees those written; with `now`
+  // the writer takes them however few they are. Raises the writer's
+  // failure, if any.
+  void HandOver(bool now);
   // Waits until every document added is written; raises the writer's
   // failure, if any.
   void Drain();
@@ -119,6 +123,8 @@ class StoreAssembler {
   // Documents added since the last hand-over, on the caller's thread only:
   // the caller takes the lock once per batch, not once per document.
   std::deque<Pending> outgoing_;
+  // Attachment bytes added since the writer was last waited for.
+  uint64_t attachment_bytes_waiting_ = 0;
   // Written documents, freed by the caller's thread that made them (a free
   // across threads costs the allocator a lock).
   std::deque<Pending> written_;

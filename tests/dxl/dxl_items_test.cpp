@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "mime/mime_code_base64.h"
 #include "tests/dxl/dxl_fixture.h"
 
 namespace {
@@ -209,6 +211,36 @@ TEST_F(DxlTest, AttachmentsKeepTheirNameAndBytes) {
   ASSERT_EQ(attachments[0].Detach(path), LNNOERROR);
   EXPECT_EQ(testing_support::ReadFileBytes(path), "hello world\n");
   EXPECT_FALSE(doc.HasItem("$FILE"));
+}
+
+// Documents with attachments are written while the next ones are read, so
+// their bytes wait in spool files meanwhile: each document keeps its own,
+// however many wait and whatever their sizes.
+TEST_F(DxlTest, EachDocumentKeepsItsOwnAttachmentBytes) {
+  constexpr int kDocuments = 40;
+  std::vector<std::string> contents;
+  std::string documents;
+  for (int i = 0; i < kDocuments; ++i) {
+    std::string content(static_cast<size_t>(700 + 4093 * (i % 7)), static_cast<char>('a' + i % 26));
+    content += "#" + std::to_string(i);
+    contents.push_back(content);
+    char noteid[16];
+    std::snprintf(noteid, sizeof noteid, "%x", 0x8FA + 4 * i);
+    documents += std::string("<document form='Memo'><noteinfo noteid='") + noteid +
+                 "'/><item name='$FILE'><object><file hosttype='bytearrayext' name='part.txt'>"
+                 "<filedata>\n" + mime::EncodeBase64Text(content) +
+                 "</filedata></file></object></item></document>\n";
+  }
+  ImportText(Database(documents));
+  for (int i = 0; i < kDocuments; ++i) {
+    SCOPED_TRACE("document " + std::to_string(i));
+    LNAttachmentArray attachments;
+    ASSERT_EQ(Document(static_cast<NOTEID>(0x8FA + 4 * i)).GetAttachments(&attachments), LNNOERROR);
+    ASSERT_EQ(attachments.GetCount(), 1);
+    std::string path = dir_ / ("detached" + std::to_string(i));
+    ASSERT_EQ(attachments[0].Detach(path), LNNOERROR);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), contents[static_cast<size_t>(i)]);
+  }
 }
 
 // MIME part items exported raw stay raw items (the mail reader takes them
