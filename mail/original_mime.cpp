@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mail/message_parts_p.h"
+#include "sys/code_page.h"
 
 namespace mail::detail {
 namespace {
@@ -31,6 +32,46 @@ bool Carries(const mime::CMimeBody& body, std::string_view name) {
   return false;
 }
 
+bool StartsNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && mime::EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The media type of a part without its parameters; a part without a
+// Content-Type is text/plain (RFC 2045).
+std::string MediaType(const mime::CMimeBody& body) {
+  std::string type = body.GetFieldValue("Content-Type");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.erase(0, 1);
+  return type.empty() ? "text/plain" : type;
+}
+
+// The first part of this media type, depth first, that is content (not a
+// multipart) and not an attached file.
+const mime::CMimeBody* FindTextPart(const mime::CMimeBody& body, std::string_view media_type) {
+  if (body.GetPartCount() > 0) {
+    for (std::size_t i = 0; i < body.GetPartCount(); ++i)
+      if (const mime::CMimeBody* found = FindTextPart(*body.GetPart(i), media_type)) return found;
+    return nullptr;
+  }
+  if (StartsNoCase(body.GetFieldValue("Content-Disposition"), "attachment")) return nullptr;
+  return mime::EqualsNoCase(MediaType(body), media_type) ? &body : nullptr;
+}
+
+// The part's decoded content in UTF-8. A charset iconv does not know leaves
+// the bytes as they are.
+std::string TextOf(const mime::CMimeBody& part) {
+  std::string bytes = part.GetDecodedContent();
+  const std::string charset = part.GetParameter("Content-Type", "charset");
+  if (charset.empty() || mime::EqualsNoCase(charset, "utf-8") || mime::EqualsNoCase(charset, "us-ascii"))
+    return bytes;
+  try {
+    return sys::CharsetToUtf8(bytes, charset);
+  } catch (const sys::UnknownCodePage&) {
+    return bytes;
+  }
+}
+
 void CopyContentFields(const mime::CMimeBody& from, mime::CMimeBody& to) {
   for (const mime::CMimeField& field : from.GetFields())
     if (IsContentField(field)) to.SetField(field);
@@ -55,6 +96,19 @@ void OriginalMime::PutInto(mime::CMimeMessage& message, bool more_parts) {
   message.SetBoundary();
   message.AppendPart(std::move(first));
   KeepBoundaryOutOf(message, bytes_);
+}
+
+OriginalText ReadOriginalText(std::string_view message) {
+  mime::CMimeMessage original;
+  original.Load(message);
+  OriginalText text;
+  if (const mime::CMimeBody* plain = FindTextPart(original, "text/plain")) {
+    text.Text = TextOf(*plain);
+  } else if (const mime::CMimeBody* html = FindTextPart(original, "text/html")) {
+    text.Text = TextOf(*html);
+    text.IsHtml = true;
+  }
+  return text;
 }
 
 }  // namespace mail::detail

@@ -3,6 +3,7 @@
 // and attached files) is carried unchanged, read with the MIME library.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "mime/mime.h"
@@ -34,5 +35,15 @@ class OriginalMime {
   std::string_view bytes_;
   mime::CMimeMessage original_;
 };
+
+// The text that stands for a message kept as MIME where only a text goes
+// (a task's description): its first text/plain part that is not an attached
+// file, else its first such text/html part, as HTML. The content is decoded
+// and converted from its charset to UTF-8. Empty when it has neither.
+struct OriginalText {
+  std::string Text;
+  bool IsHtml = false;
+};
+OriginalText ReadOriginalText(std::string_view message);
 
 }  // namespace mail::detail

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "mail/note_reading.h"
+#include "mail/original_mime.h"
 
 namespace mail {
 namespace {
@@ -36,6 +37,9 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
   ReadTaskDates(task, record);
   ReadMessageFields(task, settings, record);
   ReadMessageIds(database, task, record);
+  // A task kept as MIME keeps its message, as a mail does (the writer
+  // carries its parts, pictures and files).
+  ReadMimeMessage(task, record);
 
   // The body: the plain text of the rich text first; HTML when the rich
   // text gives no text, or holds pictures (they travel as cid: parts, as
@@ -56,6 +60,14 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
       record.Body = std::move(body.Text);
       record.BodyImages = std::move(body.Images);
     }
+  }
+
+  // Its description is then the message's text: its plain text, else its
+  // HTML.
+  if (record.Body.empty() && !record.MimeMessage.empty()) {
+    detail::OriginalText text = detail::ReadOriginalText(record.MimeMessage);
+    record.Body = std::move(text.Text);
+    record.BodyIsHtml = text.IsHtml ? 1 : 0;
   }
 
   ReadAttachedFiles(task, record);

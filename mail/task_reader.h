@@ -16,7 +16,8 @@ namespace mail {
 //    replaces an earlier one) or DueDateText;
 //  - the body is the plain text of a rich-text "Body" when it has any,
 //    else a text "Body", else an HTML or rich-text "Body" as HTML (with its
-//    pictures);
+//    pictures), else, for a task kept as MIME (whose message MimeMessage
+//    holds, as for a mail), the message's text/plain or text/html text;
 //  - IsRepeating and IsPrivate come from the calendar items;
 //  - there is no item dump.
 // A Notes error ends the reading; the record holds what was read before it

@@ -46,6 +46,31 @@ class IconvHandle {
     return true;
   }
 
+  // Converts a whole text; a byte sequence that iconv refuses (invalid, or
+  // cut at the end) becomes `replacement`, and the conversion goes on after
+  // its first byte.
+  void ConvertAll(std::string_view in, std::string_view replacement, std::string& out) {
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    char buffer[4096];
+    while (src_left > 0) {
+      char* dst = buffer;
+      size_t dst_left = sizeof buffer;
+      size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
+      out.append(buffer, dst - buffer);
+      if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.append(replacement);
+        ++src;
+        --src_left;
+      }
+    }
+    char* dst = buffer;
+    size_t dst_left = sizeof buffer;
+    iconv(cd_, nullptr, nullptr, &dst, &dst_left);
+    out.append(buffer, dst - buffer);
+  }
+
  private:
   iconv_t cd_;
 };
@@ -119,6 +144,15 @@ std::string CodePage::ToUtf8(std::string_view ansi) const {
     else
       out.push_back('?');
   }
+  return out;
+}
+
+std::string CharsetToUtf8(std::string_view text, const std::string& charset) {
+  IconvHandle cd("UTF-8", charset);
+  if (charset.empty() || !cd.ok()) throw UnknownCodePage(charset);
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  cd.ConvertAll(text, "\xEF\xBF\xBD", out);
   return out;
 }
 

@@ -35,4 +35,10 @@ class CodePage {
   std::string name_;
 };
 
+// A whole text in the character set `charset` (any name iconv knows, such
+// as a MIME charset: multi-byte sets too) as UTF-8; a byte sequence that is
+// not valid in it becomes U+FFFD. Throws UnknownCodePage when iconv does
+// not know the name.
+std::string CharsetToUtf8(std::string_view text, const std::string& charset);
+
 }  // namespace sys

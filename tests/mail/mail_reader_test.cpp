@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 #include "mail/note_reading.h"
 #include "mail/task_reader.h"
 #include "tests/mail/mail_fixture.h"
@@ -290,6 +294,51 @@ TEST_F(ReadTaskTest, ReadsDatesByTheFormAndBodyAsPlainTextFirst) {
   ASSERT_EQ(todo.BodyImages.size(), 1u);
   EXPECT_NE(todo.Body.find("cid:image1.000008FE@pellitrane"), std::string::npos);
   EXPECT_EQ(todo.IsRepeating, 0);
+}
+
+// A task kept as MIME (imported from DXL with its <mime>) keeps its message,
+// as a mail does, and takes its description from it: the text/plain part
+// (decoded, in UTF-8), else the text/html part as HTML; a text part that is
+// an attached file is not the description.
+TEST_F(ReadTaskTest, MimeTaskTakesItsDescriptionFromTheMessage) {
+  struct Case {
+    const char* Name;
+    const char* Message;
+    std::string Body;
+    std::uint8_t BodyIsHtml;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "Content-Type: text/plain; charset=utf-8\r\n\r\nCall Bob\r\n", "Call Bob\r\n", 0},
+      {"no content type", "Subject: x\r\n\r\nCall Bob\r\n", "Call Bob\r\n", 0},
+      {"alternative, quoted-printable Latin-1",
+       "Content-Type: multipart/alternative; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "Caf=E9 at ten\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>Caf&eacute;</p>\r\n--b--\r\n",
+       "Caf\u00e9 at ten", 0},
+      {"html with a picture",
+       "Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\nContent-Type: text/html\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\nPHA+Q2FsbCBCb2I8L3A+\r\n--r\r\n"
+       "Content-Type: image/gif\r\nContent-ID: <p1>\r\n\r\nGIF89a\r\n--r--\r\n",
+       "<p>Call Bob</p>", 1},
+      {"an attached text file is no description",
+       "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
+       "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=notes.txt\r\n\r\nfile\r\n"
+       "--m\r\nContent-Type: text/html\r\n\r\n<b>Call</b>\r\n--m--\r\n",
+       "<b>Call</b>", 1},
+  };
+  nlohmann::json documents = nlohmann::json::array();
+  for (const Case& c : cases)
+    documents.push_back({{"form", "Task"}, {"items", {{"Subject", c.Name}, {"Body", {{"mime", c.Message}}}}}});
+  Open(nlohmann::json({{"documents", documents}}).dump());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    mail::TaskRecord task = mail::ReadTask(db_, NoteIdOf(static_cast<int>(i)), settings_);
+    EXPECT_EQ(task.ReadError, "");
+    EXPECT_EQ(task.Subject, cases[i].Name);
+    EXPECT_EQ(task.MimeMessage, cases[i].Message);
+    EXPECT_EQ(task.Body, cases[i].Body);
+    EXPECT_EQ(task.BodyIsHtml, cases[i].BodyIsHtml);
+  }
 }
 
 TEST(TaskRecord, ClearingKeepsIsRead) {

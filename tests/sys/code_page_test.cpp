@@ -42,4 +42,19 @@ TEST(CodePage, UnknownNameIsAClearError) {
   }
 }
 
+// A message part's charset may take several bytes per character; invalid
+// or cut sequences become U+FFFD and the rest still converts.
+TEST(CharsetToUtf8, ConvertsWholeTextsOfAnyCharset) {
+  const CodePageCase cases[] = {
+      {"iso-8859-1", "Caf\xC3\xA9", "Caf\xE9"},
+      {"Shift_JIS", "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B"},  // two CJK characters
+      {"UTF-16LE", "Hi\xE2\x82\xAC", std::string("H\0i\0\xAC\x20", 6)},
+      {"utf-8", "a\xEF\xBF\xBDz", "a\xFFz"},                          // an invalid byte
+      {"Shift_JIS", "ok\xEF\xBF\xBD", "ok\x93"},                       // a cut character
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sys::CharsetToUtf8(c.ansi, c.code_page), c.utf8) << c.code_page << " " << c.utf8;
+  EXPECT_THROW(sys::CharsetToUtf8("x", "no-such-charset-42"), sys::UnknownCodePage);
+}
+
 }  // namespace
