@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "dxl/dxl_datetime.h"
@@ -126,6 +127,7 @@ void DocumentReader::BeginDocument(const XmlAttributes& a) {
   form_.assign(a.Get("form"));
   document_.Form = form_;
   parent_.reset();
+  raw_mime_line_ = 0;
   if (a.Has("parent")) {
     parent_ = ParseUnid(a.Get("parent"));
     if (!parent_) stream_.Fail("the parent is not a UNID of 32 hexadecimal digits");
@@ -234,9 +236,8 @@ void DocumentReader::ItemStart(std::string_view name, const XmlAttributes& a) {
     if (!type) stream_.Fail("the type is not a hexadecimal item type");
     kind_ = ValueKind::kRaw;
     item_.Type = *type;
-    if (*type == kItemTypeMimePart)
-      Note("MIME part items exported as raw item data were kept as raw items, not as the mail's "
-           "MIME; export with MIME as DXL (MIMEOption 0) to convert such mails with their MIME");
+    // Said once per document when it ends: its body is not imported.
+    if (*type == LNITEMTYPE_MIME_PART && !raw_mime_line_) raw_mime_line_ = stream_.Line();
     collect_ = Collect::kRaw;
     base64_.Reset();
     decoded_.clear();
@@ -408,11 +409,28 @@ void DocumentReader::FinishDocument() {
     };
     document_.Attachments.push_back(std::move(a));
   }
+  if (raw_mime_line_) NoteBodyNotImported();
   if (unid_) document_.Unid = *unid_;
   sink_.Take(std::move(document_), unid_);
   document_ = ln::AssembledDocument();
   attachments_.clear();
   spool_.reset();
+}
+
+// A mail that Notes kept as MIME, exported in its MIME part items (the
+// exporter's default): their layout is Notes' own, so they stay raw items
+// and the mail has no body here. Said for each such document, by name,
+// with the way to export it so that its MIME comes along.
+void DocumentReader::NoteBodyNotImported() {
+  for (const ln::AssembledItem& item : document_.Items)
+    if (item.Type == LNITEMTYPE_MIME_MESSAGE) return;  // a <mime> came along too
+  char note_id[16];
+  std::snprintf(note_id, sizeof note_id, "%X", static_cast<unsigned>(document_.NoteId));
+  const std::string name = unid_ ? "document " + unid_->GetText() : std::string("document with note ID ") + note_id;
+  notes_.Add(name + ": MIME part items exported as raw item data were kept as raw items, so its body was "
+                    "not imported; export the documents again with MIME as DXL (the exporter's MIMEOption "
+                    "set to 0, MIMEOPTION_DXL) to import such mails with their MIME",
+             stream_.File(), raw_mime_line_);
 }
 
 void DocumentReader::Characters(std::string_view text) {

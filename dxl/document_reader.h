@@ -34,8 +34,6 @@ constexpr uint32_t kItemReaders = 0x0400;
 
 // The item type of a response's reference to its parent ($REF).
 constexpr uint16_t kItemTypeNoteReferences = 4;
-// Notes' own MIME part items (not decoded here: they stay raw items).
-constexpr uint16_t kItemTypeMimePart = 25;
 
 class DocumentSink {
  public:
@@ -69,6 +67,7 @@ class DocumentReader : public XmlHandler {
   void Note(const std::string& text);
   void BeginDocument(const XmlAttributes& a);
   void FinishDocument();
+  void NoteBodyNotImported();
   void BeginItem(std::string name, const XmlAttributes& a);
   void ItemStart(std::string_view name, const XmlAttributes& a);
   void FinishItem();
@@ -90,6 +89,8 @@ class DocumentReader : public XmlHandler {
   std::string form_;
   std::optional<LNUniversalID> parent_;
   bool in_noteinfo_ = false;
+  // The line of the document's first MIME part item kept raw (0: none).
+  long raw_mime_line_ = 0;
   std::string note_date_;  // "created", "modified", or another noteinfo date
 
   // The item being read.

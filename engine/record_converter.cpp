@@ -92,6 +92,11 @@ class RecordConverter : public DocumentConverter {
                     const OutputNamer& name_output, const app::ConversionSettings& settings,
                     app::LogWriter& log) {
     ReportReadError(record.ReadError, log);
+    // A body that could not be taken is no silent empty message.
+    if (!record.BodyWarning.empty()) {
+      log.Write("WARNING:Body not converted: " + app::LogSafe(record.BodyWarning) + "\r\n");
+      log.CountWarning();
+    }
     // Nothing is written as an empty message.
     if (!record.ReadError.empty() && mail::NothingRead(record)) return false;
     const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));

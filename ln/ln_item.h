@@ -25,6 +25,9 @@ constexpr LNITEMTYPE LNITEMTYPE_ANY = 0;  // a filter that takes every item
 constexpr LNITEMTYPE LNITEMTYPE_RICHTEXT = 1;
 constexpr LNITEMTYPE LNITEMTYPE_NOTELINKS = 7;  // the $Links item
 constexpr LNITEMTYPE LNITEMTYPE_HTML = 21;
+// One part of a mail that Notes keeps as MIME (its own binary layout; the
+// store holds such items raw).
+constexpr LNITEMTYPE LNITEMTYPE_MIME_PART = 25;
 constexpr LNITEMTYPE LNITEMTYPE_NUMBER = 768;
 constexpr LNITEMTYPE LNITEMTYPE_TIME = 1024;
 constexpr LNITEMTYPE LNITEMTYPE_TIME_LIST = 1025;

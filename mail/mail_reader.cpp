@@ -29,6 +29,7 @@ void ReadOpenMail(const LNDatabase& database, LNMailMessage& mail, NOTEID note_i
       record.BodyImages = std::move(body.Images);
     }
   }
+  CheckBodyTaken(mail, record);
 
   if (settings.SaveInternetHeader == 1) record.ItemDump = BuildItemDump(mail);
   ReadAttachedFiles(mail, record);

@@ -64,6 +64,9 @@ struct MessageContent {
   // Why the reading stopped before the end (a Notes error), or "" when the
   // whole document was read. What was read before it is kept.
   std::string ReadError;
+  // Why the document's body could not be taken although it has one, or ""
+  // (the message is written without it, with a warning).
+  std::string BodyWarning;
 };
 
 // True when nothing of the document could be read: no address, subject,

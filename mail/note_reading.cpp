@@ -122,6 +122,15 @@ void ReadMimeMessage(const LNMailMessage& mail, MessageContent& content) {
   if (!references.empty()) content.References = references;
 }
 
+void CheckBodyTaken(const LNMailMessage& mail, MessageContent& content) {
+  if (!content.Body.empty() || !content.MimeMessage.empty()) return;
+  LNItem item;
+  if (mail.GetItem("Body", &item) != LNNOERROR || item.GetType() != LNITEMTYPE_MIME_PART) return;
+  content.BodyWarning =
+      "the body is kept in Notes MIME part items, which cannot be converted; the message is written "
+      "without it (export the mail again as DXL with MIME as DXL, MIMEOption 0, and import that)";
+}
+
 BodyText ReadRawBody(const LNDatabase& database, const LNMailMessage& mail, NOTEID note_id,
                      const sys::CodePage& ansi) {
   BodyText body;

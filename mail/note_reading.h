@@ -51,6 +51,11 @@ void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, Messa
 // Does nothing for a document without such an item.
 void ReadMimeMessage(const LNMailMessage& mail, MessageContent& content);
 
+// Once the body is read: when none was taken but the "Body" is kept in
+// Notes MIME part items (a DXL export without MIME as DXL, imported), whose
+// layout cannot be read, sets BodyWarning to say so and how to get it.
+void CheckBodyTaken(const LNMailMessage& mail, MessageContent& content);
+
 // A body read from the document.
 struct BodyText {
   std::string Text;

@@ -322,6 +322,27 @@ TEST_F(RunReportingTest, UnreadableItemsAreACountedErrorWhateverTheLinkOption) {
   }
 }
 
+// A mail whose body is kept in Notes MIME part items (imported from DXL
+// exported without MIME as DXL) is written with its header fields and a
+// counted warning that names why it has no body, never silently.
+TEST_F(RunReportingTest, ABodyThatCannotBeConvertedIsAWarning) {
+  const std::string parts = testing_support::MakeStore(dir, "parts.nsf", R"json({
+    "documents": [{"key": "a", "form": "Memo", "items": {"Subject": "In parts",
+                   "Body": {"raw": "AAEC", "type": 25}}}],
+    "views": [{"name": "($Inbox)", "folder": true, "entries": ["a"]}]
+  })json");
+  const Output result = RunPellitrane(dir, Convert("-q " + Quote(parts)));
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Item ID:\t2298\r\nItem Type:\tMemo\r\nWARNING:Body not converted: the body is kept in "
+                     "Notes MIME part items"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Total Warnings:\t 1\r\n"), std::string::npos) << log;
+  EXPECT_NE(testing_support::ReadFileBytes(dir / "out/parts.nsf/Inbox/MboxFile.mbx").find("Subject: In parts"),
+            std::string::npos);
+}
+
 TEST_F(RunReportingTest, DocumentTextsCannotForgeLogLines) {
   const std::string hostile = testing_support::MakeStore(dir, "hostile.nsf", R"json({
     "documents": [

@@ -341,6 +341,24 @@ TEST_F(ReadTaskTest, MimeTaskTakesItsDescriptionFromTheMessage) {
   }
 }
 
+// A body kept in Notes MIME part items (imported from a DXL export without
+// MIME as DXL) cannot be read: the mail and the task say so instead of
+// passing as messages without a body. Any body that was taken says nothing.
+TEST_F(ReadMailTest, ABodyInMimePartItemsIsAWarning) {
+  Open(R"({"documents": [
+    {"form": "Memo", "items": {"Subject": "parts", "Body": {"raw": "AAEC", "type": 25}}},
+    {"form": "Task", "items": {"Subject": "parts", "Body": {"raw": "AAEC", "type": 25}}},
+    {"form": "Memo", "items": {"Subject": "mime", "Body": {"mime": "Content-Type: text/plain\r\n\r\nHi\r\n"}}},
+    {"form": "Memo", "items": {"Subject": "text", "Body": "Hi"}},
+    {"form": "Memo", "items": {"Subject": "other raw", "Body": {"raw": "AAEC", "type": 6}}}
+  ]})");
+  const std::string warning = mail::ReadMail(db_, NoteIdOf(0), settings_).BodyWarning;
+  EXPECT_NE(warning.find("Notes MIME part items"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("MIME as DXL"), std::string::npos) << warning;
+  EXPECT_EQ(mail::ReadTask(db_, NoteIdOf(1), settings_).BodyWarning, warning);
+  for (int i : {2, 3, 4}) EXPECT_EQ(mail::ReadMail(db_, NoteIdOf(i), settings_).BodyWarning, "") << i;
+}
+
 TEST(TaskRecord, ClearingKeepsIsRead) {
   mail::TaskRecord task;
   task.Subject = "s";
