@@ -156,7 +156,10 @@ StoreWriter::StoreWriter(const std::string& store_path) : store_path_(store_path
     Fail("cannot open the new store");
   // The file is private until renamed, and renamed only when complete: no
   // journal is needed to keep it consistent.
-  Exec("PRAGMA page_size = 4096");
+  // 16 KiB pages: a store is written once, front to back, and each page
+  // costs the pager a cache slot, a spill and a write call; with a quarter
+  // as many pages the import spends far less time writing (bench-dxl).
+  Exec("PRAGMA page_size = 16384");
   Exec("PRAGMA journal_mode = OFF");
   Exec("PRAGMA synchronous = OFF");
   // Rows are appended in key order but for the UNID index: 16 MiB of page
