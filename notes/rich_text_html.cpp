@@ -1,9 +1,9 @@
 #include "notes/rich_text_html.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
+#include "sys/digits.h"
 #include "sys/utf16.h"
 
 namespace notes {
@@ -170,14 +170,15 @@ std::string SafeFontName(std::string_view font) {
 
 std::string RunStyle(const LNRTElement& run) {
   std::string style;
-  char buffer[32];
   if (run.Color >= 0) {
-    std::snprintf(buffer, sizeof buffer, "color:#%06X;", static_cast<unsigned>(run.Color & 0xFFFFFF));
-    style += buffer;
+    style += "color:#";
+    sys::AppendHex(style, static_cast<unsigned>(run.Color & 0xFFFFFF), 6);
+    style += ';';
   }
   if (run.PointSize > 0) {
-    std::snprintf(buffer, sizeof buffer, "font-size:%upt;", static_cast<unsigned>(run.PointSize));
-    style += buffer;
+    style += "font-size:";
+    sys::AppendDecimal(style, static_cast<unsigned>(run.PointSize));
+    style += "pt;";
   }
   std::string font = SafeFontName(run.Font);
   if (!font.empty()) style += "font-family:'" + font + "';";
@@ -207,9 +208,9 @@ const char* ExtensionOf(const std::string& format) {
 }
 
 std::string Hex8(uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(value));
-  return buffer;
+  std::string text;
+  sys::AppendHex(text, value, 8);
+  return text;
 }
 
 // The notes:// address of a document link: replica ID, view UNID ("0" for
