@@ -1,6 +1,7 @@
 #include "notes/rich_text_html.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "sys/digits.h"
@@ -48,9 +49,18 @@ void AppendEscapedCharacter(std::string& out, std::string_view ch) {
 
 // Whether an ASCII byte stands for itself in HTML text: a visible
 // character other than the ones escaped (a blank may become a line break).
-bool IsPlainAscii(unsigned char c) {
+constexpr bool IsPlainAsciiByRule(unsigned char c) {
   return c > 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
 }
+
+// The same answer looked up, for the loop over every character of a text.
+constexpr auto kPlainAscii = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = IsPlainAsciiByRule(static_cast<unsigned char>(c));
+  return table;
+}();
+
+bool IsPlainAscii(unsigned char c) { return kPlainAscii[c]; }
 
 // The length of the run at `pos` of plain ASCII characters and valid UTF-8
 // sequences, which HTML text takes unchanged.
@@ -109,13 +119,19 @@ class HtmlOutput {
         pos += run;
         continue;
       }
+      char c = text[pos];
+      if (c == ' ' && column_ < kWrapColumn) {
+        html_ += ' ';
+        ++column_;
+        ++pos;
+        continue;
+      }
       size_t len = sys::Utf8SequenceLength(text, pos);
       if (len == 0) {
         Raw("\xEF\xBF\xBD");  // U+FFFD for a byte that is not UTF-8
         ++pos;
         continue;
       }
-      char c = text[pos];
       if (c == '\r' || c == '\n') {
         if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
         Raw("<br>\r\n");
