@@ -73,31 +73,23 @@ TEST(CivilTime, UtcMomentIsTimegmAlsoForFieldsOutOfRange) {
 // The same local fields name another moment in another zone, also when
 // the answer for them was kept a moment before.
 TEST(CivilTime, LocalMomentFollowsTheZone) {
-  const auto ask = [](int hour) {
+  // The moment and UTC offset of 4 July 2009 at `hour`, local time.
+  const auto ask = [](int hour, std::time_t (*convert)(std::tm*)) {
     std::tm fields{};
     fields.tm_year = 2009 - 1900;
     fields.tm_mon = 6;
     fields.tm_mday = 4;
     fields.tm_hour = hour;
     fields.tm_isdst = -1;
-    const std::time_t t = sys::LocalMoment(&fields);
+    const std::time_t t = convert(&fields);
     return std::make_pair(t, fields.tm_gmtoff);
   };
   for (const char* zone : {"UTC", "America/New_York", "Asia/Kolkata", "UTC"}) {
     SCOPED_TRACE(zone);
     ScopedTimeZone scoped(zone);
-    for (int round = 0; round < 2; ++round) {
-      for (const int hour : {12, 12, 26}) {
-        std::tm want{};
-        want.tm_year = 2009 - 1900;
-        want.tm_mon = 6;
-        want.tm_mday = 4;
-        want.tm_hour = hour;
-        want.tm_isdst = -1;
-        const std::time_t t = std::mktime(&want);
-        EXPECT_EQ(ask(hour), std::make_pair(t, want.tm_gmtoff));
-      }
-    }
+    for (int round = 0; round < 2; ++round)
+      for (const int hour : {12, 12, 26})
+        EXPECT_EQ(ask(hour, sys::LocalMoment), ask(hour, std::mktime)) << hour;
   }
 }
 
