@@ -1,17 +1,19 @@
 #include "sys/digits.h"
 
-#include <charconv>
-
 namespace sys {
 namespace {
 
-void AppendDigits(std::string& out, std::uint64_t value, int width, int base) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
-  const int count = static_cast<int>(end - digits);
-  if (count < width) out.append(static_cast<size_t>(width - count), '0');
-  for (const char* d = digits; d != end; ++d)
-    out.push_back(*d >= 'a' ? static_cast<char>(*d - 'a' + 'A') : *d);
+// Appends `value` in `base`, with leading zeros up to `width` digits.
+void AppendDigits(std::string& out, std::uint64_t value, int width, unsigned base) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char digits[64];
+  char* start = digits + sizeof digits;
+  do {
+    *--start = kDigits[value % base];
+    value /= base;
+  } while (value != 0);
+  while (digits + sizeof digits - start < width && start > digits) *--start = '0';
+  out.append(start, static_cast<size_t>(digits + sizeof digits - start));
 }
 
 }  // namespace
