@@ -12,6 +12,7 @@ namespace {
 // blank between the pieces, none at the ends.
 std::string OneLine(const std::string& text) {
   std::string line;
+  line.reserve(text.size());
   bool blank = false;
   for (char c : text) {
     if (c == '\r' || c == '\n' || c == '\t') {

@@ -47,6 +47,12 @@ std::string RemoveControlCharacters(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      out += IsControlCharacter(byte) ? ' ' : static_cast<char>(byte);
+      ++pos;
+      continue;
+    }
     const size_t len = sys::Utf8SequenceLength(text, pos);
     if (len == 0) {
       sys::AppendUtf8(out, 0xFFFD);

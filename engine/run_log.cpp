@@ -1,5 +1,6 @@
 #include "engine/run_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -56,15 +57,16 @@ void RunLog::Write(std::string_view text) {
     block_->Text += text;
   else if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text))
     app_.LogWriteFailed = true;
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c != '\n') {
-      current_line_ += c;
-      continue;
+  // The recent lines keep the text without its carriage returns.
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    current_line_.append(text.substr(pos, end - pos));
+    if (end < text.size() && text[end] == '\n') {
+      if (!current_line_.empty()) recent_lines_.push_back(std::move(current_line_));
+      current_line_.clear();
+      if (recent_lines_.size() > kRecentLines) recent_lines_.pop_front();
     }
-    if (!current_line_.empty()) recent_lines_.push_back(std::move(current_line_));
-    current_line_.clear();
-    if (recent_lines_.size() > kRecentLines) recent_lines_.pop_front();
+    pos = end + 1;
   }
 }
 

@@ -2,16 +2,22 @@
 
 #include <cstdio>
 
+#include "sys/digits.h"
+
 std::string LNReplicaID::GetText() const {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "%08X:%08X", First, Second);
-  return buffer;
+  std::string text;
+  text.reserve(17);
+  sys::AppendHex(text, First, 8);
+  text += ':';
+  sys::AppendHex(text, Second, 8);
+  return text;
 }
 
 std::string LNUniversalID::GetText() const {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%08X%08X%08X%08X", File[0], File[1], Note[0], Note[1]);
-  return buffer;
+  std::string text;
+  text.reserve(32);
+  for (const uint32_t word : {File[0], File[1], Note[0], Note[1]}) sys::AppendHex(text, word, 8);
+  return text;
 }
 
 namespace ln {

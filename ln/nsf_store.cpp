@@ -199,7 +199,7 @@ LNSTATUS NsfStore::Open(const std::string& path, std::shared_ptr<NsfStore>* stor
 
   std::shared_ptr<NsfStore> opened(new NsfStore());
   int rc = sqlite3_open_v2(StoreUri(path).c_str(), &opened->db_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE;
   sqlite3_extended_result_codes(opened->db_, 1);

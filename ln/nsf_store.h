@@ -143,6 +143,9 @@ class NsfStore {
   [[noreturn]] void Fail(int rc) const;
 
   sqlite3* db_ = nullptr;
+  // Every use of db_ and its statements after Open holds this lock, so the
+  // connection is opened without SQLite's own mutex, which would otherwise
+  // be taken again for every column read.
   std::mutex mutex_;
   DatabaseInfo info_;
   std::vector<std::unique_ptr<Statement>> statements_;

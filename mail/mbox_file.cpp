@@ -1,5 +1,7 @@
 #include "mail/mbox_file.h"
 
+#include "sys/civil_time.h"
+#include "sys/digits.h"
 #include "sys/whole_file.h"
 
 #include <fcntl.h>
@@ -60,14 +62,25 @@ std::string StandardMboxSeparator(std::string_view sender_address, std::time_t d
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm utc{};
-  gmtime_r(&date, &utc);
-  char when[64];
-  std::snprintf(when, sizeof when, "%s %s %2d %02d:%02d:%02d %d", kDays[utc.tm_wday % 7], kMonths[utc.tm_mon % 12],
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, utc.tm_year + 1900);
+  if (!sys::UtcFields(date, &utc)) sys::UtcFields(0, &utc);
   std::string line = "From ";
   line += sender_address.empty() ? std::string_view("MAILER-DAEMON") : sender_address;
   line += ' ';
-  line += when;
+  line += kDays[utc.tm_wday % 7];
+  line += ' ';
+  line += kMonths[utc.tm_mon % 12];
+  line += utc.tm_mday < 10 ? "  " : " ";
+  sys::AppendDecimal(line, static_cast<unsigned>(utc.tm_mday));
+  line += ' ';
+  for (const int part : {utc.tm_hour, utc.tm_min}) {
+    sys::AppendDecimal(line, static_cast<unsigned>(part), 2);
+    line += ':';
+  }
+  sys::AppendDecimal(line, static_cast<unsigned>(utc.tm_sec), 2);
+  line += ' ';
+  const int year = utc.tm_year + 1900;
+  if (year < 0) line += '-';
+  sys::AppendDecimal(line, static_cast<unsigned>(year < 0 ? -year : year));
   return line;
 }
 
@@ -198,9 +211,13 @@ bool MboxFile::AppendEntry(std::string_view entry) {
 }
 
 bool MboxFile::AppendDatedNow(std::string_view message, const sys::CodePage& ansi) {
+  // The local day is looked up once a second at most: localtime_r takes
+  // the C library's time-zone lock.
   const std::time_t now = std::time(nullptr);
+  if (now == date_second_ && &ansi == date_code_page_) return Append(message, date_text_);
   std::tm local{};
   localtime_r(&now, &local);
+  date_second_ = now;
   if (local.tm_yday != date_day_ || local.tm_year != date_year_ || &ansi != date_code_page_) {
     date_text_ = MboxDateText(local, ansi);
     date_code_page_ = &ansi;

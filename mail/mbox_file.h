@@ -100,6 +100,7 @@ class MboxFile {
   // The separator date of AppendDatedNow and the day and code page it was
   // made for.
   std::string date_text_;
+  std::time_t date_second_ = -1;
   int date_day_ = -1;
   int date_year_ = -1;
   const sys::CodePage* date_code_page_ = nullptr;

@@ -10,6 +10,7 @@
 #include "mail/utf8_encoded_word.h"
 #include "mime/mime.h"
 #include "notes/document_link.h"
+#include "sys/civil_time.h"
 #include "sys/whole_file.h"
 
 namespace mail {
@@ -263,7 +264,7 @@ std::time_t MessageTime(std::string_view date_text) {
   local.tm_min = minute;
   local.tm_sec = second;
   local.tm_isdst = -1;
-  const std::time_t moment = std::mktime(&local);
+  const std::time_t moment = sys::LocalMoment(&local);
   return moment == static_cast<std::time_t>(-1) ? std::time(nullptr) : moment;
 }
 

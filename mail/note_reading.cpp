@@ -6,6 +6,7 @@
 
 #include "mime/mime_header.h"
 #include "notes/attachment.h"
+#include "sys/digits.h"
 
 namespace mail {
 
@@ -92,9 +93,10 @@ std::string MessageIdOf(const LNDatabase& database, const LNMailMessage& mail) {
     const LNUniversalID unid = mail.GetUniversalID();
     if (unid.IsNull()) return {};
     const LNReplicaID replica = database.GetReplicaID();
-    char id[96];
-    std::snprintf(id, sizeof id, "<%s.%08X%08X@notes.invalid>", unid.GetText().c_str(), replica.First,
-                  replica.Second);
+    std::string id = "<" + unid.GetText() + ".";
+    sys::AppendHex(id, replica.First, 8);
+    sys::AppendHex(id, replica.Second, 8);
+    id += "@notes.invalid>";
     return id;
   } catch (const std::exception&) {
     return {};

@@ -1,5 +1,6 @@
 #include "mail/standard_message.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "mail/original_mime.h"
 #include "mime/mime.h"
 #include "notes/document_link.h"
+#include "sys/utf16.h"
 
 namespace mail {
 namespace {
@@ -121,31 +123,31 @@ void AddAttachments(mime::CMimeMessage& message, const std::vector<const notes::
 std::string WithCrLfLineEnds(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 32);
-  // Copies the runs between line ends whole.
+  // Copies the runs between line ends whole. The next CR and the next LF
+  // are each looked for again only once passed.
+  std::size_t next_cr = text.find('\r'), next_lf = text.find('\n');
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t run = i;
-    while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
-    out.append(text.data() + run, i - run);
-    if (i == text.size()) break;
+    if (next_cr < i) next_cr = text.find('\r', i);
+    if (next_lf < i) next_lf = text.find('\n', i);
+    const std::size_t end = std::min({next_cr, next_lf, text.size()});
+    out.append(text.data() + i, end - i);
+    if (end == text.size()) break;
     out += "\r\n";
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    ++i;
+    i = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   return out;
 }
 
 std::string_view BodyTransferEncoding(std::string_view text) {
   bool ascii = true;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\n') {
-      const std::string_view line = text.substr(line_start, i - line_start);
-      if (line.size() > kMaxLineOctets + 1 || line.rfind("From ", 0) == 0) return "quoted-printable";
-      line_start = i + 1;
-    } else if (static_cast<unsigned char>(text[i]) >= 0x80) {
-      ascii = false;
-    }
+  for (std::size_t line_start = 0;;) {
+    const std::size_t end = std::min(text.find('\n', line_start), text.size());
+    const std::string_view line = text.substr(line_start, end - line_start);
+    if (line.size() > kMaxLineOctets + 1 || line.rfind("From ", 0) == 0) return "quoted-printable";
+    ascii = ascii && sys::IsAscii(line);
+    if (end == text.size()) break;
+    line_start = end + 1;
   }
   return ascii ? "7bit" : "8bit";
 }

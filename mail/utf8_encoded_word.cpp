@@ -4,19 +4,10 @@
 #include "sys/utf16.h"
 
 namespace mail {
-namespace {
-
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-}  // namespace
 
 std::string MakeUtf8EncodedWord(std::string_view text) {
   std::string encoded =
-      IsAscii(text) ? mime::EncodeBase64Text(text) : mime::EncodeBase64Text(sys::SanitizeUtf8(text));
+      sys::IsAscii(text) ? mime::EncodeBase64Text(text) : mime::EncodeBase64Text(sys::SanitizeUtf8(text));
   std::string word;
   word.reserve(encoded.size() + 12);
   word += "=?utf-8?B?";

@@ -1,12 +1,12 @@
 // Header fields, parameters, boundaries and serialisation of a header.
 #include "mime/mime_header.h"
 
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "mime/mime_char.h"
 #include "mime/mime_environment.h"
+#include "sys/digits.h"
 
 namespace mime {
 
@@ -133,8 +133,12 @@ void CMimeHeader::SetBoundary() {
   ++part_counter;
   const int r1 = MimeEnvironment::NextRandom();
   const int r2 = MimeEnvironment::NextRandom();
-  char boundary[80];
-  std::snprintf(boundary, sizeof boundary, "__=_Part_Boundary_%03d_%06d.%06d", part_counter, r2, r1);
+  std::string boundary = "__=_Part_Boundary_";
+  sys::AppendDecimal(boundary, static_cast<unsigned>(part_counter), 3);
+  boundary += '_';
+  sys::AppendDecimal(boundary, static_cast<unsigned>(r2), 6);
+  boundary += '.';
+  sys::AppendDecimal(boundary, static_cast<unsigned>(r1), 6);
   if (part_counter >= 9) part_counter = 0;
   SetBoundary(boundary);
 }

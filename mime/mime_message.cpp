@@ -1,9 +1,11 @@
 // The message entity and its Date field.
 #include "mime/mime_message.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "sys/civil_time.h"
+#include "sys/digits.h"
 
 namespace mime {
 
@@ -24,22 +26,34 @@ std::string CMimeMessage::FormatDate(int year, int month, int day, int hour, int
   parts.tm_min = minute;
   parts.tm_sec = second;
   parts.tm_isdst = -1;
-  const std::time_t t = std::mktime(&parts);
+  // mktime leaves the normalised local fields and their offset in parts.
+  const std::time_t t = sys::LocalMoment(&parts);
   if (t < 0) return {};
-
-  std::tm local{};
-  std::tm utc{};
-  if (!localtime_r(&t, &local) || !gmtime_r(&t, &utc)) return {};
-  int days = local.tm_mday - utc.tm_mday;
-  if (days > 1) days = -1;
-  if (days < -1) days = 1;
-  int offset = (days * 24 + local.tm_hour - utc.tm_hour) * 60 + local.tm_min - utc.tm_min;
+  const std::tm& local = parts;
+  // The offset in whole minutes between the local and the UTC clock
+  // reading of the moment (seconds of either reading left out).
+  const auto minute_of = [](long long seconds) { return seconds / 60 - (seconds % 60 < 0); };
+  const int offset = static_cast<int>(minute_of(t + local.tm_gmtoff) - minute_of(t));
 
   const int magnitude = std::abs(offset);
-  char text[40];
-  std::snprintf(text, sizeof text, "%s, %d %s %d %02d:%02d:%02d %c%02d%02d", kWeekdays[local.tm_wday % 7],
-                local.tm_mday, kMonths[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour, local.tm_min,
-                local.tm_sec, offset >= 0 ? '+' : '-', magnitude / 60, magnitude % 60);
+  std::string text;
+  text.reserve(32);
+  text += kWeekdays[local.tm_wday % 7];
+  text += ", ";
+  sys::AppendDecimal(text, static_cast<unsigned>(local.tm_mday));
+  text += ' ';
+  text += kMonths[local.tm_mon % 12];
+  text += ' ';
+  sys::AppendDecimal(text, static_cast<unsigned>(local.tm_year + 1900));
+  text += ' ';
+  for (const int part : {local.tm_hour, local.tm_min}) {
+    sys::AppendDecimal(text, static_cast<unsigned>(part), 2);
+    text += ':';
+  }
+  sys::AppendDecimal(text, static_cast<unsigned>(local.tm_sec), 2);
+  text += offset >= 0 ? " +" : " -";
+  sys::AppendDecimal(text, static_cast<unsigned>(magnitude / 60), 2);
+  sys::AppendDecimal(text, static_cast<unsigned>(magnitude % 60), 2);
   return text;
 }
 

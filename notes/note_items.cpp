@@ -1,9 +1,11 @@
 #include "notes/note_items.h"
 
-#include <cstdio>
 #include <ctime>
+#include <iterator>
 
 #include "notes/address_translation.h"
+#include "sys/civil_time.h"
+#include "sys/digits.h"
 #include "sys/utf16.h"
 
 namespace notes {
@@ -24,7 +26,7 @@ bool LocalOffsetAt(const LNDatetime& value, LNINT* minutes) {
   parts.tm_hour = hour;
   parts.tm_min = minute;
   parts.tm_sec = second;
-  const std::time_t moment = timegm(&parts);
+  const std::time_t moment = sys::UtcMoment(parts);
   std::tm local{};
   if (!localtime_r(&moment, &local)) return false;
   *minutes = static_cast<LNINT>(local.tm_gmtoff / 60);
@@ -71,10 +73,14 @@ std::string NotesDateText(const LNDatetime& value) {
   LNINT month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
   value.GetDate(&month, &day, &year);
   value.GetTime(&hour, &minute, &second);
-  char text[96];
-  std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%d", static_cast<int>(month), static_cast<int>(day),
-                static_cast<int>(year), static_cast<int>(hour), static_cast<int>(minute),
-                static_cast<int>(second));
+  std::string text;
+  text.reserve(20);
+  const LNINT parts[] = {month, day, year, hour, minute, second};
+  for (size_t i = 0; i < std::size(parts); ++i) {
+    if (i > 0) text += i == 3 ? ' ' : i < 3 ? '/' : ':';
+    if (parts[i] < 0) text += '-';
+    sys::AppendDecimal(text, static_cast<std::uint64_t>(parts[i] < 0 ? -static_cast<long long>(parts[i]) : parts[i]));
+  }
   return text;
 }
 

@@ -1,9 +1,10 @@
 #include "notes/rich_text_html.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <exception>
 
+#include "sys/digits.h"
 #include "sys/utf16.h"
 
 namespace notes {
@@ -48,9 +49,18 @@ void AppendEscapedCharacter(std::string& out, std::string_view ch) {
 
 // Whether an ASCII byte stands for itself in HTML text: a visible
 // character other than the ones escaped (a blank may become a line break).
-bool IsPlainAscii(unsigned char c) {
+constexpr bool IsPlainAsciiByRule(unsigned char c) {
   return c > 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
 }
+
+// The same answer looked up, for the loop over every character of a text.
+constexpr auto kPlainAscii = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = IsPlainAsciiByRule(static_cast<unsigned char>(c));
+  return table;
+}();
+
+bool IsPlainAscii(unsigned char c) { return kPlainAscii[c]; }
 
 // The length of the run at `pos` of plain ASCII characters and valid UTF-8
 // sequences, which HTML text takes unchanged.
@@ -109,13 +119,19 @@ class HtmlOutput {
         pos += run;
         continue;
       }
+      char c = text[pos];
+      if (c == ' ' && column_ < kWrapColumn) {
+        html_ += ' ';
+        ++column_;
+        ++pos;
+        continue;
+      }
       size_t len = sys::Utf8SequenceLength(text, pos);
       if (len == 0) {
         Raw("\xEF\xBF\xBD");  // U+FFFD for a byte that is not UTF-8
         ++pos;
         continue;
       }
-      char c = text[pos];
       if (c == '\r' || c == '\n') {
         if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
         Raw("<br>\r\n");
@@ -170,14 +186,15 @@ std::string SafeFontName(std::string_view font) {
 
 std::string RunStyle(const LNRTElement& run) {
   std::string style;
-  char buffer[32];
   if (run.Color >= 0) {
-    std::snprintf(buffer, sizeof buffer, "color:#%06X;", static_cast<unsigned>(run.Color & 0xFFFFFF));
-    style += buffer;
+    style += "color:#";
+    sys::AppendHex(style, static_cast<unsigned>(run.Color & 0xFFFFFF), 6);
+    style += ';';
   }
   if (run.PointSize > 0) {
-    std::snprintf(buffer, sizeof buffer, "font-size:%upt;", static_cast<unsigned>(run.PointSize));
-    style += buffer;
+    style += "font-size:";
+    sys::AppendDecimal(style, static_cast<unsigned>(run.PointSize));
+    style += "pt;";
   }
   std::string font = SafeFontName(run.Font);
   if (!font.empty()) style += "font-family:'" + font + "';";
@@ -207,9 +224,9 @@ const char* ExtensionOf(const std::string& format) {
 }
 
 std::string Hex8(uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(value));
-  return buffer;
+  std::string text;
+  sys::AppendHex(text, value, 8);
+  return text;
 }
 
 // The notes:// address of a document link: replica ID, view UNID ("0" for

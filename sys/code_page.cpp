@@ -75,12 +75,6 @@ class IconvHandle {
   iconv_t cd_;
 };
 
-bool IsAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 UnknownCodePage::UnknownCodePage(const std::string& name)
@@ -98,7 +92,7 @@ std::string CodePage::NameFromEnvironment() {
 }
 
 std::string CodePage::FromUtf8(std::string_view utf8) const {
-  if (IsAscii(utf8)) return std::string(utf8);
+  if (sys::IsAscii(utf8)) return std::string(utf8);
   IconvHandle cd(name_, "UTF-8");
   std::string out;
   out.reserve(utf8.size());
@@ -128,7 +122,7 @@ std::string CodePage::FromUtf8(std::string_view utf8) const {
 }
 
 std::string CodePage::ToUtf8(std::string_view ansi) const {
-  if (IsAscii(ansi)) return std::string(ansi);
+  if (sys::IsAscii(ansi)) return std::string(ansi);
   IconvHandle cd("UTF-8", name_);
   std::string out;
   out.reserve(ansi.size() * 2);

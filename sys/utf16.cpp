@@ -1,6 +1,23 @@
 #include "sys/utf16.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace sys {
+
+bool IsAscii(std::string_view text) {
+  // Eight bytes at a time: the high bits of all of them at once.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & kHighBits) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
 
 size_t Utf8SequenceLength(std::string_view text, size_t pos) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -56,14 +73,21 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string Utf8ToUtf16LE(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() * 2);
-  auto unit = [&out](char32_t u) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
+  // No UTF-8 byte gives more than two bytes of UTF-16: one byte gives one
+  // unit, two or three bytes one unit, four bytes two units, and a byte
+  // that is not UTF-8 one replacement unit.
+  std::string out(utf8.size() * 2, '\0');
+  char* to = out.data();
+  const auto unit = [&to](char32_t u) {
+    *to++ = static_cast<char>(u & 0xFF);
+    *to++ = static_cast<char>(u >> 8);
   };
   for (size_t pos = 0; pos < utf8.size();) {
-    size_t len = Utf8SequenceLength(utf8, pos);
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      unit(static_cast<unsigned char>(utf8[pos++]));
+      continue;
+    }
+    const size_t len = Utf8SequenceLength(utf8, pos);
     char32_t cp = len ? DecodeUtf8(utf8, pos, len) : 0xFFFD;
     pos += len ? len : 1;
     if (cp >= 0x10000) {
@@ -74,6 +98,7 @@ std::string Utf8ToUtf16LE(std::string_view utf8) {
       unit(cp);
     }
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
@@ -90,16 +115,22 @@ size_t Utf16Length(std::string_view utf8) {
 std::string SanitizeUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  size_t kept = 0;  // the start of the valid run not yet copied
   for (size_t pos = 0; pos < text.size();) {
-    size_t len = Utf8SequenceLength(text, pos);
-    if (len) {
-      out.append(text.substr(pos, len));
-      pos += len;
-    } else {
-      out += "\xEF\xBF\xBD";
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
+      continue;
     }
+    const size_t len = Utf8SequenceLength(text, pos);
+    if (len) {
+      pos += len;
+      continue;
+    }
+    out.append(text.substr(kept, pos - kept));
+    out += "\xEF\xBF\xBD";
+    kept = ++pos;
   }
+  out.append(text.substr(kept));
   return out;
 }
 

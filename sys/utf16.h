@@ -8,6 +8,9 @@
 
 namespace sys {
 
+// Whether every byte of `text` is below 0x80.
+bool IsAscii(std::string_view text);
+
 // Length of the valid UTF-8 sequence starting at `pos`, or 0 when the bytes
 // there are not one (stray continuation byte, overlong form, surrogate, cut).
 size_t Utf8SequenceLength(std::string_view text, size_t pos);

@@ -84,9 +84,16 @@ TEST(StandardBody, TransferEncodingAndLineEnds) {
       {"a\r\n>From quoted\r\n", "7bit"},
       {std::string(999, 'x') + "\r\n", "quoted-printable"},
       {std::string(998, 'x') + "\r\n", "7bit"},
+      {"short\r\n" + std::string(20, 'x') + "\xC3\xBC", "8bit"},
+      {"Gr\xC3\xBC\r\n\r\nFrom x", "quoted-printable"},
   };
   for (const auto& [text, encoding] : cases) EXPECT_EQ(mail::BodyTransferEncoding(text), encoding) << text.substr(0, 20);
-  EXPECT_EQ(mail::WithCrLfLineEnds("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
+  const std::pair<std::string_view, std::string_view> line_ends[] = {
+      {"a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd"}, {"\r\r\n\n", "\r\n\r\n\r\n"},
+      {"end\r", "end\r\n"},                  {"", ""},
+      {"no line end", "no line end"},        {"\n\rx\r\n\r", "\r\n\r\nx\r\n\r\n"},
+  };
+  for (const auto& [text, crlf] : line_ends) EXPECT_EQ(mail::WithCrLfLineEnds(text), crlf) << text;
 }
 
 TEST(StandardMbox, SeparatorAndEntry) {

@@ -70,6 +70,13 @@ TEST(SetDate, NegativeHalfHourZone) {
   EXPECT_EQ(Date(2009, 7, 10, 8, 0, 0), "Fri, 10 Jul 2009 08:00:00 -0230");
 }
 
+// Liberia kept an offset of -0:44:30 until 1972: whole minutes of the two
+// clock readings, as before.
+TEST(SetDate, ZoneWhoseOffsetHasSeconds) {
+  ScopedTimeZone zone("Africa/Monrovia");
+  EXPECT_EQ(Date(1971, 6, 1, 12, 0, 0), "Tue, 1 Jun 1971 12:00:00 -0044");
+}
+
 TEST(SetDate, OutOfRangePartsAreNormalised) {
   ScopedTimeZone zone("UTC");
   EXPECT_EQ(Date(2009, 2, 30, 25, 0, 0), "Tue, 3 Mar 2009 01:00:00 +0000");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mime/mime.h"
+#include "tests/support/scoped_time_zone.h"
 
 namespace mime_test {
 
@@ -60,31 +61,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
   }
 }
 
-}  // namespace mime_test
-
-#include <cstdlib>
-#include <ctime>
-#include <optional>
-
-namespace mime_test {
-
 // Sets TZ for the life of the object and puts the old value back.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_) ::setenv("TZ", old_->c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using ScopedTimeZone = testing_support::ScopedTimeZone;
 
 // Serialises into a buffer of exactly GetLength bytes.
 inline std::string StoreExact(const mime::CMimeHeader& entity, std::int64_t* result = nullptr) {

@@ -14,6 +14,20 @@ TEST(Utf16, EncodesLittleEndianWithSurrogates) {
   EXPECT_EQ(sys::Utf8ToUtf16LE("\xFF"), std::string("\xFD\xFF", 2));
 }
 
+// A byte of 0x80 or above anywhere, also inside or after the words read
+// eight bytes at a time.
+TEST(Utf16, TellsAsciiFromNonAscii) {
+  for (size_t size = 0; size < 20; ++size) {
+    const std::string ascii(size, '\x7F');
+    EXPECT_TRUE(sys::IsAscii(ascii)) << size;
+    for (size_t at = 0; at < size; ++at) {
+      std::string text = ascii;
+      text[at] = '\x80';
+      EXPECT_FALSE(sys::IsAscii(text)) << size << " " << at;
+    }
+  }
+}
+
 TEST(Utf16, CountsCodeUnits) {
   EXPECT_EQ(sys::Utf16Length(""), 0u);
   EXPECT_EQ(sys::Utf16Length("ab\xC3\xBC"), 3u);

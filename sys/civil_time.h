@@ -1,0 +1,26 @@
+// Calendar fields and moments without the C library's time-zone lock.
+#pragma once
+
+#include <ctime>
+
+namespace sys {
+
+// The calendar fields of a moment in UTC, as gmtime_r gives them (with
+// tm_wday and tm_yday), worked out by arithmetic: gmtime_r takes the C
+// library's time-zone lock, which parallel conversions would queue on.
+// False for a moment outside the years -32767 to 32767.
+bool UtcFields(std::time_t moment, std::tm* fields);
+
+// The moment of calendar fields read as UTC, as timegm gives it for fields
+// in or out of their ranges (14 o'clock on day 32 is a day later), without
+// changing the fields.
+std::time_t UtcMoment(const std::tm& fields);
+
+// mktime of local calendar fields: `fields` gets the normalised local
+// fields (tm_wday, tm_isdst, tm_gmtoff...). The last answer of the calling
+// thread is kept for the same fields and the same TZ, since the same date
+// is asked for several times while one message is written. -1 when the
+// time cannot be represented.
+std::time_t LocalMoment(std::tm* fields);
+
+}  // namespace sys
