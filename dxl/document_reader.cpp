@@ -2,13 +2,13 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "dxl/dxl_datetime.h"
 #include "dxl/dxl_values.h"
 #include "ln/ln_item.h"
 #include "ln/nsf_format.h"
+#include "sys/digits.h"
 
 namespace dxl {
 namespace {
@@ -424,9 +424,13 @@ void DocumentReader::FinishDocument() {
 void DocumentReader::NoteBodyNotImported() {
   for (const ln::AssembledItem& item : document_.Items)
     if (item.Type == LNITEMTYPE_MIME_MESSAGE) return;  // a <mime> came along too
-  char note_id[16];
-  std::snprintf(note_id, sizeof note_id, "%X", static_cast<unsigned>(document_.NoteId));
-  const std::string name = unid_ ? "document " + unid_->GetText() : std::string("document with note ID ") + note_id;
+  std::string name = "document ";
+  if (unid_) {
+    name += unid_->GetText();
+  } else {
+    name += "with note ID ";
+    sys::AppendHex(name, document_.NoteId);
+  }
   notes_.Add(name + ": MIME part items exported as raw item data were kept as raw items, so its body was "
                     "not imported; export the documents again with MIME as DXL (the exporter's MIMEOption "
                     "set to 0, MIMEOPTION_DXL) to import such mails with their MIME",
