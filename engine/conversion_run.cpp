@@ -239,7 +239,7 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
       log.WriteLineAndEvent("ERROR: Folder path :\t " + database_folder + " cannot be created");
       log.CountError();
     }
-    exporter.Catalogue = exporter.BuildFolderCatalogue();
+    exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueStop::Whole);
     for (const FolderEntry& entry : exporter.Catalogue) outcome.Folders.push_back(entry.Name);
     // A stop inside a folder ends the whole run, not just this database.
     outcome.Stopped = ExportAllFolders(exporter, database_folder, outcome.FoldersLeft) == 0;

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue() {
+std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueStop stop) {
   std::vector<FolderEntry> catalogue;
   // Only the preview shows the catalogue's progress.
   sys::MessageTarget* target = app_.PreviewMode == 1 ? ProgressTarget : nullptr;
@@ -17,7 +17,7 @@ std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue() {
     const LNINT count = views.GetCount();
     bar.SetRange(target, count);
     bar.SetPos(target, 0);
-    for (LNINT i = 0; i < count && app_.TaskRunning != 0; ++i) {
+    for (LNINT i = 0; i < count && (stop == CatalogueStop::Whole || app_.TaskRunning != 0); ++i) {
       if (i % 10 == 0) bar.SetPos(target, i);
       LNViewFolder view = views[i];
       // The name, type and folder flag are known without opening; a view

@@ -88,8 +88,11 @@ class NsfExporter {
   const std::string& DatabasePath() const { return database_path_; }
 
   // The views and folders of the open database that are exported, in
-  // database order.
-  std::vector<FolderEntry> BuildFolderCatalogue();
+  // database order. A stoppable catalogue (the preview scan's) ends early
+  // when the user stops the task; a conversion's is always whole, so that
+  // a stop is taken between its folders and counts the folders left.
+  enum class CatalogueStop { Stoppable, Whole };
+  std::vector<FolderEntry> BuildFolderCatalogue(CatalogueStop stop);
 
   // Converts one view or folder into files in `folder_path` (ending in
   // "/"); 0 when the user stopped the run during it, 1 otherwise.

@@ -216,12 +216,19 @@ TEST_F(ParallelRun, AStopEndsEveryWorkerAfterItsDocumentAndTheSummaryCountsWhatW
     EXPECT_EQ(Count(block, "Dumping Folder :"), Count(block, folder)) << block;
     EXPECT_EQ(Count(block, "Database Extracted Successfully"), 1u);
     folders_left += kFoldersPerDatabase - Count(block, "Dumping Folder :");
-    // A worker stops after a whole document, or between two folders.
-    stopped_inside += Count(block, " entries of this folder not converted");
+    // A worker stops after a whole document, or between two folders (also
+    // before its first one); a database left unfinished is never marked
+    // finished.
+    const size_t inside = Count(block, " entries of this folder not converted");
+    stopped_inside += inside;
+    if (inside > 0 || Count(block, "Dumping Folder :") < kFoldersPerDatabase) {
+      EXPECT_EQ(Count(block, "Finished-marker written"), 0u) << block;
+    }
   }
   EXPECT_GE(stopped_inside, 1u);
   EXPECT_NE(run.Log.find(std::to_string(folders_left) + " folders not converted", summary),
-            std::string::npos);
+            std::string::npos)
+      << run.Log.substr(summary);
   EXPECT_EQ(run.Log.find("Processing NSF File: " + list.back()), std::string::npos);
   // No worker's count was lost: one per warning and error line.
   EXPECT_EQ(run.Warnings, Count(run.Log, "WARNING:"));
