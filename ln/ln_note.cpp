@@ -77,6 +77,13 @@ LNSTATUS LNAttachment::ReadBytes(std::string& bytes) const {
   return LNNOERROR;
 }
 
+LNSTATUS LNAttachment::ReadBytes(char* out) const {
+  if (!data_) return LNERR_NULL_OBJECT;
+  if (data_->Row.FaultDetach) return LNERR_CANNOT_DETACH;
+  data_->Store->ReadAttachmentInto(data_->Row, out);
+  return LNNOERROR;
+}
+
 LNAttachment LNAttachmentArray::operator[](LNINT index) const {
   if (index < 0 || static_cast<size_t>(index) >= items_.size())
     throw LNError(LNERR_INDEX_OUT_OF_RANGE);

@@ -81,6 +81,9 @@ class LNAttachment {
   // The file's bytes into `bytes`, read from the store without a file in
   // between; the same statuses and checks as Detach.
   LNSTATUS ReadBytes(std::string& bytes) const;
+  // The file's GetSize() bytes straight into `out`, which must hold them;
+  // the same statuses and checks as Detach.
+  LNSTATUS ReadBytes(char* out) const;
 
   void Bind(std::shared_ptr<const LNAttachmentData> data) { data_ = std::move(data); }
 

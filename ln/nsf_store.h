@@ -117,6 +117,9 @@ class NsfStore {
   // The attachment's bytes into `bytes`, read from the store directly, with
   // the same checks as CopyAttachmentToFile.
   void ReadAttachmentBytes(const AttachmentRow& attachment, std::string& bytes);
+  // The attachment's bytes straight into `out`, which holds attachment.Size
+  // bytes, with the same checks (on a failure `out` holds no whole file).
+  void ReadAttachmentInto(const AttachmentRow& attachment, char* out);
   std::vector<AttachmentRow> ReadAttachments(NOTEID note_id);
   // Every view and folder, in database order; read once, then kept.
   const std::vector<ViewRow>& Views();
@@ -133,6 +136,11 @@ class NsfStore {
   // Hands the attachment's bytes to `put` a chunk at a time, then checks
   // their checksum. False when `put` refused a chunk.
   bool ReadAttachmentChunks(const AttachmentRow& attachment,
+                            const std::function<bool(const char*, size_t)>& put);
+  // The reading behind both: each piece is read to where `where` says
+  // (given its offset and size), checked, and handed to `put`.
+  bool ReadAttachmentPieces(const AttachmentRow& attachment,
+                            const std::function<char*(size_t offset, size_t n)>& where,
                             const std::function<bool(const char*, size_t)>& put);
 
   class Statement;

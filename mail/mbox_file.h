@@ -74,6 +74,11 @@ class MboxFile {
   // StandardMboxEntry), with the same checks as Append.
   bool AppendEntry(std::string_view entry);
 
+  // Appends one standard entry: the bytes StandardMboxEntry makes of
+  // `message` and `separator`, written without a copy of the message's
+  // long runs. The same checks as Append.
+  bool AppendStandardEntry(std::string_view message, std::string_view separator);
+
   // Appends one entry dated now, in the ANSI code page `ansi`. The date's
   // text is made once per day, not once per entry.
   bool AppendDatedNow(std::string_view message, const sys::CodePage& ansi);
@@ -97,6 +102,8 @@ class MboxFile {
   long long end_ = 0;
   // The pieces of the entry being written, pointing into its message.
   std::vector<iovec> pieces_;
+  // The short runs of the standard entry being written.
+  std::string short_runs_;
   // The separator date of AppendDatedNow and the day and code page it was
   // made for.
   std::string date_text_;

@@ -2,12 +2,14 @@
 // parts that are the same in both layouts, and the final serialisation.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/log_writer.h"
 #include "mail/message_writer.h"
 #include "mime/mime.h"
+#include "notes/attachment.h"
 
 namespace mail::detail {
 
@@ -19,11 +21,17 @@ void AddItemDump(mime::CMimeMessage& message, std::string_view dump);
 // not; throws std::runtime_error after 32 tries.
 void KeepBoundaryOutOf(mime::CMimeBody& multipart, std::string_view text);
 
+// The bytes of an attached file in a buffer one byte longer than the file,
+// for its part to take (CMimeBody::TakeContentFromBytes) without a copy;
+// null when the message cannot carry the file (kMaxContentBytes or more)
+// or its bytes cannot be had. Raises LNError as the store does.
+std::unique_ptr<unsigned char[]> FetchAttachment(const notes::Attachment& attachment);
+
 // "ERROR: " + name + " is not dump." and one error counted.
 void LogNotDumped(app::LogWriter& log, const std::string& name);
 
-// The serialised message; throws std::runtime_error when it cannot be
-// stored.
-MessageBytes StoreMessage(const mime::CMimeMessage& message);
+// The serialised message, its base64 lines ending in LF alone with
+// `lf_base64_lines`; throws std::runtime_error when it cannot be stored.
+MessageBytes StoreMessage(const mime::CMimeMessage& message, bool lf_base64_lines);
 
 }  // namespace mail::detail

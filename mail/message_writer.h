@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "app/conversion_settings.h"
 #include "app/log_writer.h"
@@ -34,7 +36,22 @@ struct MessageBytes {
 
 // Where a written message goes: it takes the whole message and answers
 // whether every byte reached the output.
-using MessageSink = std::function<bool(std::string_view message)>;
+struct MessageSink {
+  MessageSink() = default;
+  // An output that keeps the message's CR LF line ends.
+  template <class Function,
+            class = std::enable_if_t<std::is_invocable_r_v<bool, Function&, std::string_view>>>
+  MessageSink(Function write) : Write(std::move(write)) {}
+
+  explicit operator bool() const { return static_cast<bool>(Write); }
+  bool operator()(std::string_view message) const { return Write(message); }
+
+  std::function<bool(std::string_view message)> Write;
+  // Whether the output makes every line end LF (a standard MBOX file): the
+  // message's base64 lines are then made with LF alone, so the output need
+  // not rewrite them.
+  bool LfLineEnds = false;
+};
 
 // Appends to `mbox` behind a "From - " line dated now in the ANSI code page
 // `ansi`; fails when `mbox` is null or not open.
@@ -81,8 +98,11 @@ MessageSink EmlFileSink(std::string path);
 // Throws LNError, std::bad_alloc or std::runtime_error when the message
 // cannot be made (links whose reading broke off, a store error while a
 // file is fetched).
+//
+// With `lf_base64_lines` the lines of the base64 parts end in LF alone (for
+// a sink with LfLineEnds); every other byte is the same.
 MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSettings& settings,
-                          app::LogWriter& log);
+                          app::LogWriter& log, bool lf_base64_lines = false);
 
 // BuildMessage into `bytes`; a message that cannot be made logs
 // `error_line`, counts one error, empties `bytes` and returns false.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mime/mime_code.h"
+#include "mime/mime_code_base64.h"
 #include "mime/mime_environment.h"
 
 namespace mime {
@@ -44,6 +45,10 @@ std::uint64_t CMimeBody::GetLength() const {
 }
 
 std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity) const {
+  return Store(out, capacity, Base64LineEnd::kCrLf);
+}
+
+std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity, Base64LineEnd line_end) const {
   const std::int64_t header = CMimeHeader::Store(out, capacity);
   if (header <= 0) return 0;
   std::uint64_t written = static_cast<std::uint64_t>(header);
@@ -55,6 +60,8 @@ std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity) const {
   } else {
     auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
     coder->SetInput(content_.get(), content_length_, true);
+    if (line_end == Base64LineEnd::kLf)
+      if (auto* base64 = dynamic_cast<CMimeCodeBase64*>(coder.get())) base64->SetLfLineBreaks(true);
     written += coder->Encode(reinterpret_cast<unsigned char*>(out + written), capacity - written);
   }
 
@@ -71,7 +78,7 @@ std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity) const {
     std::memcpy(out + written + 4, boundary.data(), b);
     std::memcpy(out + written + 4 + b, "\r\n", 2);
     written += b + 6;
-    const std::int64_t n = part->Store(out + written, capacity - written);
+    const std::int64_t n = part->Store(out + written, capacity - written, line_end);
     if (n < 0) return -1;
     written += static_cast<std::uint64_t>(n);
   }
@@ -109,9 +116,26 @@ bool CMimeBody::SetContentFromBytes(std::string_view file_name, const void* byte
       taken = true;
     }
   }
+  NameAfterFile(file_name);
+  return taken;
+}
+
+bool CMimeBody::TakeContentFromBytes(std::string_view file_name, std::unique_ptr<unsigned char[]> bytes,
+                                     std::uint64_t length) {
+  const bool taken = bytes && length > 0 && length < kMaxContentBytes;
+  if (taken) {
+    bytes[length] = 0;
+    content_ = std::move(bytes);
+    content_length_ = length;
+    content_encoded_ = false;
+  }
+  NameAfterFile(file_name);
+  return taken;
+}
+
+void CMimeBody::NameAfterFile(std::string_view file_name) {
   const std::size_t slash = file_name.rfind('\\');
   SetName(slash == std::string_view::npos ? file_name : file_name.substr(slash + 1));
-  return taken;
 }
 
 CMimeBody* CMimeBody::CreatePart(std::string_view media_type) {

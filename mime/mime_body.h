@@ -18,6 +18,11 @@ inline constexpr std::uint64_t kMaxContentBytes = 31457280;
 // Multiparts nested deeper than this are read as content by Load.
 inline constexpr int kMaxLoadDepth = 32;
 
+// How the lines of base64 content end when an entity is stored: CR LF as
+// RFC 2045 has them, or LF alone for an output that keeps LF line ends (an
+// RFC 4155 MBOX file), which then needs no rewriting of the encoded bytes.
+enum class Base64LineEnd { kCrLf, kLf };
+
 class CMimeBody : public CMimeHeader {
  public:
   CMimeBody() = default;
@@ -37,6 +42,9 @@ class CMimeBody : public CMimeHeader {
   // boundary "--" CRLF. Returns the bytes written: 0 when the header does
   // not fit, -1 when there are parts but no boundary (here or in a part).
   std::int64_t Store(char* out, std::uint64_t capacity) const override;
+  // Store with the lines of base64 content, here and in every part, ending
+  // as `line_end` says; everything else is stored alike.
+  std::int64_t Store(char* out, std::uint64_t capacity, Base64LineEnd line_end) const;
   // Reads a whole entity (a message or a part): the header (see
   // CMimeHeader::Load), then either the content, kept as it stands (still
   // transfer-encoded: Store writes it back unchanged, GetDecodedContent
@@ -60,6 +68,11 @@ class CMimeBody : public CMimeHeader {
   // content stays. Then names the part (SetName) with the file name after
   // its last "\". Returns whether the bytes became the content.
   bool SetContentFromBytes(std::string_view file_name, const void* bytes, std::uint64_t length);
+  // SetContentFromBytes without the copy: `bytes` holds `length` bytes and
+  // a zero byte after them, and becomes the content itself (else it is
+  // freed and the content stays).
+  bool TakeContentFromBytes(std::string_view file_name, std::unique_ptr<unsigned char[]> bytes,
+                            std::uint64_t length);
   const unsigned char* GetContent() const { return content_.get(); }
   std::uint64_t GetContentLength() const { return content_length_; }
   // Whether the content is still transfer-encoded (as Load read it).
@@ -85,6 +98,8 @@ class CMimeBody : public CMimeHeader {
 
  private:
   void FreeContent();
+  // Names the part (SetName) after the file name's part after its last "\".
+  void NameAfterFile(std::string_view file_name);
   std::size_t LoadEntity(std::string_view bytes, int depth);
   void SetEncodedContent(std::string_view encoded);
 

@@ -1,5 +1,7 @@
 #include "notes/attachment.h"
 
+#include <cstring>
+
 #include "ln/ln.h"
 
 namespace notes {
@@ -13,6 +15,11 @@ class StoredSource : public AttachmentSource {
   bool Fetch(std::uint64_t limit, std::string& bytes) const override {
     if (attachment_.GetSize() >= limit) return false;
     return attachment_.ReadBytes(bytes) == LNNOERROR;
+  }
+
+  bool FetchInto(std::uint64_t limit, char* out, std::uint64_t size) const override {
+    if (attachment_.GetSize() >= limit || attachment_.GetSize() != size) return false;
+    return attachment_.ReadBytes(out) == LNNOERROR;
   }
 
  private:
@@ -34,6 +41,13 @@ class BytesSource : public AttachmentSource {
 };
 
 }  // namespace
+
+bool AttachmentSource::FetchInto(std::uint64_t limit, char* out, std::uint64_t size) const {
+  std::string bytes;
+  if (!Fetch(limit, bytes) || bytes.size() != size) return false;
+  if (size != 0) std::memcpy(out, bytes.data(), bytes.size());
+  return true;
+}
 
 std::string AttachmentBaseName(std::string_view name) {
   const size_t slash = name.find_last_of("/\\");

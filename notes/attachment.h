@@ -21,6 +21,11 @@ class AttachmentSource {
   // The whole file into `bytes`. False when it cannot be had or holds
   // `limit` bytes or more; raises LNError as the store does.
   virtual bool Fetch(std::uint64_t limit, std::string& bytes) const = 0;
+  // The whole file straight into `out`, which holds `size` bytes, the
+  // file's size as listed. False when it cannot be had, holds `limit` bytes
+  // or more, or is not `size` bytes long. This one fetches and copies;
+  // a source that can read into place does so.
+  virtual bool FetchInto(std::uint64_t limit, char* out, std::uint64_t size) const;
 };
 
 struct Attachment {
@@ -34,6 +39,9 @@ struct Attachment {
   bool Fetch(std::uint64_t limit, std::string& bytes) const {
     return Source && Source->Fetch(limit, bytes);
   }
+  // The bytes into `out`, which holds Size bytes (see
+  // AttachmentSource::FetchInto); false without a source.
+  bool FetchInto(std::uint64_t limit, char* out) const { return Source && Source->FetchInto(limit, out, Size); }
 
   // Two attachments are the same when they name the same file of the same
   // size; where the bytes come from does not matter.
