@@ -96,12 +96,30 @@ bool EndsLineStartFrom(std::string_view message, size_t blank, size_t* line) {
 // one, and an empty line. One scan finds both: every such line holds the
 // blank of "From ", so only CRs and blanks are looked at, and a long run of
 // LF base64 lines, which holds neither, goes whole.
+// The stretches in `plain` hold neither and are stepped over.
 template <class Put>
-void PutStandardMboxEntry(std::string_view message, std::string_view separator, Put&& put) {
+void PutStandardMboxEntry(std::string_view message, std::string_view separator, std::span<const PlainSpan> plain,
+                          Put&& put) {
   put(separator);
   put("\n");
+  size_t span = 0;
+  // The next CR or blank at or after `from` outside the plain stretches.
+  const auto next = [&](size_t from) {
+    for (;;) {
+      while (span < plain.size() && (plain[span].Offset + plain[span].Size <= from ||
+                                     plain[span].Offset + plain[span].Size > message.size()))
+        ++span;
+      const size_t limit = span < plain.size() ? plain[span].Offset : message.size();
+      if (from < limit) {
+        const size_t at = FindCrOrBlank(message.substr(0, limit), from);
+        if (at < limit) return at;
+      }
+      if (span == plain.size()) return message.size();
+      from = std::max(from, plain[span].Offset + plain[span].Size);
+    }
+  };
   size_t run = 0;
-  for (size_t at = FindCrOrBlank(message, 0); at < message.size(); at = FindCrOrBlank(message, at + 1)) {
+  for (size_t at = next(0); at < message.size(); at = next(at + 1)) {
     size_t line = 0;
     if (message[at] == '\r') {
       if (at + 1 < message.size() && message[at + 1] == '\n') {
@@ -137,10 +155,11 @@ std::string StandardMboxSeparator(std::string_view sender_address, std::time_t d
   return line;
 }
 
-std::string StandardMboxEntry(std::string_view message, std::string_view separator) {
+std::string StandardMboxEntry(std::string_view message, std::string_view separator,
+                              std::span<const PlainSpan> plain) {
   std::string entry;
   entry.reserve(separator.size() + message.size() + 16);
-  PutStandardMboxEntry(message, separator, [&entry](std::string_view piece) { entry += piece; });
+  PutStandardMboxEntry(message, separator, plain, [&entry](std::string_view piece) { entry += piece; });
   return entry;
 }
 
@@ -247,7 +266,8 @@ bool MboxFile::AppendEntry(std::string_view entry) {
   return WriteEntry();
 }
 
-bool MboxFile::AppendStandardEntry(std::string_view message, std::string_view separator) {
+bool MboxFile::AppendStandardEntry(std::string_view message, std::string_view separator,
+                                   std::span<const PlainSpan> plain) {
   if (fd_ < 0) return false;
   // Long runs are written from the message where they are; short ones
   // (header lines, text lines) are gathered in `short_runs_`, which may
@@ -260,7 +280,7 @@ bool MboxFile::AppendStandardEntry(std::string_view message, std::string_view se
   };
   std::vector<Piece> staged;
   short_runs_.clear();
-  PutStandardMboxEntry(message, separator, [&](std::string_view run) {
+  PutStandardMboxEntry(message, separator, plain, [&](std::string_view run) {
     if (run.empty()) return;
     if (run.size() >= kLongRun) {
       staged.push_back(Piece{run.data(), 0, run.size()});

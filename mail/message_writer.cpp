@@ -157,10 +157,14 @@ MessageBytes StoreMessage(const mime::CMimeMessage& message, bool lf_base64_line
   const std::uint64_t capacity = message.GetLength();
   MessageBytes bytes;
   bytes.Data.reset(new char[capacity]);
+  std::vector<mime::CMimeBody::Span> spans;
   const std::int64_t stored = message.Store(bytes.Data.get(), capacity,
-                                            lf_base64_lines ? mime::Base64LineEnd::kLf : mime::Base64LineEnd::kCrLf);
+                                            lf_base64_lines ? mime::Base64LineEnd::kLf : mime::Base64LineEnd::kCrLf,
+                                            lf_base64_lines ? &spans : nullptr);
   if (stored <= 0) throw std::runtime_error("the message cannot be stored");
   bytes.Size = static_cast<std::size_t>(stored);
+  for (const mime::CMimeBody::Span& span : spans)
+    bytes.Base64Spans.push_back(PlainSpan{static_cast<std::size_t>(span.Offset), static_cast<std::size_t>(span.Size)});
   return bytes;
 }
 
@@ -253,7 +257,8 @@ bool WriteMessage(const MessageContent& content, const app::ConversionSettings& 
   bool written = false;
   try {
     const MessageBytes bytes = BuildMessage(content, settings, log, sink.LfLineEnds);
-    written = sink && sink(bytes.View());
+    written = sink.WriteWithSpans ? sink.WriteWithSpans(bytes.View(), bytes.Base64Spans)
+                                  : sink && sink(bytes.View());
   } catch (const std::exception&) {
     written = false;
   }
@@ -289,10 +294,14 @@ MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::C
   for (const notes::MailAddress& entry : content.FromList)
     if (sender.empty()) sender = entry.Address;
   std::string separator = StandardMboxSeparator(sender, MessageTime(content.DateText));
-  MessageSink sink([mbox, separator = std::move(separator)](std::string_view message) {
+  MessageSink sink([mbox, separator](std::string_view message) {
     return mbox && mbox->AppendStandardEntry(message, separator);
   });
   sink.LfLineEnds = true;
+  sink.WriteWithSpans = [mbox, separator = std::move(separator)](std::string_view message,
+                                                                 std::span<const PlainSpan> base64_spans) {
+    return mbox && mbox->AppendStandardEntry(message, separator, base64_spans);
+  };
   return sink;
 }
 

@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/conversion_settings.h"
 #include "app/log_writer.h"
@@ -31,6 +33,9 @@ inline constexpr std::string_view kItemDumpFileName = "InternetHeaders.txt";
 struct MessageBytes {
   std::unique_ptr<char[]> Data;
   std::size_t Size = 0;
+  // With LF base64 lines: where they are, so that an LF output need not
+  // look at them.
+  std::vector<PlainSpan> Base64Spans;
   std::string_view View() const { return {Data.get(), Size}; }
 };
 
@@ -51,6 +56,10 @@ struct MessageSink {
   // message's base64 lines are then made with LF alone, so the output need
   // not rewrite them.
   bool LfLineEnds = false;
+  // Where set (by a sink with LfLineEnds), takes the place of Write and is
+  // also told where the message's base64 lines are, so it need not look at
+  // them.
+  std::function<bool(std::string_view message, std::span<const PlainSpan> base64_spans)> WriteWithSpans;
 };
 
 // Appends to `mbox` behind a "From - " line dated now in the ANSI code page

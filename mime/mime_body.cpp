@@ -48,7 +48,13 @@ std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity) const {
   return Store(out, capacity, Base64LineEnd::kCrLf);
 }
 
-std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity, Base64LineEnd line_end) const {
+std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity, Base64LineEnd line_end,
+                              std::vector<Span>* base64_spans) const {
+  return StoreFrom(out, out, capacity, line_end, base64_spans);
+}
+
+std::int64_t CMimeBody::StoreFrom(const char* origin, char* out, std::uint64_t capacity, Base64LineEnd line_end,
+                                  std::vector<Span>* base64_spans) const {
   const std::int64_t header = CMimeHeader::Store(out, capacity);
   if (header <= 0) return 0;
   std::uint64_t written = static_cast<std::uint64_t>(header);
@@ -60,9 +66,13 @@ std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity, Base64LineEnd l
   } else {
     auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
     coder->SetInput(content_.get(), content_length_, true);
-    if (line_end == Base64LineEnd::kLf)
-      if (auto* base64 = dynamic_cast<CMimeCodeBase64*>(coder.get())) base64->SetLfLineBreaks(true);
-    written += coder->Encode(reinterpret_cast<unsigned char*>(out + written), capacity - written);
+    auto* base64 = line_end == Base64LineEnd::kLf ? dynamic_cast<CMimeCodeBase64*>(coder.get()) : nullptr;
+    if (base64) base64->SetLfLineBreaks(true);
+    const std::uint64_t n = coder->Encode(reinterpret_cast<unsigned char*>(out + written), capacity - written);
+    // Only whole lines are listed (a capacity cut leaves a line open).
+    if (base64 && base64_spans && n != 0 && out[written + n - 1] == '\n' && base64->LineBreaks())
+      base64_spans->push_back(Span{static_cast<std::uint64_t>(out + written - origin), n});
+    written += n;
   }
 
   if (parts_.empty()) return static_cast<std::int64_t>(written);
@@ -78,7 +88,7 @@ std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity, Base64LineEnd l
     std::memcpy(out + written + 4, boundary.data(), b);
     std::memcpy(out + written + 4 + b, "\r\n", 2);
     written += b + 6;
-    const std::int64_t n = part->Store(out + written, capacity - written, line_end);
+    const std::int64_t n = part->StoreFrom(origin, out + written, capacity - written, line_end, base64_spans);
     if (n < 0) return -1;
     written += static_cast<std::uint64_t>(n);
   }

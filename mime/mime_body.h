@@ -43,8 +43,16 @@ class CMimeBody : public CMimeHeader {
   // not fit, -1 when there are parts but no boundary (here or in a part).
   std::int64_t Store(char* out, std::uint64_t capacity) const override;
   // Store with the lines of base64 content, here and in every part, ending
-  // as `line_end` says; everything else is stored alike.
-  std::int64_t Store(char* out, std::uint64_t capacity, Base64LineEnd line_end) const;
+  // as `line_end` says; everything else is stored alike. With LF line ends
+  // and `base64_spans`, each base64 content written (whole LF lines of the
+  // base64 alphabet: no CR, no blank) is listed there by its offset from
+  // `out` and its size, in order.
+  struct Span {
+    std::uint64_t Offset = 0;
+    std::uint64_t Size = 0;
+  };
+  std::int64_t Store(char* out, std::uint64_t capacity, Base64LineEnd line_end,
+                     std::vector<Span>* base64_spans = nullptr) const;
   // Reads a whole entity (a message or a part): the header (see
   // CMimeHeader::Load), then either the content, kept as it stands (still
   // transfer-encoded: Store writes it back unchanged, GetDecodedContent
@@ -98,6 +106,10 @@ class CMimeBody : public CMimeHeader {
 
  private:
   void FreeContent();
+  // Store's work; spans are counted from `origin`, the start of the whole
+  // output.
+  std::int64_t StoreFrom(const char* origin, char* out, std::uint64_t capacity, Base64LineEnd line_end,
+                         std::vector<Span>* base64_spans) const;
   // Names the part (SetName) after the file name's part after its last "\".
   void NameAfterFile(std::string_view file_name);
   std::size_t LoadEntity(std::string_view bytes, int depth);

@@ -2,7 +2,9 @@
 // the environment's tables and the serialised layout.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -324,6 +326,31 @@ TEST_F(Entity, SetContentFromBytesTakesOnlySizesAboveZeroAndBelowTheLimit) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.GetContent())), "old");
 }
 
+// Taking a buffer follows the rules of the copying form, and the buffer
+// itself becomes the content.
+TEST_F(Entity, TakeContentFromBytesTakesTheBufferItself) {
+  const struct {
+    std::uint64_t length;
+    bool taken;
+  } cases[] = {{0, false}, {1, true}, {4, true}, {mime::kMaxContentBytes - 1, true}, {mime::kMaxContentBytes, false}};
+  for (const auto& c : cases) {
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[c.length + 1]);
+    std::memset(bytes.get(), 'z', c.length + 1);
+    const unsigned char* address = bytes.get();
+    CMimeBody body;
+    body.SetText("old");
+    EXPECT_EQ(body.TakeContentFromBytes("C:\\in\\f.bin", std::move(bytes), c.length), c.taken) << c.length;
+    EXPECT_EQ(body.GetParameter("Content-Type", "name"), "f.bin") << c.length;
+    if (c.taken) {
+      EXPECT_EQ(body.GetContent(), address) << c.length;
+      EXPECT_EQ(body.GetContentLength(), c.length);
+      EXPECT_EQ(body.GetContent()[c.length], 0) << c.length;
+    } else {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.GetContent())), "old") << c.length;
+    }
+  }
+}
+
 TEST_F(Entity, SetContentFromBytesNamesThePartAfterTheLastBackslash) {
   const std::string bytes = "%PDF";
   CMimeBody body;
@@ -391,6 +418,49 @@ TEST_F(Entity, TwoPartMessageLayout) {
   const std::string out = StoreExact(message, &n);
   EXPECT_EQ(out, Fixture("two_part_message.eml"));
   EXPECT_GE(static_cast<std::int64_t>(message.GetLength()), n);
+}
+
+// Stored with LF base64 lines, the same message differs only in its
+// base64 content, here and in nested parts: the text part, the header and
+// the delimiters keep CR LF.
+TEST_F(Entity, LfBase64LinesChangeOnlyTheBase64Content) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 7);
+  CMimeMessage message;
+  message.SetFieldValue("Subject", "lf");
+  message.SetFieldValue("Content-Type", "multipart/mixed");
+  message.SetBoundary("outer");
+  CMimeBody* text = message.CreatePart();
+  text->SetFieldValue("Content-Transfer-Encoding", "8bit");
+  text->SetText("one\r\ntwo\r\n");
+  CMimeBody* related = message.CreatePart();
+  related->SetFieldValue("Content-Type", "multipart/related");
+  related->SetBoundary("inner");
+  for (CMimeBody* parent : {static_cast<CMimeBody*>(&message), related}) {
+    CMimeBody* file = parent->CreatePart();
+    file->SetFieldValue("Content-Transfer-Encoding", "base64");
+    ASSERT_TRUE(file->SetContentFromBytes("f.bin", bytes.data(), bytes.size()));
+  }
+  const std::string crlf = StoreExact(message);
+  const std::string crlf_lines = mime_test::Base64(bytes);
+  std::string lf_lines = crlf_lines;
+  std::erase(lf_lines, '\r');
+  std::string expected = crlf;
+  for (std::size_t at = expected.find(crlf_lines); at != std::string::npos; at = expected.find(crlf_lines, at))
+    expected.replace(at, crlf_lines.size(), lf_lines);
+  ASSERT_NE(expected, crlf);
+
+  const std::uint64_t length = message.GetLength();
+  std::string out(length, '\0');
+  std::vector<CMimeBody::Span> spans;
+  const std::int64_t n = message.Store(out.data(), length, mime::Base64LineEnd::kLf, &spans);
+  ASSERT_GT(n, 0);
+  out.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(out, expected);
+  // Both base64 contents, the nested one too, are listed where they are.
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_LT(spans[0].Offset, spans[1].Offset);
+  for (const CMimeBody::Span& span : spans) EXPECT_EQ(out.substr(span.Offset, span.Size), lf_lines);
 }
 
 TEST_F(Entity, EmptyFirstPartAndClosingDelimiter) {
