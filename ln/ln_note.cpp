@@ -77,10 +77,12 @@ LNSTATUS LNAttachment::ReadBytes(std::string& bytes) const {
   return LNNOERROR;
 }
 
-LNSTATUS LNAttachment::ReadBytes(char* out) const {
+bool LNAttachment::CanDetach() const { return data_ && !data_->Row.FaultDetach; }
+
+LNSTATUS LNAttachment::ReadPieces(const std::function<void(const char* bytes, size_t size)>& put) const {
   if (!data_) return LNERR_NULL_OBJECT;
   if (data_->Row.FaultDetach) return LNERR_CANNOT_DETACH;
-  data_->Store->ReadAttachmentInto(data_->Row, out);
+  data_->Store->ReadAttachmentPieces(data_->Row, put);
   return LNNOERROR;
 }
 

@@ -348,6 +348,14 @@ void NsfStore::ReadAttachmentInto(const AttachmentRow& attachment, char* out) {
       [](const char*, size_t) { return true; });
 }
 
+void NsfStore::ReadAttachmentPieces(const AttachmentRow& attachment,
+                                    const std::function<void(const char*, size_t)>& put) {
+  ReadAttachmentChunks(attachment, [&put](const char* bytes, size_t n) {
+    put(bytes, n);
+    return true;
+  });
+}
+
 bool NsfStore::ReadAttachmentPieces(const AttachmentRow& attachment,
                                     const std::function<char*(size_t offset, size_t n)>& where,
                                     const std::function<bool(const char*, size_t)>& put) {

@@ -120,6 +120,9 @@ class NsfStore {
   // The attachment's bytes straight into `out`, which holds attachment.Size
   // bytes, with the same checks (on a failure `out` holds no whole file).
   void ReadAttachmentInto(const AttachmentRow& attachment, char* out);
+  // The attachment's bytes handed to `put` a piece at a time as they are
+  // read, with the same checks (a checksum mismatch after the last piece).
+  void ReadAttachmentPieces(const AttachmentRow& attachment, const std::function<void(const char*, size_t)>& put);
   std::vector<AttachmentRow> ReadAttachments(NOTEID note_id);
   // Every view and folder, in database order; read once, then kept.
   const std::vector<ViewRow>& Views();

@@ -21,11 +21,22 @@ void AddItemDump(mime::CMimeMessage& message, std::string_view dump);
 // not; throws std::runtime_error after 32 tries.
 void KeepBoundaryOutOf(mime::CMimeBody& multipart, std::string_view text);
 
-// The bytes of an attached file in a buffer one byte longer than the file,
-// for its part to take (CMimeBody::TakeContentFromBytes) without a copy;
-// null when the message cannot carry the file (kMaxContentBytes or more)
-// or its bytes cannot be had. Raises LNError as the store does.
-std::unique_ptr<unsigned char[]> FetchAttachment(const notes::Attachment& attachment);
+// How an attached file gets into its part: read piece by piece while the
+// message is stored where its source can do so (the file is never held
+// whole), else fetched whole beforehand.
+struct FileContent {
+  bool Streamed = false;
+  std::string Bytes;
+};
+
+// Readies `attachment` for its part. False when the message cannot carry
+// it (kMaxContentBytes or more) or its bytes cannot be had. Raises LNError
+// as the store does.
+bool PrepareAttachment(const notes::Attachment& attachment, FileContent& content);
+
+// Gives the base64 `part` the readied file, named `name`.
+void SetAttachmentContent(mime::CMimeBody& part, std::string_view name, const notes::Attachment& attachment,
+                          const FileContent& content);
 
 // "ERROR: " + name + " is not dump." and one error counted.
 void LogNotDumped(app::LogWriter& log, const std::string& name);

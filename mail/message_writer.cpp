@@ -97,14 +97,13 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
 // One attached file as a base64 part; a file the message cannot carry or
 // whose bytes cannot be had is logged and counted instead.
 void AddAttachment(mime::CMimeMessage& message, const notes::Attachment& attachment, app::LogWriter& log) {
-  std::unique_ptr<unsigned char[]> bytes = detail::FetchAttachment(attachment);
-  if (!bytes) {
+  detail::FileContent content;
+  if (!detail::PrepareAttachment(attachment, content)) {
     detail::LogNotDumped(log, attachment.Name);
     return;
   }
   log.Write(app::LogSafe(attachment.Name) + ",");
-  CreateFilePart(message)->TakeContentFromBytes(MakeUtf8EncodedWord(attachment.Name), std::move(bytes),
-                                                attachment.Size);
+  detail::SetAttachmentContent(*CreateFilePart(message), MakeUtf8EncodedWord(attachment.Name), attachment, content);
 }
 
 void AddAttachments(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
@@ -139,12 +138,25 @@ void KeepBoundaryOutOf(mime::CMimeBody& multipart, std::string_view text) {
   throw std::runtime_error("no boundary that the body does not contain");
 }
 
-std::unique_ptr<unsigned char[]> FetchAttachment(const notes::Attachment& attachment) {
-  if (attachment.Size >= mime::kMaxContentBytes) return nullptr;
-  std::unique_ptr<unsigned char[]> bytes(new unsigned char[attachment.Size + 1]);
-  if (!attachment.FetchInto(mime::kMaxContentBytes, reinterpret_cast<char*>(bytes.get()))) return nullptr;
-  bytes[attachment.Size] = 0;
-  return bytes;
+bool PrepareAttachment(const notes::Attachment& attachment, FileContent& content) {
+  if (attachment.Size >= mime::kMaxContentBytes) return false;
+  content.Streamed = attachment.Source && attachment.Source->CanReadPieces(mime::kMaxContentBytes);
+  return content.Streamed || attachment.Fetch(mime::kMaxContentBytes, content.Bytes);
+}
+
+void SetAttachmentContent(mime::CMimeBody& part, std::string_view name, const notes::Attachment& attachment,
+                          const FileContent& content) {
+  if (!content.Streamed) {
+    part.SetContentFromBytes(name, content.Bytes.data(), content.Bytes.size());
+    return;
+  }
+  // The reader keeps the source alive for as long as the part.
+  std::shared_ptr<const notes::AttachmentSource> source = attachment.Source;
+  part.SetContentReader(name, attachment.Size, [source](const mime::ContentPut& put) {
+    source->ReadPieces([&put](const char* bytes, std::size_t size) {
+      put(reinterpret_cast<const unsigned char*>(bytes), size);
+    });
+  });
 }
 
 void LogNotDumped(app::LogWriter& log, const std::string& name) {

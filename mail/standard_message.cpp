@@ -111,14 +111,14 @@ void AddAttachments(mime::CMimeMessage& message, const std::vector<const notes::
   log.Write("Attachments:\t");
   for (const notes::Attachment* file : attachments) {
     const notes::Attachment& attachment = *file;
-    std::unique_ptr<unsigned char[]> bytes = detail::FetchAttachment(attachment);
-    if (!bytes) {
+    detail::FileContent content;
+    if (!detail::PrepareAttachment(attachment, content)) {
       detail::LogNotDumped(log, attachment.Name);
       continue;
     }
     log.Write(attachment.Name + ",");
     AddFilePart(message, "attachment", attachment.Name, [&](mime::CMimeBody& part) {
-      part.TakeContentFromBytes(attachment.Name, std::move(bytes), attachment.Size);
+      detail::SetAttachmentContent(part, attachment.Name, attachment, content);
     });
   }
   log.Write("\r\n");

@@ -15,6 +15,8 @@ namespace mime {
 CMimeBody::~CMimeBody() = default;
 
 void CMimeBody::FreeContent() {
+  reader_ = nullptr;
+  reader_length_ = 0;
   content_.reset();
   content_length_ = 0;
   content_encoded_ = false;
@@ -31,6 +33,10 @@ std::uint64_t CMimeBody::GetLength() const {
   std::uint64_t n = CMimeHeader::GetLength();
   if (content_encoded_) {
     n += content_length_;
+  } else if (reader_) {
+    // The base64 estimate (CMimeCodeBase64::GetEncodeLength) for its size.
+    const std::uint64_t e = CMimeCodeBase64::EncodedSize(reader_length_);
+    n += e + (e / 76 + 1) * 2;
   } else {
     auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
     coder->SetInput(content_.get(), content_length_, true);
@@ -63,6 +69,8 @@ std::int64_t CMimeBody::StoreFrom(const char* origin, char* out, std::uint64_t c
     const std::uint64_t n = std::min<std::uint64_t>(content_length_, capacity - written);
     if (n > 0) std::memcpy(out + written, content_.get(), n);
     written += n;
+  } else if (reader_) {
+    if (!StoreReadContent(origin, out + written, capacity - written, line_end, base64_spans, &written)) return -1;
   } else {
     auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
     coder->SetInput(content_.get(), content_length_, true);
@@ -121,6 +129,7 @@ bool CMimeBody::SetContentFromBytes(std::string_view file_name, const void* byte
     if (unsigned char* copy = new (std::nothrow) unsigned char[length + 1]) {
       std::memcpy(copy, bytes, length);
       copy[length] = 0;
+      FreeContent();
       content_.reset(copy);
       content_length_ = length;
       taken = true;
@@ -130,17 +139,57 @@ bool CMimeBody::SetContentFromBytes(std::string_view file_name, const void* byte
   return taken;
 }
 
-bool CMimeBody::TakeContentFromBytes(std::string_view file_name, std::unique_ptr<unsigned char[]> bytes,
-                                     std::uint64_t length) {
-  const bool taken = bytes && length > 0 && length < kMaxContentBytes;
+bool CMimeBody::SetContentReader(std::string_view file_name, std::uint64_t length, ContentReader reader) {
+  const bool base64 = dynamic_cast<CMimeCodeBase64*>(
+                          MimeEnvironment::Get().CreateCoder(GetTransferEncoding()).get()) != nullptr;
+  const bool taken = base64 && reader && length > 0 && length < kMaxContentBytes;
   if (taken) {
-    bytes[length] = 0;
-    content_ = std::move(bytes);
-    content_length_ = length;
-    content_encoded_ = false;
+    FreeContent();
+    reader_ = std::move(reader);
+    reader_length_ = length;
   }
   NameAfterFile(file_name);
   return taken;
+}
+
+bool CMimeBody::StoreReadContent(const char* origin, char* out, std::uint64_t capacity, Base64LineEnd line_end,
+                                 std::vector<Span>* base64_spans, std::uint64_t* written) const {
+  CMimeCodeBase64 coder;
+  coder.SetLfLineBreaks(line_end == Base64LineEnd::kLf);
+  std::uint64_t stored = 0;
+  const auto encode = [&](const unsigned char* bytes, std::size_t size) {
+    coder.SetInput(bytes, size, true);
+    stored += coder.Encode(reinterpret_cast<unsigned char*>(out + stored), capacity - stored);
+  };
+  // Whole lines are encoded from the pieces as they are; the bytes of a
+  // line cut between two pieces wait in `line`.
+  constexpr std::size_t kLine = 57;
+  unsigned char line[kLine];
+  std::size_t waiting = 0;
+  std::uint64_t read = 0;
+  reader_([&](const unsigned char* bytes, std::size_t size) {
+    read += size;
+    if (waiting != 0) {
+      const std::size_t take = std::min(kLine - waiting, size);
+      std::memcpy(line + waiting, bytes, take);
+      waiting += take;
+      bytes += take;
+      size -= take;
+      if (waiting < kLine) return;
+      encode(line, kLine);
+      waiting = 0;
+    }
+    const std::size_t whole = size / kLine * kLine;
+    if (whole != 0) encode(bytes, whole);
+    waiting = size - whole;
+    if (waiting != 0) std::memcpy(line, bytes + whole, waiting);
+  });
+  if (waiting != 0) encode(line, waiting);
+  if (read != reader_length_) return false;
+  if (line_end == Base64LineEnd::kLf && base64_spans && stored != 0 && out[stored - 1] == '\n')
+    base64_spans->push_back(Span{static_cast<std::uint64_t>(out - origin), stored});
+  *written += stored;
+  return true;
 }
 
 void CMimeBody::NameAfterFile(std::string_view file_name) {

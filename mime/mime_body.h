@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ inline constexpr int kMaxLoadDepth = 32;
 // RFC 2045 has them, or LF alone for an output that keeps LF line ends (an
 // RFC 4155 MBOX file), which then needs no rewriting of the encoded bytes.
 enum class Base64LineEnd { kCrLf, kLf };
+
+// Content that is not held: a reader hands its bytes to `put` piece by
+// piece when the entity is stored. It may throw; Store passes it on.
+using ContentPut = std::function<void(const unsigned char* bytes, std::size_t size)>;
+using ContentReader = std::function<void(const ContentPut& put)>;
 
 class CMimeBody : public CMimeHeader {
  public:
@@ -76,11 +82,14 @@ class CMimeBody : public CMimeHeader {
   // content stays. Then names the part (SetName) with the file name after
   // its last "\". Returns whether the bytes became the content.
   bool SetContentFromBytes(std::string_view file_name, const void* bytes, std::uint64_t length);
-  // SetContentFromBytes without the copy: `bytes` holds `length` bytes and
-  // a zero byte after them, and becomes the content itself (else it is
-  // freed and the content stays).
-  bool TakeContentFromBytes(std::string_view file_name, std::unique_ptr<unsigned char[]> bytes,
-                            std::uint64_t length);
+  // Names the part as SetContentFromBytes does and gives it `length` bytes
+  // that `reader` reads only when the part is stored, encoded as they come
+  // in, so that a large file is never held whole. For base64 parts only
+  // (their Content-Transfer-Encoding set first): for any other, or when the
+  // length is 0 or at or above kMaxContentBytes, returns false and the
+  // content stays. Store fails (-1) when the reader gives another number of
+  // bytes. GetContent and GetContentLength do not count such content.
+  bool SetContentReader(std::string_view file_name, std::uint64_t length, ContentReader reader);
   const unsigned char* GetContent() const { return content_.get(); }
   std::uint64_t GetContentLength() const { return content_length_; }
   // Whether the content is still transfer-encoded (as Load read it).
@@ -115,8 +124,16 @@ class CMimeBody : public CMimeHeader {
   std::size_t LoadEntity(std::string_view bytes, int depth);
   void SetEncodedContent(std::string_view encoded);
 
+  // The read content's encoding into `out`, adding its size to `*written`;
+  // false when the reader gave another number of bytes than it said.
+  bool StoreReadContent(const char* origin, char* out, std::uint64_t capacity, Base64LineEnd line_end,
+                        std::vector<Span>* base64_spans, std::uint64_t* written) const;
+
   std::unique_ptr<unsigned char[]> content_;
   std::uint64_t content_length_ = 0;
+  // Content read when stored (SetContentReader), and its size.
+  ContentReader reader_;
+  std::uint64_t reader_length_ = 0;
   bool content_encoded_ = false;
   std::vector<std::unique_ptr<CMimeBody>> parts_;
   std::size_t cursor_ = 0;

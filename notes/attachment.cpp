@@ -1,6 +1,6 @@
 #include "notes/attachment.h"
 
-#include <cstring>
+#include <stdexcept>
 
 #include "ln/ln.h"
 
@@ -17,9 +17,12 @@ class StoredSource : public AttachmentSource {
     return attachment_.ReadBytes(bytes) == LNNOERROR;
   }
 
-  bool FetchInto(std::uint64_t limit, char* out, std::uint64_t size) const override {
-    if (attachment_.GetSize() >= limit || attachment_.GetSize() != size) return false;
-    return attachment_.ReadBytes(out) == LNNOERROR;
+  bool CanReadPieces(std::uint64_t limit) const override {
+    return attachment_.GetSize() < limit && attachment_.CanDetach();
+  }
+
+  void ReadPieces(const std::function<void(const char*, std::size_t)>& put) const override {
+    if (attachment_.ReadPieces(put) != LNNOERROR) throw std::runtime_error("the attached file cannot be read");
   }
 
  private:
@@ -36,17 +39,24 @@ class BytesSource : public AttachmentSource {
     return true;
   }
 
+  bool CanReadPieces(std::uint64_t limit) const override { return bytes_.size() < limit; }
+
+  void ReadPieces(const std::function<void(const char*, std::size_t)>& put) const override {
+    put(bytes_.data(), bytes_.size());
+  }
+
  private:
   std::string bytes_;
 };
 
 }  // namespace
 
-bool AttachmentSource::FetchInto(std::uint64_t limit, char* out, std::uint64_t size) const {
+bool AttachmentSource::CanReadPieces(std::uint64_t) const { return false; }
+
+void AttachmentSource::ReadPieces(const std::function<void(const char*, std::size_t)>& put) const {
   std::string bytes;
-  if (!Fetch(limit, bytes) || bytes.size() != size) return false;
-  if (size != 0) std::memcpy(out, bytes.data(), bytes.size());
-  return true;
+  if (!Fetch(kAnySize, bytes)) throw std::runtime_error("the attached file cannot be read");
+  put(bytes.data(), bytes.size());
 }
 
 std::string AttachmentBaseName(std::string_view name) {

@@ -4,7 +4,9 @@
 // output needs it, and the document is not opened again for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,11 +23,14 @@ class AttachmentSource {
   // The whole file into `bytes`. False when it cannot be had or holds
   // `limit` bytes or more; raises LNError as the store does.
   virtual bool Fetch(std::uint64_t limit, std::string& bytes) const = 0;
-  // The whole file straight into `out`, which holds `size` bytes, the
-  // file's size as listed. False when it cannot be had, holds `limit` bytes
-  // or more, or is not `size` bytes long. This one fetches and copies;
-  // a source that can read into place does so.
-  virtual bool FetchInto(std::uint64_t limit, char* out, std::uint64_t size) const;
+  // Whether ReadPieces gives the file (fewer than `limit` bytes), known
+  // without reading it; false when the source cannot tell, and the file is
+  // fetched whole instead.
+  virtual bool CanReadPieces(std::uint64_t limit) const;
+  // The file's bytes handed to `put` piece by piece as they are read, so
+  // that the file is never held whole. Raises LNError as the store does,
+  // std::runtime_error when the bytes cannot be had after all.
+  virtual void ReadPieces(const std::function<void(const char* bytes, std::size_t size)>& put) const;
 };
 
 struct Attachment {
@@ -39,9 +44,6 @@ struct Attachment {
   bool Fetch(std::uint64_t limit, std::string& bytes) const {
     return Source && Source->Fetch(limit, bytes);
   }
-  // The bytes into `out`, which holds Size bytes (see
-  // AttachmentSource::FetchInto); false without a source.
-  bool FetchInto(std::uint64_t limit, char* out) const { return Source && Source->FetchInto(limit, out, Size); }
 
   // Two attachments are the same when they name the same file of the same
   // size; where the bytes come from does not matter.

@@ -326,29 +326,65 @@ TEST_F(Entity, SetContentFromBytesTakesOnlySizesAboveZeroAndBelowTheLimit) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.GetContent())), "old");
 }
 
-// Taking a buffer follows the rules of the copying form, and the buffer
-// itself becomes the content.
-TEST_F(Entity, TakeContentFromBytesTakesTheBufferItself) {
-  const struct {
-    std::uint64_t length;
-    bool taken;
-  } cases[] = {{0, false}, {1, true}, {4, true}, {mime::kMaxContentBytes - 1, true}, {mime::kMaxContentBytes, false}};
-  for (const auto& c : cases) {
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[c.length + 1]);
-    std::memset(bytes.get(), 'z', c.length + 1);
-    const unsigned char* address = bytes.get();
-    CMimeBody body;
-    body.SetText("old");
-    EXPECT_EQ(body.TakeContentFromBytes("C:\\in\\f.bin", std::move(bytes), c.length), c.taken) << c.length;
-    EXPECT_EQ(body.GetParameter("Content-Type", "name"), "f.bin") << c.length;
-    if (c.taken) {
-      EXPECT_EQ(body.GetContent(), address) << c.length;
-      EXPECT_EQ(body.GetContentLength(), c.length);
-      EXPECT_EQ(body.GetContent()[c.length], 0) << c.length;
-    } else {
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.GetContent())), "old") << c.length;
+// Content read as the part is stored, in pieces of any size, gives the
+// bytes of the same content held whole, with either line end, and the
+// estimate covers it; LF lines are listed as one span.
+TEST_F(Entity, ReadContentStoresLikeHeldContent) {
+  for (std::size_t length : {1u, 56u, 57u, 58u, 200u, 1000u}) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 29 + length);
+    CMimeBody held;
+    held.SetFieldValue("Content-Transfer-Encoding", "base64");
+    ASSERT_TRUE(held.SetContentFromBytes("f.bin", bytes.data(), bytes.size()));
+    for (std::size_t piece : {1u, 7u, 57u, 64u, 1000u}) {
+      for (auto line_end : {mime::Base64LineEnd::kCrLf, mime::Base64LineEnd::kLf}) {
+        CMimeBody read;
+        read.SetFieldValue("Content-Transfer-Encoding", "base64");
+        ASSERT_TRUE(read.SetContentReader("f.bin", length, [&](const mime::ContentPut& put) {
+          for (std::size_t at = 0; at < length; at += piece)
+            put(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, length - at));
+        }));
+        std::string expected(held.GetLength(), '\0');
+        expected.resize(static_cast<std::size_t>(held.Store(expected.data(), expected.size(), line_end)));
+        std::vector<CMimeBody::Span> spans;
+        std::string out(read.GetLength(), '\0');
+        const std::int64_t n = read.Store(out.data(), out.size(), line_end, &spans);
+        ASSERT_GT(n, 0);
+        out.resize(static_cast<std::size_t>(n));
+        ASSERT_EQ(out, expected) << length << " " << piece;
+        if (line_end == mime::Base64LineEnd::kLf) {
+          ASSERT_EQ(spans.size(), 1u);
+          EXPECT_EQ(spans[0].Offset + spans[0].Size, out.size());
+          std::string lf_lines = mime_test::Base64(bytes);
+          std::erase(lf_lines, '\r');
+          EXPECT_EQ(out.substr(spans[0].Offset, spans[0].Size), lf_lines);
+        }
+      }
     }
   }
+}
+
+// A reader that gives another number of bytes than it said fails the
+// store; content that is not base64 is not taken.
+TEST_F(Entity, ReadContentRefusals) {
+  const std::string bytes = "abcdef";
+  for (std::size_t said : {5u, 7u}) {
+    CMimeBody body;
+    body.SetFieldValue("Content-Transfer-Encoding", "base64");
+    ASSERT_TRUE(body.SetContentReader("f.bin", said, [&](const mime::ContentPut& put) {
+      put(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }));
+    std::string out(body.GetLength() + 16, '\0');
+    EXPECT_EQ(body.Store(out.data(), out.size()), -1) << said;
+  }
+  CMimeBody text;
+  text.SetFieldValue("Content-Transfer-Encoding", "8bit");
+  text.SetText("kept");
+  EXPECT_FALSE(text.SetContentReader("f.txt", 6, [](const mime::ContentPut&) {}));
+  CMimeBody empty;
+  empty.SetFieldValue("Content-Transfer-Encoding", "base64");
+  EXPECT_FALSE(empty.SetContentReader("f.bin", 0, [](const mime::ContentPut&) {}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.GetContent())), "kept");
 }
 
 TEST_F(Entity, SetContentFromBytesNamesThePartAfterTheLastBackslash) {
