@@ -339,11 +339,11 @@ std::string NsfStore::ReadBlob(int64_t blob_id) {
 bool NsfStore::ReadAttachmentChunks(const AttachmentRow& attachment,
                                     const std::function<bool(const char*, size_t)>& put) {
   std::vector<char> chunk(1 << 16);
-  return ReadAttachmentPieces(attachment, [&](size_t, size_t) { return chunk.data(); }, put);
+  return ReadAttachmentTo(attachment, [&](size_t, size_t) { return chunk.data(); }, put);
 }
 
 void NsfStore::ReadAttachmentInto(const AttachmentRow& attachment, char* out) {
-  ReadAttachmentPieces(
+  ReadAttachmentTo(
       attachment, [out](size_t offset, size_t) { return out + offset; },
       [](const char*, size_t) { return true; });
 }
@@ -356,9 +356,9 @@ void NsfStore::ReadAttachmentPieces(const AttachmentRow& attachment,
   });
 }
 
-bool NsfStore::ReadAttachmentPieces(const AttachmentRow& attachment,
-                                    const std::function<char*(size_t offset, size_t n)>& where,
-                                    const std::function<bool(const char*, size_t)>& put) {
+bool NsfStore::ReadAttachmentTo(const AttachmentRow& attachment,
+                                const std::function<char*(size_t offset, size_t n)>& where,
+                                const std::function<bool(const char*, size_t)>& put) {
   std::lock_guard lock(mutex_);
   sqlite3_blob* blob = nullptr;
   int rc = sqlite3_blob_open(db_, "main", "blobs", "bytes", attachment.BlobId, 0, &blob);

@@ -140,11 +140,10 @@ class NsfStore {
   // their checksum. False when `put` refused a chunk.
   bool ReadAttachmentChunks(const AttachmentRow& attachment,
                             const std::function<bool(const char*, size_t)>& put);
-  // The reading behind both: each piece is read to where `where` says
+  // The reading behind the others: each piece is read to where `where` says
   // (given its offset and size), checked, and handed to `put`.
-  bool ReadAttachmentPieces(const AttachmentRow& attachment,
-                            const std::function<char*(size_t offset, size_t n)>& where,
-                            const std::function<bool(const char*, size_t)>& put);
+  bool ReadAttachmentTo(const AttachmentRow& attachment, const std::function<char*(size_t offset, size_t n)>& where,
+                        const std::function<bool(const char*, size_t)>& put);
 
   class Statement;
   NsfStore() = default;
