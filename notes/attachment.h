@@ -61,9 +61,9 @@ inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
 std::string AttachmentBaseName(std::string_view name);
 
 // The attachments of the open note, in the document's order. Each one's
-// bytes are read from the store when fetched, straight into memory: no
-// file is made for them, so a document's names never choose a path. Raises
-// LNError as the note's operations do.
+// bytes are read from the store when fetched or read in pieces, straight
+// into memory: no file is made for them, so a document's names never
+// choose a path. Raises LNError as the note's operations do.
 std::vector<Attachment> ReadAttachments(const LNNote& note);
 
 // An attachment whose bytes are already in memory (for records built
