@@ -77,6 +77,15 @@ LNSTATUS LNAttachment::ReadBytes(std::string& bytes) const {
   return LNNOERROR;
 }
 
+bool LNAttachment::CanDetach() const { return data_ && !data_->Row.FaultDetach; }
+
+LNSTATUS LNAttachment::ReadPieces(const std::function<void(const char* bytes, size_t size)>& put) const {
+  if (!data_) return LNERR_NULL_OBJECT;
+  if (data_->Row.FaultDetach) return LNERR_CANNOT_DETACH;
+  data_->Store->ReadAttachmentPieces(data_->Row, put);
+  return LNNOERROR;
+}
+
 LNAttachment LNAttachmentArray::operator[](LNINT index) const {
   if (index < 0 || static_cast<size_t>(index) >= items_.size())
     throw LNError(LNERR_INDEX_OUT_OF_RANGE);

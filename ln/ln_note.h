@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,13 @@ class LNAttachment {
   // The file's bytes into `bytes`, read from the store without a file in
   // between; the same statuses and checks as Detach.
   LNSTATUS ReadBytes(std::string& bytes) const;
+  // Whether the file can be read (Detach would not fail with
+  // LNERR_CANNOT_DETACH), known without reading it.
+  bool CanDetach() const;
+  // The file's bytes handed to `put` piece by piece as they are read from
+  // the store; the same statuses and checks as Detach (a checksum
+  // mismatch is raised after the last piece).
+  LNSTATUS ReadPieces(const std::function<void(const char* bytes, size_t size)>& put) const;
 
   void Bind(std::shared_ptr<const LNAttachmentData> data) { data_ = std::move(data); }
 

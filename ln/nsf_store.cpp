@@ -338,6 +338,27 @@ std::string NsfStore::ReadBlob(int64_t blob_id) {
 
 bool NsfStore::ReadAttachmentChunks(const AttachmentRow& attachment,
                                     const std::function<bool(const char*, size_t)>& put) {
+  std::vector<char> chunk(1 << 16);
+  return ReadAttachmentTo(attachment, [&](size_t, size_t) { return chunk.data(); }, put);
+}
+
+void NsfStore::ReadAttachmentInto(const AttachmentRow& attachment, char* out) {
+  ReadAttachmentTo(
+      attachment, [out](size_t offset, size_t) { return out + offset; },
+      [](const char*, size_t) { return true; });
+}
+
+void NsfStore::ReadAttachmentPieces(const AttachmentRow& attachment,
+                                    const std::function<void(const char*, size_t)>& put) {
+  ReadAttachmentChunks(attachment, [&put](const char* bytes, size_t n) {
+    put(bytes, n);
+    return true;
+  });
+}
+
+bool NsfStore::ReadAttachmentTo(const AttachmentRow& attachment,
+                                const std::function<char*(size_t offset, size_t n)>& where,
+                                const std::function<bool(const char*, size_t)>& put) {
   std::lock_guard lock(mutex_);
   sqlite3_blob* blob = nullptr;
   int rc = sqlite3_blob_open(db_, "main", "blobs", "bytes", attachment.BlobId, 0, &blob);
@@ -352,14 +373,16 @@ bool NsfStore::ReadAttachmentChunks(const AttachmentRow& attachment,
   const int size = sqlite3_blob_bytes(blob);
   if (static_cast<uint64_t>(size) != attachment.Size) throw LNError(LNERR_DAMAGED_DATABASE);
 
-  std::vector<char> chunk(1 << 16);
+  // 64 KiB pieces: each is checked while it is still in the cache.
+  constexpr int kPiece = 1 << 16;
   StoreChecksum checksum;
   for (int offset = 0; offset < size;) {
-    const int n = std::min<int>(static_cast<int>(chunk.size()), size - offset);
-    rc = sqlite3_blob_read(blob, chunk.data(), n, offset);
+    const int n = std::min(kPiece, size - offset);
+    char* piece = where(static_cast<size_t>(offset), static_cast<size_t>(n));
+    rc = sqlite3_blob_read(blob, piece, n, offset);
     if (rc != SQLITE_OK) Fail(rc);
-    checksum.Update(chunk.data(), static_cast<size_t>(n));
-    if (!put(chunk.data(), static_cast<size_t>(n))) return false;
+    checksum.Update(piece, static_cast<size_t>(n));
+    if (!put(piece, static_cast<size_t>(n))) return false;
     offset += n;
   }
   // Checked once every byte was read.
@@ -391,11 +414,8 @@ LNSTATUS NsfStore::CopyAttachmentToFile(const AttachmentRow& attachment, const s
 
 void NsfStore::ReadAttachmentBytes(const AttachmentRow& attachment, std::string& bytes) {
   bytes.clear();
-  bytes.reserve(static_cast<size_t>(attachment.Size));
-  ReadAttachmentChunks(attachment, [&bytes](const char* chunk, size_t n) {
-    bytes.append(chunk, n);
-    return true;
-  });
+  bytes.resize(static_cast<size_t>(attachment.Size));
+  ReadAttachmentInto(attachment, bytes.data());
 }
 
 std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {

@@ -117,6 +117,12 @@ class NsfStore {
   // The attachment's bytes into `bytes`, read from the store directly, with
   // the same checks as CopyAttachmentToFile.
   void ReadAttachmentBytes(const AttachmentRow& attachment, std::string& bytes);
+  // The attachment's bytes straight into `out`, which holds attachment.Size
+  // bytes, with the same checks (on a failure `out` holds no whole file).
+  void ReadAttachmentInto(const AttachmentRow& attachment, char* out);
+  // The attachment's bytes handed to `put` a piece at a time as they are
+  // read, with the same checks (a checksum mismatch after the last piece).
+  void ReadAttachmentPieces(const AttachmentRow& attachment, const std::function<void(const char*, size_t)>& put);
   std::vector<AttachmentRow> ReadAttachments(NOTEID note_id);
   // Every view and folder, in database order; read once, then kept.
   const std::vector<ViewRow>& Views();
@@ -134,6 +140,10 @@ class NsfStore {
   // their checksum. False when `put` refused a chunk.
   bool ReadAttachmentChunks(const AttachmentRow& attachment,
                             const std::function<bool(const char*, size_t)>& put);
+  // The reading behind the others: each piece is read to where `where` says
+  // (given its offset and size), checked, and handed to `put`.
+  bool ReadAttachmentTo(const AttachmentRow& attachment, const std::function<char*(size_t offset, size_t n)>& where,
+                        const std::function<bool(const char*, size_t)>& put);
 
   class Statement;
   NsfStore() = default;

@@ -4,7 +4,9 @@
 //
 // It is CRC-32 as zlib, PNG and gzip compute it (reflected polynomial
 // 0xEDB88320, initial value and final XOR 0xFFFFFFFF; the check value of
-// "123456789" is 0xCBF43926), eight bytes per step.
+// "123456789" is 0xCBF43926), computed by ISA-L (carry-less multiplication
+// where the processor has it), so checking an attachment costs little
+// beside writing it.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +21,10 @@ class StoreChecksum {
   void Update(const void* data, size_t size);
   void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
   // The checksum of every byte added so far.
-  uint32_t Value() const { return ~state_; }
+  uint32_t Value() const { return value_; }
 
  private:
-  uint32_t state_ = 0xFFFFFFFFu;
+  uint32_t value_ = 0;
 };
 
 // The checksum of one item value: its 2-byte type word (little-endian)

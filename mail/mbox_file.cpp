@@ -12,6 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <iomanip>
 #include <locale>
@@ -49,10 +54,89 @@ void PutMboxEntry(std::string_view message, std::string_view date_text, Put&& pu
   if (!message.empty() && message.back() != '\n') put(kCrLf);
 }
 
-// Whether the line starting at `line` needs one more ">".
-bool NeedsQuote(std::string_view message, size_t line) {
-  const size_t text = message.find_first_not_of('>', line);
-  return text != std::string_view::npos && message.compare(text, kQuotedLineStart.size(), kQuotedLineStart) == 0;
+// The position of the first CR or blank in `bytes` from `from` on; the
+// size when there is none. Sixteen bytes per step where SSE2 is there
+// (always on x86-64), so long base64 runs, which hold neither, pass fast.
+size_t FindCrOrBlank(std::string_view bytes, size_t from) {
+  const char* const p = bytes.data();
+  const size_t n = bytes.size();
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; i + 64 <= n; i += 64) {
+    int masks[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+      masks[k] = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, blank)));
+    }
+    if ((masks[0] | masks[1] | masks[2] | masks[3]) == 0) continue;
+    for (int k = 0; k < 4; ++k)
+      if (masks[k] != 0) return i + 16 * static_cast<size_t>(k) + static_cast<size_t>(__builtin_ctz(masks[k]));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == ' ') return i;
+  return n;
+}
+
+// Whether the blank at `blank` ends the "From" that a line begins with
+// after any number of ">"; `line` is then where that line starts.
+bool EndsLineStartFrom(std::string_view message, size_t blank, size_t* line) {
+  if (blank < 4 || message.compare(blank - 4, 4, "From") != 0) return false;
+  size_t start = blank - 4;
+  while (start > 0 && message[start - 1] == '>') --start;
+  if (start > 0 && message[start - 1] != '\n') return false;
+  *line = start;
+  return true;
+}
+
+// Hands the bytes of one standard entry to `put`, piece by piece: the
+// separator and LF, then the message in runs between the CRs of its CR LF
+// line ends (left out) and the lines that need one more ">" (after any
+// number of ">" they begin with "From "), a line end when the message lacks
+// one, and an empty line. One scan finds both: every such line holds the
+// blank of "From ", so only CRs and blanks are looked at, and a long run of
+// LF base64 lines, which holds neither, goes whole.
+// The stretches in `plain` hold neither and are stepped over.
+template <class Put>
+void PutStandardMboxEntry(std::string_view message, std::string_view separator, std::span<const PlainSpan> plain,
+                          Put&& put) {
+  put(separator);
+  put("\n");
+  size_t span = 0;
+  // The next CR or blank at or after `from` outside the plain stretches.
+  const auto next = [&](size_t from) {
+    for (;;) {
+      while (span < plain.size() && (plain[span].Offset + plain[span].Size <= from ||
+                                     plain[span].Offset + plain[span].Size > message.size()))
+        ++span;
+      const size_t limit = span < plain.size() ? plain[span].Offset : message.size();
+      if (from < limit) {
+        const size_t at = FindCrOrBlank(message.substr(0, limit), from);
+        if (at < limit) return at;
+      }
+      if (span == plain.size()) return message.size();
+      from = std::max(from, plain[span].Offset + plain[span].Size);
+    }
+  };
+  size_t run = 0;
+  for (size_t at = next(0); at < message.size(); at = next(at + 1)) {
+    size_t line = 0;
+    if (message[at] == '\r') {
+      if (at + 1 < message.size() && message[at + 1] == '\n') {
+        put(message.substr(run, at - run));
+        run = at + 1;
+      }
+    } else if (EndsLineStartFrom(message, at, &line)) {
+      put(message.substr(run, line - run));
+      put(">");
+      run = line;
+    }
+  }
+  put(message.substr(run));
+  if (!message.empty() && message.back() != '\n') put("\n");
+  put("\n");
 }
 
 }  // namespace
@@ -84,26 +168,11 @@ std::string StandardMboxSeparator(std::string_view sender_address, std::time_t d
   return line;
 }
 
-std::string StandardMboxEntry(std::string_view message, std::string_view separator) {
+std::string StandardMboxEntry(std::string_view message, std::string_view separator,
+                              std::span<const PlainSpan> plain) {
   std::string entry;
   entry.reserve(separator.size() + message.size() + 16);
-  entry += separator;
-  entry += '\n';
-  size_t line = 0;
-  while (line < message.size()) {
-    if (NeedsQuote(message, line)) entry += '>';
-    size_t end = message.find('\n', line);
-    if (end == std::string_view::npos) {
-      entry += message.substr(line);
-      entry += '\n';
-      break;
-    }
-    const size_t text_end = end > line && message[end - 1] == '\r' ? end - 1 : end;
-    entry += message.substr(line, text_end - line);
-    entry += '\n';
-    line = end + 1;
-  }
-  entry += '\n';
+  PutStandardMboxEntry(message, separator, plain, [&entry](std::string_view piece) { entry += piece; });
   return entry;
 }
 
@@ -208,6 +277,41 @@ bool MboxFile::AppendEntry(std::string_view entry) {
   if (fd_ < 0) return false;
   if (!entry.empty()) pieces_.push_back(iovec{const_cast<char*>(entry.data()), entry.size()});
   return WriteEntry();
+}
+
+bool MboxFile::AppendStandardEntry(std::string_view message, std::string_view separator,
+                                   std::span<const PlainSpan> plain) {
+  if (fd_ < 0) return false;
+  // Long runs are written from the message where they are; short ones
+  // (header lines, text lines) are gathered in `short_runs_`, which may
+  // grow meanwhile, so its pieces are kept as offsets until the end.
+  constexpr size_t kLongRun = 4096;
+  struct Piece {
+    const char* data;  // null: at `offset` in short_runs_
+    size_t offset;
+    size_t size;
+  };
+  std::vector<Piece> staged;
+  short_runs_.clear();
+  PutStandardMboxEntry(message, separator, plain, [&](std::string_view run) {
+    if (run.empty()) return;
+    if (run.size() >= kLongRun) {
+      staged.push_back(Piece{run.data(), 0, run.size()});
+      return;
+    }
+    if (staged.empty() || staged.back().data)
+      staged.push_back(Piece{nullptr, short_runs_.size(), 0});
+    short_runs_ += run;
+    staged.back().size += run.size();
+  });
+  for (const Piece& piece : staged) {
+    char* data = piece.data ? const_cast<char*>(piece.data) : short_runs_.data() + piece.offset;
+    pieces_.push_back(iovec{data, piece.size});
+  }
+  const bool written = WriteEntry();
+  // A large message's short runs are not kept for the next entry.
+  if (short_runs_.capacity() > (1u << 20)) std::string().swap(short_runs_);
+  return written;
 }
 
 bool MboxFile::AppendDatedNow(std::string_view message, const sys::CodePage& ansi) {

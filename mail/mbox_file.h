@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,20 @@ bool AppendToMbox(std::ostream& mbox, std::string_view message, std::string_view
 // in UTC in asctime form ("From ann@example.com Mon Mar  7 08:05:00 2011").
 std::string StandardMboxSeparator(std::string_view sender_address, std::time_t date);
 
+// A stretch of a message: whole LF lines without a CR or a blank (base64
+// lines made for an LF output), which a standard entry holds unchanged, so
+// it is not looked at.
+struct PlainSpan {
+  size_t Offset = 0;
+  size_t Size = 0;
+};
+
 // One standard MBOX entry: `separator` and LF, the message with every
 // CR LF made LF and its "From " lines quoted, a line end when the message
-// lacks one, and an empty line.
-std::string StandardMboxEntry(std::string_view message, std::string_view separator);
+// lacks one, and an empty line. `plain` lists, in order, stretches of the
+// message known to need no change (spans outside the message are ignored).
+std::string StandardMboxEntry(std::string_view message, std::string_view separator,
+                              std::span<const PlainSpan> plain = {});
 
 // An MBOX file open for writing, owned for the time a folder is exported.
 // Every append is checked; an append that fails (disk full, write error)
@@ -74,6 +85,12 @@ class MboxFile {
   // StandardMboxEntry), with the same checks as Append.
   bool AppendEntry(std::string_view entry);
 
+  // Appends one standard entry: the bytes StandardMboxEntry makes of
+  // `message` and `separator`, written without a copy of the message's
+  // long runs. The same checks as Append.
+  bool AppendStandardEntry(std::string_view message, std::string_view separator,
+                           std::span<const PlainSpan> plain = {});
+
   // Appends one entry dated now, in the ANSI code page `ansi`. The date's
   // text is made once per day, not once per entry.
   bool AppendDatedNow(std::string_view message, const sys::CodePage& ansi);
@@ -97,6 +114,8 @@ class MboxFile {
   long long end_ = 0;
   // The pieces of the entry being written, pointing into its message.
   std::vector<iovec> pieces_;
+  // The short runs of the standard entry being written.
+  std::string short_runs_;
   // The separator date of AppendDatedNow and the day and code page it was
   // made for.
   std::string date_text_;

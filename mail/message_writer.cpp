@@ -26,12 +26,17 @@ int DaysInMonth(int year, int month) {
 }
 
 // A part that carries a file as base64: Content-Transfer-Encoding first,
-// then Content-Type with the encoded-word file name.
-void AddFilePart(mime::CMimeBody& message, std::string_view name, std::string_view bytes) {
+// then Content-Type, which the file's content names with the encoded-word
+// file name.
+mime::CMimeBody* CreateFilePart(mime::CMimeBody& message) {
   mime::CMimeBody* part = message.CreatePart();
   part->SetFieldValue("Content-Transfer-Encoding", "base64");
   part->SetFieldValue("Content-Type", kOctetStream);
-  part->SetContentFromBytes(MakeUtf8EncodedWord(name), bytes.data(), bytes.size());
+  return part;
+}
+
+void AddFilePart(mime::CMimeBody& message, std::string_view name, std::string_view bytes) {
+  CreateFilePart(message)->SetContentFromBytes(MakeUtf8EncodedWord(name), bytes.data(), bytes.size());
 }
 
 // The text part of a body: its type with charset UTF-8, 8bit, the text.
@@ -93,13 +98,13 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
 // One attached file as a base64 part; a file the message cannot carry or
 // whose bytes cannot be had is logged and counted instead.
 void AddAttachment(mime::CMimeMessage& message, const notes::Attachment& attachment, app::LogWriter& log) {
-  std::string bytes;
-  if (attachment.Size >= mime::kMaxContentBytes || !attachment.Fetch(mime::kMaxContentBytes, bytes)) {
+  detail::FileContent content;
+  if (!detail::PrepareAttachment(attachment, content)) {
     detail::LogNotDumped(log, attachment.Name);
     return;
   }
   log.Write(app::LogSafe(attachment.Name) + ",");
-  AddFilePart(message, attachment.Name, bytes);
+  detail::SetAttachmentContent(*CreateFilePart(message), MakeUtf8EncodedWord(attachment.Name), attachment, content);
 }
 
 void AddAttachments(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
@@ -134,19 +139,45 @@ void KeepBoundaryOutOf(mime::CMimeBody& multipart, std::string_view text) {
   throw std::runtime_error("no boundary that the body does not contain");
 }
 
+bool PrepareAttachment(const notes::Attachment& attachment, FileContent& content) {
+  if (attachment.Size >= mime::kMaxContentBytes) return false;
+  content.Streamed = attachment.Source && attachment.Source->CanReadPieces(mime::kMaxContentBytes);
+  return content.Streamed || attachment.Fetch(mime::kMaxContentBytes, content.Bytes);
+}
+
+void SetAttachmentContent(mime::CMimeBody& part, std::string_view name, const notes::Attachment& attachment,
+                          const FileContent& content) {
+  if (!content.Streamed) {
+    part.SetContentFromBytes(name, content.Bytes.data(), content.Bytes.size());
+    return;
+  }
+  // The reader keeps the source alive for as long as the part.
+  std::shared_ptr<const notes::AttachmentSource> source = attachment.Source;
+  part.SetContentReader(name, attachment.Size, [source](const mime::ContentPut& put) {
+    source->ReadPieces([&put](const char* bytes, std::size_t size) {
+      put(reinterpret_cast<const unsigned char*>(bytes), size);
+    });
+  });
+}
+
 void LogNotDumped(app::LogWriter& log, const std::string& name) {
   log.Write("ERROR: " + app::LogSafe(name) + " is not dump.\r\n");
   log.CountError();
 }
 
-MessageBytes StoreMessage(const mime::CMimeMessage& message) {
+MessageBytes StoreMessage(const mime::CMimeMessage& message, bool lf_base64_lines) {
   // Not zero-filled: Store writes every byte it reports.
   const std::uint64_t capacity = message.GetLength();
   MessageBytes bytes;
   bytes.Data.reset(new char[capacity]);
-  const std::int64_t stored = message.Store(bytes.Data.get(), capacity);
+  std::vector<mime::CMimeBody::Span> spans;
+  const std::int64_t stored = message.Store(bytes.Data.get(), capacity,
+                                            lf_base64_lines ? mime::Base64LineEnd::kLf : mime::Base64LineEnd::kCrLf,
+                                            lf_base64_lines ? &spans : nullptr);
   if (stored <= 0) throw std::runtime_error("the message cannot be stored");
   bytes.Size = static_cast<std::size_t>(stored);
+  for (const mime::CMimeBody::Span& span : spans)
+    bytes.Base64Spans.push_back(PlainSpan{static_cast<std::size_t>(span.Offset), static_cast<std::size_t>(span.Size)});
   return bytes;
 }
 
@@ -181,8 +212,9 @@ bool ParseDateText(std::string_view text, int* year, int* month, int* day, int* 
 }
 
 MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSettings& settings,
-                          app::LogWriter& log) {
-  if (settings.OutputLayout == app::OutputLayout::Standard) return BuildStandardMessage(content, settings, log);
+                          app::LogWriter& log, bool lf_base64_lines) {
+  if (settings.OutputLayout == app::OutputLayout::Standard)
+    return BuildStandardMessage(content, settings, log, lf_base64_lines);
   std::string label;
   mime::CMimeMessage message;
 
@@ -216,7 +248,7 @@ MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSe
   if (!content.ItemDump.empty()) detail::AddItemDump(message, content.ItemDump);
   detail::KeepBoundaryOutOf(message, content.Body);
 
-  return detail::StoreMessage(message);
+  return detail::StoreMessage(message, lf_base64_lines);
 }
 
 bool BuildMessageBytes(const MessageContent& content, const app::ConversionSettings& settings,
@@ -237,8 +269,9 @@ bool WriteMessage(const MessageContent& content, const app::ConversionSettings& 
                   app::LogWriter& log, std::string_view error_line, const MessageSink& sink) {
   bool written = false;
   try {
-    const MessageBytes bytes = BuildMessage(content, settings, log);
-    written = sink && sink(bytes.View());
+    const MessageBytes bytes = BuildMessage(content, settings, log, sink.LfLineEnds);
+    written = sink.WriteWithSpans ? sink.WriteWithSpans(bytes.View(), bytes.Base64Spans)
+                                  : sink && sink(bytes.View());
   } catch (const std::exception&) {
     written = false;
   }
@@ -274,9 +307,15 @@ MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::C
   for (const notes::MailAddress& entry : content.FromList)
     if (sender.empty()) sender = entry.Address;
   std::string separator = StandardMboxSeparator(sender, MessageTime(content.DateText));
-  return [mbox, separator = std::move(separator)](std::string_view message) {
-    return mbox && mbox->IsOpen() && mbox->AppendEntry(StandardMboxEntry(message, separator));
+  MessageSink sink([mbox, separator](std::string_view message) {
+    return mbox && mbox->AppendStandardEntry(message, separator);
+  });
+  sink.LfLineEnds = true;
+  sink.WriteWithSpans = [mbox, separator = std::move(separator)](std::string_view message,
+                                                                 std::span<const PlainSpan> base64_spans) {
+    return mbox && mbox->AppendStandardEntry(message, separator, base64_spans);
   };
+  return sink;
 }
 
 MessageSink EmlFileSink(std::string path) {

@@ -8,8 +8,12 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "app/conversion_settings.h"
 #include "app/log_writer.h"
@@ -29,12 +33,34 @@ inline constexpr std::string_view kItemDumpFileName = "InternetHeaders.txt";
 struct MessageBytes {
   std::unique_ptr<char[]> Data;
   std::size_t Size = 0;
+  // With LF base64 lines: where they are, so that an LF output need not
+  // look at them.
+  std::vector<PlainSpan> Base64Spans;
   std::string_view View() const { return {Data.get(), Size}; }
 };
 
 // Where a written message goes: it takes the whole message and answers
 // whether every byte reached the output.
-using MessageSink = std::function<bool(std::string_view message)>;
+struct MessageSink {
+  MessageSink() = default;
+  // An output that keeps the message's CR LF line ends.
+  template <class Function,
+            class = std::enable_if_t<std::is_invocable_r_v<bool, Function&, std::string_view>>>
+  MessageSink(Function write) : Write(std::move(write)) {}
+
+  explicit operator bool() const { return static_cast<bool>(Write); }
+  bool operator()(std::string_view message) const { return Write(message); }
+
+  std::function<bool(std::string_view message)> Write;
+  // Whether the output makes every line end LF (a standard MBOX file): the
+  // message's base64 lines are then made with LF alone, so the output need
+  // not rewrite them.
+  bool LfLineEnds = false;
+  // Where set (by a sink with LfLineEnds), takes the place of Write and is
+  // also told where the message's base64 lines are, so it need not look at
+  // them.
+  std::function<bool(std::string_view message, std::span<const PlainSpan> base64_spans)> WriteWithSpans;
+};
 
 // Appends to `mbox` behind a "From - " line dated now in the ANSI code page
 // `ansi`; fails when `mbox` is null or not open.
@@ -81,8 +107,11 @@ MessageSink EmlFileSink(std::string path);
 // Throws LNError, std::bad_alloc or std::runtime_error when the message
 // cannot be made (links whose reading broke off, a store error while a
 // file is fetched).
+//
+// With `lf_base64_lines` the lines of the base64 parts end in LF alone (for
+// a sink with LfLineEnds); every other byte is the same.
 MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSettings& settings,
-                          app::LogWriter& log);
+                          app::LogWriter& log, bool lf_base64_lines = false);
 
 // BuildMessage into `bytes`; a message that cannot be made logs
 // `error_line`, counts one error, empties `bytes` and returns false.

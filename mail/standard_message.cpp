@@ -1,6 +1,7 @@
 #include "mail/standard_message.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -44,15 +45,17 @@ void FillTextPart(mime::CMimeBody& part, std::string_view media_type, std::strin
 }
 
 // A part that carries a file: its media type with the name, the
-// disposition with the name again, base64.
+// disposition with the name again, base64. `set_content` gives the part
+// its bytes and name.
+template <class SetContent>
 void AddFilePart(mime::CMimeBody& parent, std::string_view disposition, std::string_view name,
-                 std::string_view bytes) {
+                 SetContent&& set_content) {
   mime::CMimeBody* part = parent.CreatePart();
   const std::string_view media_type = mime::MediaTypeForFileName(name);
   part->SetFieldValue("Content-Type", media_type);
   part->SetFieldValue("Content-Transfer-Encoding", "base64");
   part->SetFieldValue("Content-Disposition", disposition);
-  part->SetContentFromBytes(name, bytes.data(), bytes.size());
+  set_content(*part);
   // The parameters are written here, so a name outside ASCII takes the
   // RFC 2231 form rather than a quoted encoded word.
   part->SetFieldValue("Content-Type", std::string(media_type) + "; " + ParameterText("name", name));
@@ -95,7 +98,10 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
     for (const notes::DocumentLink& link : links.Links) {
       const std::string name = notes::NdlFileName(++count);
       log.Write(name + ",");
-      AddFilePart(message, "attachment", name, notes::MakeNdlText(link, ansi));
+      const std::string text = notes::MakeNdlText(link, ansi);
+      AddFilePart(message, "attachment", name, [&](mime::CMimeBody& part) {
+        part.SetContentFromBytes(name, text.data(), text.size());
+      });
     }
   }
   if (links.Broken) throw std::runtime_error("the document links cannot be read");
@@ -107,13 +113,15 @@ void AddAttachments(mime::CMimeMessage& message, const std::vector<const notes::
   log.Write("Attachments:\t");
   for (const notes::Attachment* file : attachments) {
     const notes::Attachment& attachment = *file;
-    std::string bytes;
-    if (attachment.Size >= mime::kMaxContentBytes || !attachment.Fetch(mime::kMaxContentBytes, bytes)) {
+    detail::FileContent content;
+    if (!detail::PrepareAttachment(attachment, content)) {
       detail::LogNotDumped(log, attachment.Name);
       continue;
     }
     log.Write(attachment.Name + ",");
-    AddFilePart(message, "attachment", attachment.Name, bytes);
+    AddFilePart(message, "attachment", attachment.Name, [&](mime::CMimeBody& part) {
+      detail::SetAttachmentContent(part, attachment.Name, attachment, content);
+    });
   }
   log.Write("\r\n");
 }
@@ -153,7 +161,7 @@ std::string_view BodyTransferEncoding(std::string_view text) {
 }
 
 MessageBytes BuildStandardMessage(const MessageContent& content, const app::ConversionSettings& settings,
-                                  app::LogWriter& log) {
+                                  app::LogWriter& log, bool lf_base64_lines) {
   std::string label;
   mime::CMimeMessage message;
 
@@ -197,7 +205,7 @@ MessageBytes BuildStandardMessage(const MessageContent& content, const app::Conv
   if (!attachments.empty()) AddAttachments(message, attachments, log);
   if (!content.ItemDump.empty()) detail::AddItemDump(message, content.ItemDump);
   if (content.MimeMessage.empty()) detail::KeepBoundaryOutOf(message, content.Body);
-  return detail::StoreMessage(message);
+  return detail::StoreMessage(message, lf_base64_lines);
 }
 
 }  // namespace mail

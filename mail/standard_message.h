@@ -31,7 +31,7 @@ namespace mail {
 // the item dump make it a multipart/mixed with the original body first
 // (or appended to the original's parts when it is a multipart/mixed).
 MessageBytes BuildStandardMessage(const MessageContent& content, const app::ConversionSettings& settings,
-                                  app::LogWriter& log);
+                                  app::LogWriter& log, bool lf_base64_lines = false);
 
 // The transfer encoding a text body of CR LF lines needs: "7bit" for
 // ASCII, "8bit" for other UTF-8, "quoted-printable" when a line begins

@@ -55,14 +55,13 @@ inline void EncodeTwoGroups(const unsigned char* in, unsigned char* out) {
   std::memcpy(out + 6, &kPairs[((w >> 16) & 0xFFF) * 2], 2);
 }
 
-// One full line of 57 bytes into 76 characters followed by CRLF. The nine
-// double groups read bytes 0 to 55 (the last load starts at 48); the 19th
-// group is done on its own, so nothing past the line is read.
-inline void EncodeFullLine(const unsigned char* in, unsigned char* out) {
+// One full line of 57 bytes into 76 characters followed by `eol` (CRLF or
+// LF). The nine double groups read bytes 0 to 55 (the last load starts at
+// 48); the 19th group is done on its own, so nothing past the line is read.
+inline void EncodeFullLine(const unsigned char* in, unsigned char* out, std::string_view eol) {
   for (int g = 0; g < 18; g += 2) EncodeTwoGroups(in + g * 3, out + g * 4);
   EncodeGroup(in + 54, out + 72);
-  out[76] = '\r';
-  out[77] = '\n';
+  std::memcpy(out + 76, eol.data(), eol.size());
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ std::size_t CMimeCodeBase64::EncodeBlock(const unsigned char* in, std::size_t n,
 
 std::size_t CMimeCodeBase64::GetEncodeLength() const {
   std::size_t e = EncodedSize(input_length_);
-  if (line_breaks_) e += e / kLineChars * 2 + 2;
+  if (line_breaks_) e += (e / kLineChars + 1) * (lf_line_breaks_ ? 1 : 2);
   return e;
 }
 
@@ -98,16 +97,17 @@ std::size_t CMimeCodeBase64::Encode(unsigned char* out, std::size_t capacity) co
   std::size_t written = 0;
   std::size_t i = 0;
   const std::size_t line_input = line_breaks_ ? kLineBytes : n;
-  const std::size_t eol = line_breaks_ ? 2 : 0;
+  const std::string_view line_end = !line_breaks_ ? "" : lf_line_breaks_ ? "\n" : "\r\n";
+  const std::size_t eol = line_end.size();
   while (i < n) {
     const std::size_t chunk = std::min(line_input, n - i);
     const std::size_t size = EncodedSize(chunk) + eol;
     const std::size_t room = capacity - written;
     if (line_breaks_ && chunk == kLineBytes && room >= size) {
-      EncodeFullLine(in + i, out + written);
+      EncodeFullLine(in + i, out + written, line_end);
     } else if (room >= size) {
       EncodeBlock(in + i, chunk, out + written);
-      if (eol) std::memcpy(out + written + size - 2, "\r\n", 2);
+      if (eol) std::memcpy(out + written + size - eol, line_end.data(), eol);
     } else {
       // The last piece that fits only in part: the whole groups that fit go
       // straight in, the group cut by the capacity through a small buffer.
@@ -120,8 +120,8 @@ std::size_t CMimeCodeBase64::Encode(unsigned char* out, std::size_t capacity) co
         tail_len = EncodeBlock(in + i + whole, std::min<std::size_t>(3, chunk - whole), tail);
       }
       if (whole + 3 >= chunk && eol) {
-        tail[tail_len++] = '\r';
-        tail[tail_len++] = '\n';
+        std::memcpy(tail + tail_len, line_end.data(), eol);
+        tail_len += eol;
       }
       const std::size_t t = std::min(tail_len, room - k);
       std::memcpy(out + written + k, tail, t);

@@ -15,14 +15,19 @@ class CMimeCodeBase64 : public CMimeCodeBase {
   // Line breaks are on by default (content); encoded words switch them off.
   void SetLineBreaks(bool on) { line_breaks_ = on; }
   bool LineBreaks() const { return line_breaks_; }
+  // Line breaks are CR LF by default; with this on they are LF alone, for
+  // an output that keeps LF line ends (an RFC 4155 MBOX file), so the
+  // encoded lines need no rewriting there.
+  void SetLfLineBreaks(bool on) { lf_line_breaks_ = on; }
 
-  // e = ((n + 2) / 3) * 4, plus (e / 76) * 2 + 2 with line breaks.
+  // e = ((n + 2) / 3) * 4, plus (e / 76) * 2 + 2 with line breaks (e / 76
+  // + 1 with LF line breaks).
   std::size_t GetEncodeLength() const override;
   // n * 3 / 4 + 2.
   std::size_t GetDecodeLength() const override;
   // Groups of 3 bytes become 4 characters of the RFC 2045 alphabet; a final
   // group of 1 or 2 bytes gives 2 or 3 characters and "==" or "=". With line
-  // breaks, every 76 characters and the last line end in CRLF; empty input
+  // breaks, every 76 characters and the last line end in CRLF (or LF); empty input
   // gives no output.
   std::size_t Encode(unsigned char* out, std::size_t capacity) const override;
   // Skips CR and LF; stops at "=" or at the first character outside the
@@ -37,6 +42,7 @@ class CMimeCodeBase64 : public CMimeCodeBase {
 
  private:
   bool line_breaks_ = true;
+  bool lf_line_breaks_ = false;
 };
 
 // The base64 form of `bytes` on one line without line breaks (RFC 4648

@@ -165,6 +165,10 @@ void CMimeBody::TakeContentAndParts(CMimeBody& other) {
   content_ = std::move(other.content_);
   content_length_ = other.content_length_;
   content_encoded_ = other.content_encoded_;
+  reader_ = std::move(other.reader_);
+  reader_length_ = other.reader_length_;
+  other.reader_ = nullptr;
+  other.reader_length_ = 0;
   other.content_length_ = 0;
   other.content_encoded_ = false;
   parts_ = std::move(other.parts_);

@@ -1,5 +1,7 @@
 #include "notes/attachment.h"
 
+#include <stdexcept>
+
 #include "ln/ln.h"
 
 namespace notes {
@@ -13,6 +15,14 @@ class StoredSource : public AttachmentSource {
   bool Fetch(std::uint64_t limit, std::string& bytes) const override {
     if (attachment_.GetSize() >= limit) return false;
     return attachment_.ReadBytes(bytes) == LNNOERROR;
+  }
+
+  bool CanReadPieces(std::uint64_t limit) const override {
+    return attachment_.GetSize() < limit && attachment_.CanDetach();
+  }
+
+  void ReadPieces(const std::function<void(const char*, std::size_t)>& put) const override {
+    if (attachment_.ReadPieces(put) != LNNOERROR) throw std::runtime_error("the attached file cannot be read");
   }
 
  private:
@@ -29,11 +39,25 @@ class BytesSource : public AttachmentSource {
     return true;
   }
 
+  bool CanReadPieces(std::uint64_t limit) const override { return bytes_.size() < limit; }
+
+  void ReadPieces(const std::function<void(const char*, std::size_t)>& put) const override {
+    put(bytes_.data(), bytes_.size());
+  }
+
  private:
   std::string bytes_;
 };
 
 }  // namespace
+
+bool AttachmentSource::CanReadPieces(std::uint64_t) const { return false; }
+
+void AttachmentSource::ReadPieces(const std::function<void(const char*, std::size_t)>& put) const {
+  std::string bytes;
+  if (!Fetch(kAnySize, bytes)) throw std::runtime_error("the attached file cannot be read");
+  put(bytes.data(), bytes.size());
+}
 
 std::string AttachmentBaseName(std::string_view name) {
   const size_t slash = name.find_last_of("/\\");

@@ -4,7 +4,9 @@
 // output needs it, and the document is not opened again for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +23,14 @@ class AttachmentSource {
   // The whole file into `bytes`. False when it cannot be had or holds
   // `limit` bytes or more; raises LNError as the store does.
   virtual bool Fetch(std::uint64_t limit, std::string& bytes) const = 0;
+  // Whether ReadPieces gives the file (fewer than `limit` bytes), known
+  // without reading it; false when the source cannot tell, and the file is
+  // fetched whole instead.
+  virtual bool CanReadPieces(std::uint64_t limit) const;
+  // The file's bytes handed to `put` piece by piece as they are read, so
+  // that the file is never held whole. Raises LNError as the store does,
+  // std::runtime_error when the bytes cannot be had after all.
+  virtual void ReadPieces(const std::function<void(const char* bytes, std::size_t size)>& put) const;
 };
 
 struct Attachment {
@@ -51,9 +61,9 @@ inline constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
 std::string AttachmentBaseName(std::string_view name);
 
 // The attachments of the open note, in the document's order. Each one's
-// bytes are read from the store when fetched, straight into memory: no
-// file is made for them, so a document's names never choose a path. Raises
-// LNError as the note's operations do.
+// bytes are read from the store when fetched or read in pieces, straight
+// into memory: no file is made for them, so a document's names never
+// choose a path. Raises LNError as the note's operations do.
 std::vector<Attachment> ReadAttachments(const LNNote& note);
 
 // An attachment whose bytes are already in memory (for records built

@@ -111,6 +111,9 @@ struct Conversion {
   app::ConversionSettings settings;
   NullLog log;
   mail::MboxFile mbox;
+  // The standard MBOX entry (LF line ends, sender and date separator)
+  // rather than the classic "From - " one.
+  bool standard_mbox = false;
 
   bool Open(const std::string& store, const std::string& mbox_path) {
     return session.Initialize() == LNNOERROR && session.GetDatabase(store, &database) == LNNOERROR &&
@@ -120,15 +123,18 @@ struct Conversion {
   bool Convert(NOTEID note_id) {
     mail::MailRecord record = mail::ReadMail(database, note_id, settings);
     return mail::WriteMessage(record, settings, log, mail::kMailNotWrittenLine,
-                              mail::MboxSink(&mbox, settings.AnsiCodePage));
+                              standard_mbox ? mail::MboxSink(&mbox, record, settings)
+                                            : mail::MboxSink(&mbox, settings.AnsiCodePage));
   }
 };
 
 // Converts the mails of `store` one after the other into one MBOX file,
 // which starts empty again after every `count` mails (and after every mail
 // of `bytes_per_mail`), so the file stays small.
-void ConvertMails(benchmark::State& state, const std::string& store, int count, double bytes_per_mail) {
+void ConvertMails(benchmark::State& state, const std::string& store, int count, double bytes_per_mail,
+                  bool standard_mbox = false) {
   Conversion conversion;
+  conversion.standard_mbox = standard_mbox;
   const std::string mbox_path = Stores().folder.Path() + "MboxFile.mbx";
   if (!conversion.Open(store, mbox_path)) {
     state.SkipWithError("the store or the MBOX file does not open");
@@ -162,6 +168,11 @@ void BM_MailsWith4MBAttachment(benchmark::State& state) {
 }
 BENCHMARK(BM_MailsWith4MBAttachment)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_MailsWith4MBAttachment_StandardMbox(benchmark::State& state) {
+  ConvertMails(state, Stores().large, kLargeMails, static_cast<double>(kLargeAttachment), true);
+}
+BENCHMARK(BM_MailsWith4MBAttachment_StandardMbox)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 long ReadStatusKb(const char* key) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -178,7 +189,7 @@ struct PeakFigures {
 // write the mail with the largest attachment. The heap peak counts every
 // live allocation from the start; the resident peak is the growth of VmHWM
 // over the child's starting size (the store's pages included).
-PeakFigures MeasurePeakInChild(const std::string& store) {
+PeakFigures MeasurePeakInChild(const std::string& store, bool standard_mbox) {
   int fds[2];
   if (pipe(fds) != 0) return {0, 0, 0};
   const pid_t pid = fork();
@@ -187,6 +198,7 @@ PeakFigures MeasurePeakInChild(const std::string& store) {
     PeakFigures f{0, 0, 0};
     {
       Conversion conversion;
+      conversion.standard_mbox = standard_mbox;
       const std::string mbox_path = Stores().folder.Path() + "Largest.mbx";
       if (conversion.Open(store, mbox_path)) {
         {
@@ -217,10 +229,10 @@ PeakFigures MeasurePeakInChild(const std::string& store) {
   return f;
 }
 
-void BM_PeakMemoryOfMailWith30MBAttachment(benchmark::State& state) {
+void PeakMemoryOfMailWith30MBAttachment(benchmark::State& state, bool standard_mbox) {
   const std::string store = Stores().largest;
   PeakFigures f{0, 0, 0};
-  for (auto _ : state) f = MeasurePeakInChild(store);
+  for (auto _ : state) f = MeasurePeakInChild(store, standard_mbox);
   if (f.message <= 0) {
     state.SkipWithError("the mail was not written");
     return;
@@ -231,7 +243,16 @@ void BM_PeakMemoryOfMailWith30MBAttachment(benchmark::State& state) {
   state.counters["heap_peak_ratio"] = f.heap_peak / f.message;
   state.counters["rss_peak_ratio"] = f.rss_peak / f.message;
 }
+
+void BM_PeakMemoryOfMailWith30MBAttachment(benchmark::State& state) {
+  PeakMemoryOfMailWith30MBAttachment(state, false);
+}
 BENCHMARK(BM_PeakMemoryOfMailWith30MBAttachment)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemoryOfMailWith30MBAttachment_StandardMbox(benchmark::State& state) {
+  PeakMemoryOfMailWith30MBAttachment(state, true);
+}
+BENCHMARK(BM_PeakMemoryOfMailWith30MBAttachment_StandardMbox)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -53,6 +53,37 @@ TEST(StoreChecksum, PiecesGiveTheChecksumOfTheWhole) {
     }
 }
 
+// The CRC-32 one bit at a time, as the algorithm is defined.
+uint32_t BitwiseCrc32(std::string_view bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+
+// Long values take the folded path of the checksum, short ones and tails
+// another: both, and pieces that start at odd offsets, agree with the
+// definition.
+TEST(StoreChecksum, LongValuesAndOddPiecesMatchTheDefinition) {
+  std::string bytes(1 << 20, '\0');
+  uint32_t seed = 12345;
+  for (char& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 24);
+  }
+  const std::string_view all(bytes);
+  for (size_t size : {size_t{15}, size_t{64}, size_t{255}, size_t{4097}, size_t{65536}, all.size()}) {
+    const std::string_view value = all.substr(0, size);
+    EXPECT_EQ(Checksum(value), BitwiseCrc32(value)) << size;
+    ln::StoreChecksum pieces;
+    for (size_t at = 0, step = 1; at < size; at += step, step = step * 3 + 1)
+      pieces.Update(value.substr(at, step));
+    EXPECT_EQ(pieces.Value(), BitwiseCrc32(value)) << size;
+  }
+}
+
 // One document with a small item (kept in its row), a large one (kept in a
 // blob), another small item and two attachments, each with a text found
 // once in the file.

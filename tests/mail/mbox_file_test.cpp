@@ -140,6 +140,65 @@ TEST(MboxFile, WritesTheSameBytesAsMemory) {
   EXPECT_FALSE(mail::AppendToMboxFile(dir / "no-such-folder/MboxFile.mbx", "x\r\n", kDate));
 }
 
+// The standard entry as RFC 4155 and mboxrd define it, one line at a time.
+std::string StandardEntryLineByLine(const std::string& message, const std::string& separator) {
+  std::string entry = separator + "\n";
+  for (size_t pos = 0; pos < message.size();) {
+    size_t end = message.find('\n', pos);
+    std::string line = message.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? message.size() : end + 1;
+    if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    const size_t text = line.find_first_not_of('>');
+    if (text != std::string::npos && line.compare(text, 5, "From ") == 0) entry += '>';
+    entry += line + "\n";
+  }
+  return entry + "\n";
+}
+
+// The standard entry, in memory and written to a file in runs, is the
+// line-by-line one, for line ends, "From " lines in every place, long
+// runs without a line end or a blank (LF base64 lines), a last line
+// without a line end, and a lone CR.
+TEST(MboxFile, StandardEntriesAreTheLineByLineEntry) {
+  std::string base64_lines;
+  for (int i = 0; i < 400; ++i) base64_lines += std::string(76, static_cast<char>('A' + i % 26)) + "\n";
+  const std::vector<std::string> messages = {
+      "",
+      "From start\r\n",
+      "A: 1\r\n\r\nFrom x\r\n>From y\r\n>>From z\r\nz",
+      "not From here\r\n>not From\r\nFrom\r\nFromage x\r\n> From x\r\n>From From\r\n",
+      "lone\rCR\r\nand LF\nonly\n\r",
+      "Content-Type: x\r\n\r\n" + base64_lines + "\r\n--b\r\nFrom after the run\r\n",
+      base64_lines + "From " + base64_lines + "end",
+      std::string(9000, 'x') + "\r\n" + std::string(9000, ' ') + "\r\nFrom " + std::string(5000, 'y'),
+  };
+  const std::string separator = "From a@b Mon Mar  7 08:05:00 2011";
+  testing_support::ScratchDir dir;
+  const std::string path = dir / "MboxFile.mbx";
+  mail::MboxFile file;
+  ASSERT_TRUE(file.Open(path));
+  std::string expected;
+  for (const std::string& message : messages) {
+    const std::string entry = StandardEntryLineByLine(message, separator);
+    EXPECT_EQ(mail::StandardMboxEntry(message, separator), entry) << message.substr(0, 40);
+    ASSERT_TRUE(file.AppendStandardEntry(message, separator));
+    expected += entry;
+    // Told where the LF base64 lines are, it steps over them alike; a span
+    // past the end is ignored.
+    std::vector<mail::PlainSpan> plain;
+    for (size_t at = message.find(base64_lines); at != std::string::npos;
+         at = message.find(base64_lines, at + base64_lines.size()))
+      plain.push_back({at, base64_lines.size()});
+    if (plain.empty()) continue;
+    plain.push_back({message.size() - 1, 2});
+    EXPECT_EQ(mail::StandardMboxEntry(message, separator, plain), entry) << message.substr(0, 40);
+    ASSERT_TRUE(file.AppendStandardEntry(message, separator, plain));
+    expected += entry;
+  }
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(testing_support::ReadFileBytes(path), expected);
+}
+
 TEST(MboxFile, FullDiskIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   mail::MboxFile file;

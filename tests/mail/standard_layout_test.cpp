@@ -11,6 +11,7 @@
 #include "mail/standard_message.h"
 #include "mime/mime.h"
 #include "tests/mail/mail_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -215,6 +216,43 @@ TEST_F(StandardMessageTest, MimeMailKeepsItsPartsUnderTheBuiltHeader) {
   ASSERT_EQ(read.GetPartCount(), 1u);
   EXPECT_EQ(read.GetPart(0)->GetBoundary(), "rel");
   EXPECT_EQ(read.GetPart(0)->GetPartCount(), 2u);
+}
+
+// A standard MBOX file gets the message with LF base64 lines and writes
+// it in place: its entry is the one made from the CR LF message, for a
+// built message with files, "From " body lines and an item dump, and for a
+// mail kept as MIME (whose own base64 part keeps CR LF in the message).
+TEST_F(StandardMessageTest, MboxEntryIsTheEntryOfTheCrLfMessage) {
+  std::string file(20000, '\0');
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 131 + i / 7);
+  mail::MailRecord built;
+  built.From = "ann@example.com";
+  built.FromList = {{"Ann Lee", "ann@example.com"}};
+  built.Subject = "files";
+  built.DateText = "3/7/2011 9:5:0";
+  built.Body = "From the start\n>From quoted\nplain";
+  built.Attachments = {notes::AttachmentOfBytes("big.bin", file), notes::AttachmentOfBytes("a.txt", "From x")};
+  built.ItemDump = "Subject: files\r\n";
+  mail::MailRecord kept = built;
+  kept.MimeMessage = kOriginalMime;
+  kept.MessageId = "<orig@example.com>";
+
+  testing_support::ScratchDir dir;
+  for (const mail::MailRecord* record : {&built, &kept}) {
+    const std::string path = dir / "MboxFile.mbx";
+    mail::MboxFile mbox;
+    ASSERT_TRUE(mbox.Open(path));
+    const mail::MessageSink sink = mail::MboxSink(&mbox, *record, settings_);
+    EXPECT_TRUE(sink.LfLineEnds);
+    ASSERT_TRUE(mail::WriteMessage(*record, settings_, log_, mail::kMailNotWrittenLine, sink));
+    ASSERT_TRUE(mbox.Close());
+    const std::string separator =
+        mail::StandardMboxSeparator("ann@example.com", mail::MessageTime(record->DateText));
+    const std::string expected = mail::StandardMboxEntry(Build(*record), separator);
+    EXPECT_EQ(mail_testing::MaskRunDetails(testing_support::ReadFileBytes(path)),
+              mail_testing::MaskRunDetails(expected));
+    EXPECT_EQ(expected.find('\r'), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -143,6 +143,28 @@ TEST(Base64, TooLittleRoomGivesThePrefixThatFits) {
   }
 }
 
+// LF line breaks give the CR LF output without its CRs, the estimate
+// covers it, and too little room gives the prefix that fits.
+TEST(Base64, LfLineBreaksAreTheCrLfOutputWithoutItsCrs) {
+  for (std::size_t n : {0u, 1u, 56u, 57u, 58u, 114u, 115u, 1000u}) {
+    std::string input(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) input[i] = static_cast<char>(i * 37 + 11);
+    std::string expected = Base64(input);
+    std::erase(expected, '\r');
+    mime::CMimeCodeBase64 coder;
+    coder.SetLfLineBreaks(true);
+    coder.SetInput(input, true);
+    EXPECT_EQ(mime_test::Encode(coder, input), expected) << n;
+    EXPECT_GE(coder.GetEncodeLength(), expected.size()) << n;
+    for (std::size_t cap = 0; cap <= expected.size() && n <= 115; ++cap) {
+      std::vector<unsigned char> out(cap + 4, '#');
+      const std::size_t written = coder.Encode(out.data(), cap);
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(out.data()), written), expected.substr(0, cap)) << n;
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(out.data()) + cap, 4), "####") << n;
+    }
+  }
+}
+
 TEST(Base64, DecodingIntoTooLittleRoomStaysInside) {
   mime::CMimeCodeBase64 coder;
   coder.SetInput("Zm9vYmFyYmF6", false);

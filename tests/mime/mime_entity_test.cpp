@@ -2,7 +2,9 @@
 // the environment's tables and the serialised layout.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -324,6 +326,67 @@ TEST_F(Entity, SetContentFromBytesTakesOnlySizesAboveZeroAndBelowTheLimit) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.GetContent())), "old");
 }
 
+// Content read as the part is stored, in pieces of any size, gives the
+// bytes of the same content held whole, with either line end, and the
+// estimate covers it; LF lines are listed as one span.
+TEST_F(Entity, ReadContentStoresLikeHeldContent) {
+  for (std::size_t length : {1u, 56u, 57u, 58u, 200u, 1000u}) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 29 + length);
+    CMimeBody held;
+    held.SetFieldValue("Content-Transfer-Encoding", "base64");
+    ASSERT_TRUE(held.SetContentFromBytes("f.bin", bytes.data(), bytes.size()));
+    for (std::size_t piece : {1u, 7u, 57u, 64u, 1000u}) {
+      for (auto line_end : {mime::Base64LineEnd::kCrLf, mime::Base64LineEnd::kLf}) {
+        CMimeBody read;
+        read.SetFieldValue("Content-Transfer-Encoding", "base64");
+        ASSERT_TRUE(read.SetContentReader("f.bin", length, [&](const mime::ContentPut& put) {
+          for (std::size_t at = 0; at < length; at += piece)
+            put(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, length - at));
+        }));
+        std::string expected(held.GetLength(), '\0');
+        expected.resize(static_cast<std::size_t>(held.Store(expected.data(), expected.size(), line_end)));
+        std::vector<CMimeBody::Span> spans;
+        std::string out(read.GetLength(), '\0');
+        const std::int64_t n = read.Store(out.data(), out.size(), line_end, &spans);
+        ASSERT_GT(n, 0);
+        out.resize(static_cast<std::size_t>(n));
+        ASSERT_EQ(out, expected) << length << " " << piece;
+        if (line_end == mime::Base64LineEnd::kLf) {
+          ASSERT_EQ(spans.size(), 1u);
+          EXPECT_EQ(spans[0].Offset + spans[0].Size, out.size());
+          std::string lf_lines = mime_test::Base64(bytes);
+          std::erase(lf_lines, '\r');
+          EXPECT_EQ(out.substr(spans[0].Offset, spans[0].Size), lf_lines);
+        }
+      }
+    }
+  }
+}
+
+// A reader that gives another number of bytes than it said fails the
+// store; content that is not base64 is not taken.
+TEST_F(Entity, ReadContentRefusals) {
+  const std::string bytes = "abcdef";
+  for (std::size_t said : {5u, 7u}) {
+    CMimeBody body;
+    body.SetFieldValue("Content-Transfer-Encoding", "base64");
+    ASSERT_TRUE(body.SetContentReader("f.bin", said, [&](const mime::ContentPut& put) {
+      put(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }));
+    std::string out(body.GetLength() + 16, '\0');
+    EXPECT_EQ(body.Store(out.data(), out.size()), -1) << said;
+  }
+  CMimeBody text;
+  text.SetFieldValue("Content-Transfer-Encoding", "8bit");
+  text.SetText("kept");
+  EXPECT_FALSE(text.SetContentReader("f.txt", 6, [](const mime::ContentPut&) {}));
+  CMimeBody empty;
+  empty.SetFieldValue("Content-Transfer-Encoding", "base64");
+  EXPECT_FALSE(empty.SetContentReader("f.bin", 0, [](const mime::ContentPut&) {}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.GetContent())), "kept");
+}
+
 TEST_F(Entity, SetContentFromBytesNamesThePartAfterTheLastBackslash) {
   const std::string bytes = "%PDF";
   CMimeBody body;
@@ -391,6 +454,49 @@ TEST_F(Entity, TwoPartMessageLayout) {
   const std::string out = StoreExact(message, &n);
   EXPECT_EQ(out, Fixture("two_part_message.eml"));
   EXPECT_GE(static_cast<std::int64_t>(message.GetLength()), n);
+}
+
+// Stored with LF base64 lines, the same message differs only in its
+// base64 content, here and in nested parts: the text part, the header and
+// the delimiters keep CR LF.
+TEST_F(Entity, LfBase64LinesChangeOnlyTheBase64Content) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 7);
+  CMimeMessage message;
+  message.SetFieldValue("Subject", "lf");
+  message.SetFieldValue("Content-Type", "multipart/mixed");
+  message.SetBoundary("outer");
+  CMimeBody* text = message.CreatePart();
+  text->SetFieldValue("Content-Transfer-Encoding", "8bit");
+  text->SetText("one\r\ntwo\r\n");
+  CMimeBody* related = message.CreatePart();
+  related->SetFieldValue("Content-Type", "multipart/related");
+  related->SetBoundary("inner");
+  for (CMimeBody* parent : {static_cast<CMimeBody*>(&message), related}) {
+    CMimeBody* file = parent->CreatePart();
+    file->SetFieldValue("Content-Transfer-Encoding", "base64");
+    ASSERT_TRUE(file->SetContentFromBytes("f.bin", bytes.data(), bytes.size()));
+  }
+  const std::string crlf = StoreExact(message);
+  const std::string crlf_lines = mime_test::Base64(bytes);
+  std::string lf_lines = crlf_lines;
+  std::erase(lf_lines, '\r');
+  std::string expected = crlf;
+  for (std::size_t at = expected.find(crlf_lines); at != std::string::npos; at = expected.find(crlf_lines, at))
+    expected.replace(at, crlf_lines.size(), lf_lines);
+  ASSERT_NE(expected, crlf);
+
+  const std::uint64_t length = message.GetLength();
+  std::string out(length, '\0');
+  std::vector<CMimeBody::Span> spans;
+  const std::int64_t n = message.Store(out.data(), length, mime::Base64LineEnd::kLf, &spans);
+  ASSERT_GT(n, 0);
+  out.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(out, expected);
+  // Both base64 contents, the nested one too, are listed where they are.
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_LT(spans[0].Offset, spans[1].Offset);
+  for (const CMimeBody::Span& span : spans) EXPECT_EQ(out.substr(span.Offset, span.Size), lf_lines);
 }
 
 TEST_F(Entity, EmptyFirstPartAndClosingDelimiter) {
