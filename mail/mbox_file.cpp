@@ -54,21 +54,21 @@ void PutMboxEntry(std::string_view message, std::string_view date_text, Put&& pu
   if (!message.empty() && message.back() != '\n') put(kCrLf);
 }
 
-// The position of the first CR or blank in `bytes` from `from` on; the
-// size when there is none. Sixteen bytes per step where SSE2 is there
-// (always on x86-64), so long base64 runs, which hold neither, pass fast.
-size_t FindCrOrBlank(std::string_view bytes, size_t from) {
+// The position of the first CR or LF in `bytes` from `from` on; the size
+// when there is none. Sixteen bytes per step where SSE2 is there (always
+// on x86-64), so long lines pass fast.
+size_t FindLineEnd(std::string_view bytes, size_t from) {
   const char* const p = bytes.data();
   const size_t n = bytes.size();
   size_t i = from;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i lf = _mm_set1_epi8('\n');
   for (; i + 64 <= n; i += 64) {
     int masks[4];
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
-      masks[k] = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, blank)));
+      masks[k] = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
     }
     if ((masks[0] | masks[1] | masks[2] | masks[3]) == 0) continue;
     for (int k = 0; k < 4; ++k)
@@ -76,36 +76,32 @@ size_t FindCrOrBlank(std::string_view bytes, size_t from) {
   }
 #endif
   for (; i < n; ++i)
-    if (p[i] == '\r' || p[i] == ' ') return i;
+    if (p[i] == '\r' || p[i] == '\n') return i;
   return n;
 }
 
-// Whether the blank at `blank` ends the "From" that a line begins with
-// after any number of ">"; `line` is then where that line starts.
-bool EndsLineStartFrom(std::string_view message, size_t blank, size_t* line) {
-  if (blank < 4 || message.compare(blank - 4, 4, "From") != 0) return false;
-  size_t start = blank - 4;
-  while (start > 0 && message[start - 1] == '>') --start;
-  if (start > 0 && message[start - 1] != '\n') return false;
-  *line = start;
-  return true;
+// Whether the line that starts at `line` begins with "From " after any
+// number of ">".
+bool IsFromLine(std::string_view message, size_t line) {
+  while (line < message.size() && message[line] == '>') ++line;
+  return message.compare(line, 5, "From ") == 0;
 }
 
 // Hands the bytes of one standard entry to `put`, piece by piece: the
 // separator and LF, then the message in runs between the CRs of its CR LF
 // line ends (left out) and the lines that need one more ">" (after any
 // number of ">" they begin with "From "), a line end when the message lacks
-// one, and an empty line. One scan finds both: every such line holds the
-// blank of "From ", so only CRs and blanks are looked at, and a long run of
-// LF base64 lines, which holds neither, goes whole.
-// The stretches in `plain` hold neither and are stepped over.
+// one, and an empty line. One scan finds both, looking only at CRs and LFs.
+// The stretches in `plain` (LF base64 lines) hold neither a CR nor a
+// "From " line and are stepped over; only the line after one is looked at.
 template <class Put>
 void PutStandardMboxEntry(std::string_view message, std::string_view separator, std::span<const PlainSpan> plain,
                           Put&& put) {
   put(separator);
   put("\n");
   size_t span = 0;
-  // The next CR or blank at or after `from` outside the plain stretches.
+  // The next CR or LF at or after `from` outside the plain stretches, or
+  // the last LF of a stretch, after which a line starts.
   const auto next = [&](size_t from) {
     for (;;) {
       while (span < plain.size() && (plain[span].Offset + plain[span].Size <= from ||
@@ -113,25 +109,32 @@ void PutStandardMboxEntry(std::string_view message, std::string_view separator, 
         ++span;
       const size_t limit = span < plain.size() ? plain[span].Offset : message.size();
       if (from < limit) {
-        const size_t at = FindCrOrBlank(message.substr(0, limit), from);
+        const size_t at = FindLineEnd(message.substr(0, limit), from);
         if (at < limit) return at;
       }
       if (span == plain.size()) return message.size();
-      from = std::max(from, plain[span].Offset + plain[span].Size);
+      const size_t end = plain[span].Offset + plain[span].Size;
+      if (end - 1 >= from && message[end - 1] == '\n') return end - 1;
+      from = std::max(from, end);
     }
   };
   size_t run = 0;
+  const auto quote_line_at = [&](size_t line) {
+    if (!IsFromLine(message, line)) return;
+    put(message.substr(run, line - run));
+    put(">");
+    run = line;
+  };
+  quote_line_at(0);
   for (size_t at = next(0); at < message.size(); at = next(at + 1)) {
-    size_t line = 0;
-    if (message[at] == '\r') {
-      if (at + 1 < message.size() && message[at + 1] == '\n') {
-        put(message.substr(run, at - run));
-        run = at + 1;
-      }
-    } else if (EndsLineStartFrom(message, at, &line)) {
-      put(message.substr(run, line - run));
-      put(">");
-      run = line;
+    if (message[at] == '\n') {
+      quote_line_at(at + 1);
+    } else if (at + 1 < message.size() && message[at + 1] == '\n') {
+      // The CR of a CR LF: left out, and the line after it looked at.
+      put(message.substr(run, at - run));
+      run = at + 1;
+      quote_line_at(at + 2);
+      ++at;
     }
   }
   put(message.substr(run));
