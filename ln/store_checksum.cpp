@@ -1,13 +1,28 @@
 #include "ln/store_checksum.h"
 
 #include <isa-l/crc.h>
+#include <zlib.h>
 
 namespace ln {
+namespace {
+
+// From this size on, ISA-L's folded CRC-32 pays: it runs on the widest
+// vector unit the processor has, which on some processors lowers the
+// clock of the core for a while after. Item values, a few hundred bytes
+// each and read for every document, would then slow everything around
+// them, so they take zlib's CRC-32 (the same CRC) instead.
+constexpr size_t kFoldedFrom = 64 * 1024;
+
+}  // namespace
 
 void StoreChecksum::Update(const void* data, size_t size) {
-  // ISA-L's reflected CRC-32 continues from a finished value, as zlib's
-  // crc32 does, so the running value is kept finished.
-  if (size != 0) value_ = crc32_gzip_refl(value_, static_cast<const unsigned char*>(data), size);
+  // Both continue from a finished value, so the running value is kept
+  // finished.
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (size >= kFoldedFrom)
+    value_ = crc32_gzip_refl(value_, bytes, size);
+  else if (size != 0)
+    value_ = static_cast<uint32_t>(crc32(value_, bytes, static_cast<uInt>(size)));
 }
 
 uint32_t ItemValueChecksum(uint16_t type, std::string_view value) {

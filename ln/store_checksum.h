@@ -5,8 +5,8 @@
 // It is CRC-32 as zlib, PNG and gzip compute it (reflected polynomial
 // 0xEDB88320, initial value and final XOR 0xFFFFFFFF; the check value of
 // "123456789" is 0xCBF43926), computed by ISA-L (carry-less multiplication
-// where the processor has it), so checking an attachment costs little
-// beside writing it.
+// where the processor has it) for large values, so checking an attachment
+// costs little beside writing it, and by zlib for small ones.
 #pragma once
 
 #include <cstddef>

@@ -371,6 +371,9 @@ def main():
     parser.add_argument("--seeds", type=int, default=0, help="run the nothing-lost check on N randomised databases")
     parser.add_argument("--first-seed", type=int, default=1)
     parser.add_argument("--documents", type=int, default=120, help="documents per randomised database")
+    parser.add_argument("--rounds", type=int, default=2,
+                        help="rounds of the parallel case: a busy or uneven machine needs more to find each "
+                        "side's best time")
     parser.add_argument("--baseline-bin-dir", help="also convert each case with the pellitrane in DIR, in turns, "
                         "and print the ratio")
     args = parser.parse_args()
@@ -394,7 +397,7 @@ def main():
                                          args.baseline_bin_dir))
                 continue
             if name == "parallel":
-                results.append(parallel_benchmark(args.bin_dir, work_root))
+                results.append(parallel_benchmark(args.bin_dir, work_root, max(1, args.rounds)))
                 if not args.keep:
                     shutil.rmtree(os.path.join(work_root, "parallel"), ignore_errors=True)
                 continue

@@ -63,9 +63,9 @@ uint32_t BitwiseCrc32(std::string_view bytes) {
   return ~c;
 }
 
-// Long values take the folded path of the checksum, short ones and tails
-// another: both, and pieces that start at odd offsets, agree with the
-// definition.
+// Long values take the folded path of the checksum, short ones another:
+// both, pieces that start at odd offsets and pieces of both sizes in one
+// checksum agree with the definition.
 TEST(StoreChecksum, LongValuesAndOddPiecesMatchTheDefinition) {
   std::string bytes(1 << 20, '\0');
   uint32_t seed = 12345;
