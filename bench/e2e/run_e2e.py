@@ -171,20 +171,29 @@ class Case:
         return check_nothing_lost.check(self.description, database_dir, logs[0], eml=eml)
 
 
-def compare_with_baseline(case, baseline_bins, label):
+def compare_with_baseline(case, baseline_bins, label, rounds=2):
     """Converts the case's store with this build and with the baseline build
-    in turns (twice each) and prints the better time of each side and their
-    ratio."""
+    in turns (`rounds` times each), with a dd of the output's size after
+    each pair, and prints the best time of each side, their ratio, and each
+    side's output MB/s over dd's best. The first conversion of a new store
+    writes into space the disk has never held, as the dd beside it does;
+    these rounds write where earlier output was, all three alike."""
     sides = {"this build": case.bins, "baseline": baseline_bins}
     best = {name: (float("inf"), float("inf")) for name in sides}
-    for _ in range(2):
+    best_dd = float("inf")
+    for _ in range(rounds):
         for name, bins in sides.items():
             case.convert(bins=bins)
             wall, cpu = best[name]
             best[name] = (min(wall, case.seconds), min(cpu, case.cpu_seconds or float("inf")))
+        out_bytes = tree_bytes(case.output)
+        dd_seconds, dd_bytes = raw_write_speed(case.work, out_bytes)
+        best_dd = min(best_dd, dd_seconds / dd_bytes * out_bytes)
     (new_wall, new_cpu), (old_wall, old_cpu) = best["this build"], best["baseline"]
     print(f"[{label}] baseline {old_wall:.2f} s ({old_cpu:.2f} s CPU), this build {new_wall:.2f} s "
           f"({new_cpu:.2f} s CPU): {old_wall / new_wall:.2f}x wall, {old_cpu / new_cpu:.2f}x CPU", flush=True)
+    print(f"[{label}] in turns with dd, best of {rounds}: this build {best_dd / new_wall:.2f} of dd, "
+          f"baseline {best_dd / old_wall:.2f} of dd (dd {out_bytes / MB / best_dd:.1f} MB/s)", flush=True)
 
 
 def python_peer(case, label):
@@ -207,7 +216,7 @@ def python_peer(case, label):
           f"{wall / case.run_seconds:.1f}x wall, {cpu / case.cpu_seconds:.1f}x CPU", flush=True)
 
 
-def benchmark(bins, work_root, gen_args, label, baseline_bins=None):
+def benchmark(bins, work_root, gen_args, label, baseline_bins=None, rounds=2):
     case = Case(bins, os.path.join(work_root, label), gen_args, label)
     t0 = time.monotonic()
     case.prepare()
@@ -244,7 +253,7 @@ def benchmark(bins, work_root, gen_args, label, baseline_bins=None):
     if label.startswith("peer"):
         python_peer(case, label)
     if baseline_bins:
-        compare_with_baseline(case, baseline_bins, label)
+        compare_with_baseline(case, baseline_bins, label, rounds)
     return {"label": label, "documents": documents, "peak_mb": peak_mb, "ok": not problems,
             "ratio": convert_mbs / raw_mbs}
 
@@ -372,8 +381,8 @@ def main():
     parser.add_argument("--first-seed", type=int, default=1)
     parser.add_argument("--documents", type=int, default=120, help="documents per randomised database")
     parser.add_argument("--rounds", type=int, default=2,
-                        help="rounds of the parallel case: a busy or uneven machine needs more to find each "
-                        "side's best time")
+                        help="rounds of the parallel case and of the baseline comparison: a busy or uneven "
+                        "machine needs more to find each side's best time")
     parser.add_argument("--baseline-bin-dir", help="also convert each case with the pellitrane in DIR, in turns, "
                         "and print the ratio")
     args = parser.parse_args()
@@ -394,7 +403,7 @@ def main():
         for name in args.cases:
             if name == "custom":
                 results.append(benchmark(args.bin_dir, work_root, args.gen_args.split(), "custom",
-                                         args.baseline_bin_dir))
+                                         args.baseline_bin_dir, max(1, args.rounds)))
                 continue
             if name == "parallel":
                 results.append(parallel_benchmark(args.bin_dir, work_root, max(1, args.rounds)))
@@ -403,7 +412,8 @@ def main():
                 continue
             for gen_args in CASES[name]:
                 label = name if len(CASES[name]) == 1 else f"{name}-{gen_args[1]}"
-                results.append(benchmark(args.bin_dir, work_root, gen_args, label, args.baseline_bin_dir))
+                results.append(benchmark(args.bin_dir, work_root, gen_args, label, args.baseline_bin_dir,
+                                         max(1, args.rounds)))
                 if not args.keep:
                     shutil.rmtree(os.path.join(work_root, label), ignore_errors=True)
         memory = [r for r in results if r["label"].startswith("memory-")]
