@@ -25,31 +25,20 @@ class IconvHandle {
 
   // Converts one whole character (or a run of them); false when iconv
   // refuses the input.
-  bool Convert(std::string_view in, std::string& out) {
-    char* src = const_cast<char*>(in.data());
-    size_t src_left = in.size();
-    char buffer[256];
-    while (src_left > 0) {
-      char* dst = buffer;
-      size_t dst_left = sizeof buffer;
-      size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      out.append(buffer, dst - buffer);
-      if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        return false;
-      }
-    }
-    char* dst = buffer;
-    size_t dst_left = sizeof buffer;
-    iconv(cd_, nullptr, nullptr, &dst, &dst_left);
-    out.append(buffer, dst - buffer);
-    return true;
-  }
+  bool Convert(std::string_view in, std::string& out) { return Run(in, nullptr, out); }
 
   // Converts a whole text; a byte sequence that iconv refuses (invalid, or
   // cut at the end) becomes `replacement`, and the conversion goes on after
   // its first byte.
   void ConvertAll(std::string_view in, std::string_view replacement, std::string& out) {
+    Run(in, &replacement, out);
+  }
+
+ private:
+  // Converts `in` into `out`. A refused sequence ends the conversion
+  // (false) without a replacement, else it becomes the replacement and the
+  // conversion goes on after its first byte.
+  bool Run(std::string_view in, const std::string_view* replacement, std::string& out) {
     char* src = const_cast<char*>(in.data());
     size_t src_left = in.size();
     char buffer[4096];
@@ -60,7 +49,8 @@ class IconvHandle {
       out.append(buffer, dst - buffer);
       if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        out.append(replacement);
+        if (!replacement) return false;
+        out.append(*replacement);
         ++src;
         --src_left;
       }
@@ -69,9 +59,9 @@ class IconvHandle {
     size_t dst_left = sizeof buffer;
     iconv(cd_, nullptr, nullptr, &dst, &dst_left);
     out.append(buffer, dst - buffer);
+    return true;
   }
 
- private:
   iconv_t cd_;
 };
 
