@@ -276,12 +276,6 @@ bool MboxFile::WriteEntry() {
   return false;
 }
 
-bool MboxFile::AppendEntry(std::string_view entry) {
-  if (fd_ < 0) return false;
-  if (!entry.empty()) pieces_.push_back(iovec{const_cast<char*>(entry.data()), entry.size()});
-  return WriteEntry();
-}
-
 bool MboxFile::AppendStandardEntry(std::string_view message, std::string_view separator,
                                    std::span<const PlainSpan> plain) {
   if (fd_ < 0) return false;
@@ -289,27 +283,23 @@ bool MboxFile::AppendStandardEntry(std::string_view message, std::string_view se
   // (header lines, text lines) are gathered in `short_runs_`, which may
   // grow meanwhile, so its pieces are kept as offsets until the end.
   constexpr size_t kLongRun = 4096;
-  struct Piece {
-    const char* data;  // null: at `offset` in short_runs_
-    size_t offset;
-    size_t size;
-  };
-  std::vector<Piece> staged;
+  std::vector<StagedPiece>& staged = staged_;
+  staged.clear();
   short_runs_.clear();
   PutStandardMboxEntry(message, separator, plain, [&](std::string_view run) {
     if (run.empty()) return;
     if (run.size() >= kLongRun) {
-      staged.push_back(Piece{run.data(), 0, run.size()});
+      staged.push_back(StagedPiece{run.data(), 0, run.size()});
       return;
     }
-    if (staged.empty() || staged.back().data)
-      staged.push_back(Piece{nullptr, short_runs_.size(), 0});
+    if (staged.empty() || staged.back().Data)
+      staged.push_back(StagedPiece{nullptr, short_runs_.size(), 0});
     short_runs_ += run;
-    staged.back().size += run.size();
+    staged.back().Size += run.size();
   });
-  for (const Piece& piece : staged) {
-    char* data = piece.data ? const_cast<char*>(piece.data) : short_runs_.data() + piece.offset;
-    pieces_.push_back(iovec{data, piece.size});
+  for (const StagedPiece& piece : staged) {
+    char* data = piece.Data ? const_cast<char*>(piece.Data) : short_runs_.data() + piece.Offset;
+    pieces_.push_back(iovec{data, piece.Size});
   }
   const bool written = WriteEntry();
   // A large message's short runs are not kept for the next entry.

@@ -43,9 +43,9 @@ bool AppendToMbox(std::ostream& mbox, std::string_view message, std::string_view
 // in UTC in asctime form ("From ann@example.com Mon Mar  7 08:05:00 2011").
 std::string StandardMboxSeparator(std::string_view sender_address, std::time_t date);
 
-// A stretch of a message: whole LF lines without a CR or a blank (base64
-// lines made for an LF output), which a standard entry holds unchanged, so
-// it is not looked at.
+// A stretch of a message: whole LF lines without a CR, none beginning with
+// "From " (base64 lines made for an LF output), which a standard entry
+// holds unchanged, so it is not looked at.
 struct PlainSpan {
   size_t Offset = 0;
   size_t Size = 0;
@@ -81,10 +81,6 @@ class MboxFile {
   // entry that did.
   bool Append(std::string_view message, std::string_view date_text);
 
-  // Appends the bytes of one whole entry as they are (see
-  // StandardMboxEntry), with the same checks as Append.
-  bool AppendEntry(std::string_view entry);
-
   // Appends one standard entry: the bytes StandardMboxEntry makes of
   // `message` and `separator`, written without a copy of the message's
   // long runs. The same checks as Append.
@@ -114,8 +110,16 @@ class MboxFile {
   long long end_ = 0;
   // The pieces of the entry being written, pointing into its message.
   std::vector<iovec> pieces_;
-  // The short runs of the standard entry being written.
+  // The short runs of the standard entry being written, and its pieces
+  // before they become iovecs (a short run is kept by its offset, as
+  // short_runs_ may grow meanwhile).
   std::string short_runs_;
+  struct StagedPiece {
+    const char* Data;  // null: at `Offset` in short_runs_
+    size_t Offset;
+    size_t Size;
+  };
+  std::vector<StagedPiece> staged_;
   // The separator date of AppendDatedNow and the day and code page it was
   // made for.
   std::string date_text_;

@@ -34,9 +34,8 @@ std::uint64_t CMimeBody::GetLength() const {
   if (content_encoded_) {
     n += content_length_;
   } else if (reader_) {
-    // The base64 estimate (CMimeCodeBase64::GetEncodeLength) for its size.
-    const std::uint64_t e = CMimeCodeBase64::EncodedSize(reader_length_);
-    n += e + (e / 76 + 1) * 2;
+    // Room for CR LF line ends, which the LF form also fits in.
+    n += CMimeCodeBase64::LineBrokenSize(reader_length_, 2);
   } else {
     auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
     coder->SetInput(content_.get(), content_length_, true);

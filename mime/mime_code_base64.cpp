@@ -83,10 +83,13 @@ std::size_t CMimeCodeBase64::EncodeBlock(const unsigned char* in, std::size_t n,
   return static_cast<std::size_t>(o - out);
 }
 
+std::size_t CMimeCodeBase64::LineBrokenSize(std::size_t n, std::size_t line_end_size) {
+  const std::size_t e = EncodedSize(n);
+  return e + (e / kLineChars + 1) * line_end_size;
+}
+
 std::size_t CMimeCodeBase64::GetEncodeLength() const {
-  std::size_t e = EncodedSize(input_length_);
-  if (line_breaks_) e += (e / kLineChars + 1) * (lf_line_breaks_ ? 1 : 2);
-  return e;
+  return line_breaks_ ? LineBrokenSize(input_length_, lf_line_breaks_ ? 1 : 2) : EncodedSize(input_length_);
 }
 
 std::size_t CMimeCodeBase64::GetDecodeLength() const { return input_length_ * 3 / 4 + 2; }

@@ -36,6 +36,9 @@ class CMimeCodeBase64 : public CMimeCodeBase {
 
   // The encoded length without line breaks for `n` input bytes.
   static std::size_t EncodedSize(std::size_t n) { return (n + 2) / 3 * 4; }
+  // The room `n` bytes take encoded in lines, with a line end of
+  // `line_end_size` bytes for each line (one more than a whole number).
+  static std::size_t LineBrokenSize(std::size_t n, std::size_t line_end_size);
   // Encodes `n` bytes without line breaks into `out`, which must hold
   // EncodedSize(n) bytes; returns that count.
   static std::size_t EncodeBlock(const unsigned char* in, std::size_t n, unsigned char* out);
