@@ -28,8 +28,22 @@ bool UtcFields(std::time_t moment, std::tm* fields) {
   return true;
 }
 
+namespace {
+
+// The day number (days since 1970-01-01) of the first of `month` (1 to 12)
+// of `year`, in the proleptic Gregorian calendar, for any year an int holds.
+long long FirstOfMonth(long long year, unsigned month) {
+  year -= month <= 2 ? 1 : 0;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long year_of_era = year - era * 400;
+  const long long day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
+  const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+}  // namespace
+
 std::time_t UtcMoment(const std::tm& fields) {
-  using namespace std::chrono;
   // Months out of range move the year, the rest adds up as it is.
   long long month = fields.tm_mon;
   long long year = fields.tm_year + 1900LL + month / 12;
@@ -38,9 +52,7 @@ std::time_t UtcMoment(const std::tm& fields) {
     month += 12;
     --year;
   }
-  const sys_days first{std::chrono::year{static_cast<int>(year)} /
-                       std::chrono::month{static_cast<unsigned>(month + 1)} / 1};
-  const long long day_number = first.time_since_epoch().count() + fields.tm_mday - 1LL;
+  const long long day_number = FirstOfMonth(year, static_cast<unsigned>(month + 1)) + fields.tm_mday - 1LL;
   return static_cast<std::time_t>(day_number * 86400 + fields.tm_hour * 3600LL +
                                   fields.tm_min * 60LL + fields.tm_sec);
 }

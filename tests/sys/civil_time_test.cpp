@@ -56,7 +56,8 @@ TEST(CivilTime, UtcMomentIsTimegmAlsoForFieldsOutOfRange) {
   const struct {
     int year, month, day, hour, minute, second;
   } cases[] = {{2009, 14, 1, 0, 0, 0}, {2009, -1, 31, 0, 0, 0}, {2009, -13, 1, 0, 0, 0},
-               {2009, 1, 32, 25, 61, 61}, {2009, 2, 0, -1, 0, -1}, {2000, 1, 60, 0, 0, 0}};
+               {2009, 1, 32, 25, 61, 61}, {2009, 2, 0, -1, 0, -1}, {2000, 1, 60, 0, 0, 0},
+               {100000, 5, 1, 0, 0, 0},   {-50000, 2, 29, 12, 0, 0}, {1600, 1, 29, 0, 0, 0}};
   for (const auto& c : cases) {
     std::tm fields{};
     fields.tm_year = c.year - 1900;
