@@ -417,8 +417,8 @@ void DocumentReader::FinishDocument() {
   spool_.reset();
 }
 
-// A mail that Notes kept as MIME, exported in its MIME part items (the
-// exporter's default): their layout is Notes' own, so they stay raw items
+// A mail that Notes kept as MIME, exported in its MIME part items as raw
+// item data: their layout is Notes' own, so they stay raw items
 // and the mail has no body here. Said for each such document, by name,
 // with the way to export it so that its MIME comes along.
 void DocumentReader::NoteBodyNotImported() {
