@@ -6,6 +6,7 @@
 
 #include "mail/message_parts_p.h"
 #include "sys/code_page.h"
+#include "sys/utf16.h"
 
 namespace mail::detail {
 namespace {
@@ -58,17 +59,18 @@ const mime::CMimeBody* FindTextPart(const mime::CMimeBody& body, std::string_vie
   return mime::EqualsNoCase(MediaType(body), media_type) ? &body : nullptr;
 }
 
-// The part's decoded content in UTF-8. A charset iconv does not know leaves
-// the bytes as they are.
+// The part's decoded content in UTF-8. Content said to be UTF-8 or ASCII,
+// or in a charset iconv does not know, is taken as UTF-8, with what is not
+// UTF-8 in it replaced.
 std::string TextOf(const mime::CMimeBody& part) {
   std::string bytes = part.GetDecodedContent();
   const std::string charset = part.GetParameter("Content-Type", "charset");
   if (charset.empty() || mime::EqualsNoCase(charset, "utf-8") || mime::EqualsNoCase(charset, "us-ascii"))
-    return bytes;
+    return sys::SanitizeUtf8(bytes);
   try {
     return sys::CharsetToUtf8(bytes, charset);
   } catch (const sys::UnknownCodePage&) {
-    return bytes;
+    return sys::SanitizeUtf8(bytes);
   }
 }
 

@@ -325,6 +325,9 @@ TEST_F(ReadTaskTest, MimeTaskTakesItsDescriptionFromTheMessage) {
        "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=notes.txt\r\n\r\nfile\r\n"
        "--m\r\nContent-Type: text/html\r\n\r\n<b>Call</b>\r\n--m--\r\n",
        "<b>Call</b>", 1},
+      {"bytes that are not the UTF-8 they are said to be",
+       "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\nQ2Fm6Q==\r\n",
+       "Caf\uFFFD", 0},
   };
   nlohmann::json documents = nlohmann::json::array();
   for (const Case& c : cases)
