@@ -63,8 +63,7 @@ void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app
   FillTextPart(*first->CreatePart(), true, content.Body);
   for (const notes::HtmlImage& image : content.BodyImages) {
     if (image.Data.size() >= mime::kMaxContentBytes) {
-      log.Write("ERROR: " + app::LogSafe(image.FileName) + " is not dump.\r\n");
-      log.CountError();
+      detail::LogNotDumped(log, image.FileName);
       continue;
     }
     mime::CMimeBody* part = first->CreatePart();
