@@ -225,6 +225,7 @@ bool MboxFile::Open(const std::string& path, bool append) {
   path_ = path;
   open_path_ = open_path;
   end_ = end < 0 ? 0 : end;
+  if (!special) write_behind_.Follow(fd, end_);
   return true;
 }
 
@@ -268,11 +269,13 @@ bool MboxFile::WriteEntry() {
   pieces_.clear();
   if (written) {
     end_ += added;
+    write_behind_.Grown(end_);
     return true;
   }
   // Cut off what reached the file of this entry, so the next entry does not
   // continue a broken one. A device cannot be cut and is left as it is.
   if (added > 0 && ::ftruncate(fd_, end_) == 0) ::lseek(fd_, end_, SEEK_SET);
+  write_behind_.CutTo(end_);
   return false;
 }
 
@@ -326,6 +329,7 @@ bool MboxFile::AppendDatedNow(std::string_view message, const sys::CodePage& ans
 
 bool MboxFile::Close() {
   if (fd_ < 0) return false;
+  write_behind_.Stop();
   bool ok = ::close(fd_) == 0;
   fd_ = -1;
   if (open_path_ != path_) ok = std::rename(open_path_.c_str(), path_.c_str()) == 0 && ok;

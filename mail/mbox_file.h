@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sys/code_page.h"
+#include "sys/write_behind.h"
 
 namespace mail {
 
@@ -108,6 +109,9 @@ class MboxFile {
   std::string open_path_;  // the name while open (partial for a new file)
   // Where the file ends after the last whole entry.
   long long end_ = 0;
+  // Hands the written entries to the disk as the file grows, so a large
+  // folder does not fill the page cache.
+  sys::WriteBehind write_behind_;
   // The pieces of the entry being written, pointing into its message.
   std::vector<iovec> pieces_;
   // The short runs of the standard entry being written, and its pieces
