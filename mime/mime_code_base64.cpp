@@ -1,7 +1,12 @@
 // Base64 encoding and decoding. The encoder works a line (57 input bytes) at
-// a time straight into the caller's buffer, through a table that turns 12
+// a time straight into the caller's buffer: where the processor has AVX2,
+// 24 bytes a step in vector registers, else through a table that turns 12
 // bits into two characters.
 #include "mime/mime_code_base64.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -64,6 +69,73 @@ inline void EncodeFullLine(const unsigned char* in, unsigned char* out, std::str
   std::memcpy(out + 76, eol.data(), eol.size());
 }
 
+// `lines` full lines one after another (attachments are mostly that).
+void EncodeFullLinesPortable(const unsigned char* in, std::size_t lines, unsigned char* out,
+                             std::string_view eol) {
+  const std::size_t stride = kLineChars + eol.size();
+  for (std::size_t l = 0; l < lines; ++l) EncodeFullLine(in + l * kLineBytes, out + l * stride, eol);
+}
+
+#if defined(__x86_64__)
+// Twelve bytes in each 128-bit half (at its start) into sixteen characters
+// (Mula and Lemire's method): the bytes of each group are spread over a
+// 32-bit lane, two multiplications move the four 6-bit values into the
+// lane's four bytes, and a small table adds the offset of each value's
+// range of the alphabet.
+__attribute__((target("avx2"))) inline __m256i EncodeTwentyFourBytes(__m256i in) {
+  in = _mm256_shuffle_epi8(in, _mm256_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1,  //
+                                               10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+  const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)),
+                                          _mm256_set1_epi32(0x04000040));
+  const __m256i low = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)),
+                                         _mm256_set1_epi32(0x01000010));
+  const __m256i values = _mm256_or_si256(high, low);
+  // 0..25 select 13, 26..51 select 0, 52..63 select 1..12.
+  __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+  const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
+  range = _mm256_or_si256(range, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
+  const __m256i offsets = _mm256_setr_epi8(
+      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+      '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,  //
+      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+      '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  return _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
+}
+
+// The line's first 48 bytes in two vector steps (loads reach byte 51), the
+// last nine through the table, so nothing past the line is read.
+__attribute__((target("avx2"))) void EncodeFullLinesAvx2(const unsigned char* in, std::size_t lines,
+                                                         unsigned char* out, std::string_view eol) {
+  const std::size_t stride = kLineChars + eol.size();
+  for (std::size_t l = 0; l < lines; ++l, in += kLineBytes, out += stride) {
+    for (int step = 0; step < 2; ++step) {
+      const unsigned char* p = in + 24 * step;
+      const __m256i bytes = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * step), EncodeTwentyFourBytes(bytes));
+    }
+    EncodeTwoGroups(in + 48, out + 64);
+    EncodeGroup(in + 54, out + 72);
+    std::memcpy(out + 76, eol.data(), eol.size());
+  }
+}
+#endif
+
+using FullLinesEncoder = void (*)(const unsigned char*, std::size_t, unsigned char*, std::string_view);
+
+FullLinesEncoder ChooseFullLinesEncoder() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return EncodeFullLinesAvx2;
+#endif
+  return EncodeFullLinesPortable;
+}
+
+void EncodeFullLines(const unsigned char* in, std::size_t lines, unsigned char* out, std::string_view eol) {
+  static const FullLinesEncoder encoder = ChooseFullLinesEncoder();
+  encoder(in, lines, out, eol);
+}
+
 }  // namespace
 
 std::size_t CMimeCodeBase64::EncodeBlock(const unsigned char* in, std::size_t n, unsigned char* out) {
@@ -107,7 +179,11 @@ std::size_t CMimeCodeBase64::Encode(unsigned char* out, std::size_t capacity) co
     const std::size_t size = EncodedSize(chunk) + eol;
     const std::size_t room = capacity - written;
     if (line_breaks_ && chunk == kLineBytes && room >= size) {
-      EncodeFullLine(in + i, out + written, line_end);
+      const std::size_t lines = std::min((n - i) / kLineBytes, room / size);
+      EncodeFullLines(in + i, lines, out + written, line_end);
+      written += lines * size;
+      i += lines * kLineBytes;
+      continue;
     } else if (room >= size) {
       EncodeBlock(in + i, chunk, out + written);
       if (eol) std::memcpy(out + written + size - eol, line_end.data(), eol);

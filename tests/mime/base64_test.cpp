@@ -126,6 +126,30 @@ TEST(Base64, RandomInputsRoundTrip) {
   }
 }
 
+// Many whole lines (the vector path where the processor has one) are the
+// unbroken encoding cut into lines, also when the room ends inside them.
+TEST(Base64, WholeLinesAreTheUnbrokenEncodingCutIntoLines) {
+  std::mt19937 rng(2045);
+  for (std::size_t n : {57u * 40, 57u * 40 + 1, 57u * 3 + 56}) {
+    std::string input(n, '\0');
+    for (char& c : input) c = static_cast<char>(rng());
+    std::string unbroken(mime::CMimeCodeBase64::EncodedSize(n), '\0');
+    mime::CMimeCodeBase64::EncodeBlock(reinterpret_cast<const unsigned char*>(input.data()), n,
+                                       reinterpret_cast<unsigned char*>(unbroken.data()));
+    std::string expected;
+    for (std::size_t at = 0; at < unbroken.size(); at += 76) expected += unbroken.substr(at, 76) + "\r\n";
+    mime::CMimeCodeBase64 coder;
+    coder.SetInput(input, true);
+    EXPECT_EQ(mime_test::Encode(coder, input), expected) << n;
+    for (std::size_t cap : {78u * 7, 78u * 7 + 1, 78u * 7 - 1, 78u * 20 + 40}) {
+      std::vector<unsigned char> out(cap + 4, '#');
+      const std::size_t written = coder.Encode(out.data(), cap);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), written), expected.substr(0, cap)) << n << " " << cap;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()) + cap, 4), "####") << n << " " << cap;
+    }
+  }
+}
+
 TEST(Base64, TooLittleRoomGivesThePrefixThatFits) {
   const std::string input = "The quick brown fox jumps over the lazy dog, twice: the quick brown fox!";
   for (bool breaks : {true, false}) {
