@@ -5,6 +5,7 @@
 #include "mail/mail_record.h"
 #include "mail/mbox_file.h"
 #include "mail/message_writer.h"
+#include "sys/write_behind.h"
 #include "mail/task_reader.h"
 #include "pim/calendar_reader.h"
 #include "pim/calendar_record.h"
@@ -101,13 +102,15 @@ class RecordConverter : public DocumentConverter {
     if (!record.ReadError.empty() && mail::NothingRead(record)) return false;
     const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
     const mail::MessageSink sink =
-        mbox_mode_ ? mail::MboxSink(&mbox_, record, settings) : mail::EmlFileSink(choice.Path);
+        mbox_mode_ ? mail::MboxSink(&mbox_, record, settings) : mail::EmlFileSink(choice.Path, &eml_behind_);
     return mail::WriteMessage(record, settings, log, error_line, sink);
   }
 
   NsfExporter& exporter_;
   bool mbox_mode_ = true;
   mail::MboxFile mbox_;
+  // Keeps large EML files from filling the page cache.
+  sys::WriteBehindFiles eml_behind_;
 };
 
 }  // namespace

@@ -317,8 +317,10 @@ MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::C
   return sink;
 }
 
-MessageSink EmlFileSink(std::string path) {
-  return [path = std::move(path)](std::string_view message) { return sys::WriteWholeFile(path, message); };
+MessageSink EmlFileSink(std::string path, sys::WriteBehindFiles* behind) {
+  return [path = std::move(path), behind](std::string_view message) {
+    return sys::WriteWholeFile(path, message, behind);
+  };
 }
 
 }  // namespace mail

@@ -19,6 +19,7 @@
 #include "app/log_writer.h"
 #include "mail/mail_record.h"
 #include "mail/mbox_file.h"
+#include "sys/write_behind.h"
 
 namespace mail {
 
@@ -75,8 +76,9 @@ MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::C
 // does not parse.
 std::time_t MessageTime(std::string_view date_text);
 
-// A new EML file at `path`; an existing file is replaced.
-MessageSink EmlFileSink(std::string path);
+// A new EML file at `path`; an existing file is replaced. A large file is
+// handed to `behind` (see sys::WriteBehindFiles) when given.
+MessageSink EmlFileSink(std::string path, sys::WriteBehindFiles* behind = nullptr);
 
 // Builds the message of `content` in the settings' layout (the standard
 // one: BuildStandardMessage; what follows is the classic one) and returns

@@ -1,5 +1,7 @@
 #include "sys/whole_file.h"
 
+#include "sys/write_behind.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -39,10 +41,12 @@ bool OutputFile::Create(const std::string& path) {
   return true;
 }
 
-bool OutputFile::Finish(std::string_view bytes) {
+bool OutputFile::Finish(std::string_view bytes, WriteBehindFiles* behind) {
   if (!file_) return false;
   bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
   written = std::fflush(file_) == 0 && written;
+  if (written && behind && partial_path_ != path_)
+    behind->Finished(fileno(file_), static_cast<long long>(bytes.size()));
   written = std::fclose(file_) == 0 && written;
   file_ = nullptr;
   if (written && partial_path_ != path_)
@@ -67,9 +71,9 @@ std::size_t RemovePartialFiles(const std::string& folder) {
   return removed;
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+bool WriteWholeFile(const std::string& path, std::string_view bytes, WriteBehindFiles* behind) {
   OutputFile file;
-  return file.Create(path) && file.Finish(bytes);
+  return file.Create(path) && file.Finish(bytes, behind);
 }
 
 bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes) {

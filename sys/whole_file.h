@@ -10,6 +10,8 @@
 
 namespace sys {
 
+class WriteBehindFiles;
+
 // The ending of an output file's name while it is being written; a run
 // that is killed leaves only files marked so, never a cut file under its
 // final name.
@@ -31,8 +33,8 @@ class OutputFile {
   // False when the file cannot be created.
   bool Create(const std::string& path);
   // Writes `bytes`, flushes and closes. False when any of it failed; the
-  // file is removed then.
-  bool Finish(std::string_view bytes);
+  // file is removed then. A written file is handed to `behind` when given.
+  bool Finish(std::string_view bytes, WriteBehindFiles* behind = nullptr);
 
  private:
   std::FILE* file_ = nullptr;
@@ -46,7 +48,7 @@ std::size_t RemovePartialFiles(const std::string& folder);
 
 // Creates the file at `path` with `bytes` (an OutputFile made and finished
 // at once). False when it cannot be created or written.
-bool WriteWholeFile(const std::string& path, std::string_view bytes);
+bool WriteWholeFile(const std::string& path, std::string_view bytes, WriteBehindFiles* behind = nullptr);
 
 // The whole regular file at `path` into `bytes`; false when it cannot be
 // opened or read, is not a regular file, or holds `limit` bytes or more.

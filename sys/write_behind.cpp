@@ -1,6 +1,7 @@
 #include "sys/write_behind.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -34,6 +35,30 @@ void WriteBehind::Grown(long long end) {
 void WriteBehind::CutTo(long long end) {
   started_ = std::min(started_, end);
   dropped_ = std::min(dropped_, end);
+}
+
+WriteBehindFiles::~WriteBehindFiles() {
+  for (const Kept& file : kept_) ::close(file.Fd);
+}
+
+void WriteBehindFiles::Finished(int fd, long long size) {
+  if (size < kLeastSize) return;
+  if (::sync_file_range(fd, 0, size, SYNC_FILE_RANGE_WRITE) != 0) return;
+  const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return;
+  kept_.push_back(Kept{kept, size});
+  kept_bytes_ += size;
+  while (kept_bytes_ > window_ && kept_.size() > 1) DropOldest();
+}
+
+void WriteBehindFiles::DropOldest() {
+  const Kept file = kept_.front();
+  kept_.pop_front();
+  kept_bytes_ -= file.Size;
+  ::sync_file_range(file.Fd, 0, file.Size,
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  ::posix_fadvise(file.Fd, 0, file.Size, POSIX_FADV_DONTNEED);
+  ::close(file.Fd);
 }
 
 }  // namespace sys

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 
 namespace sys {
 
@@ -38,6 +39,37 @@ class WriteBehind {
   // yet handed to the disk.
   long long dropped_ = 0;
   long long started_ = 0;
+};
+
+// The same for many files written whole one after another (a message per
+// file). A file of at least `kLeastSize` bytes has its disk write started
+// when it is finished, and a duplicate of its descriptor is kept; once the
+// kept files hold more than `window` bytes, the oldest are waited for,
+// dropped from the cache and closed. Smaller files are left to the
+// kernel, which writes them out together.
+class WriteBehindFiles {
+ public:
+  static constexpr long long kLeastSize = 1ll << 20;
+
+  explicit WriteBehindFiles(long long window = WriteBehind::kDefaultWindow) : window_(window) {}
+  ~WriteBehindFiles();
+  WriteBehindFiles(const WriteBehindFiles&) = delete;
+  WriteBehindFiles& operator=(const WriteBehindFiles&) = delete;
+
+  // `fd`'s file was written whole and holds `size` bytes; called before it
+  // is closed.
+  void Finished(int fd, long long size);
+
+ private:
+  struct Kept {
+    int Fd;
+    long long Size;
+  };
+  void DropOldest();
+
+  long long window_;
+  std::deque<Kept> kept_;
+  long long kept_bytes_ = 0;
 };
 
 }  // namespace sys

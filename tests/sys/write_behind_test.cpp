@@ -1,6 +1,8 @@
-// Write-behind: a file written through it keeps every byte, may be cut
-// back, and does not keep what it handed to the disk in the page cache.
+// Write-behind: files written through it keep every byte (one file may be
+// cut back), and what was handed to the disk does not stay in the page cache.
 #include "sys/write_behind.h"
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/whole_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -56,6 +59,11 @@ size_t ResidentPages(int fd, size_t size) {
   return count;
 }
 
+bool InMemory(const std::string& folder) {
+  struct statfs fs {};
+  return ::statfs(folder.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+
 TEST(WriteBehind, KeepsEveryByteAcrossWindowsAndCuts) {
   testing_support::ScratchDir dir;
   const std::string path = dir / "out.mbox";
@@ -85,10 +93,8 @@ TEST(WriteBehind, KeepsEveryByteAcrossWindowsAndCuts) {
 
 TEST(WriteBehind, DropsWhatReachedTheDiskFromTheCache) {
   testing_support::ScratchDir dir;
-  struct statfs fs {};
-  ASSERT_EQ(::statfs(dir.Path().c_str(), &fs), 0);
   // Memory-backed file systems have no disk to hand pages to.
-  if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) GTEST_SKIP() << "scratch folder is in memory";
+  if (InMemory(dir.Path())) GTEST_SKIP() << "scratch folder is in memory";
 
   const std::string path = dir / "out.mbox";
   const std::string bytes(8 * kWindow, 'x');
@@ -105,6 +111,43 @@ TEST(WriteBehind, DropsWhatReachedTheDiskFromTheCache) {
   EXPECT_LE(ResidentPages(fd, bytes.size()), static_cast<size_t>(2 * kWindow) / page);
   behind.Stop();
   ::close(fd);
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    while (::readdir(fds)) ++count;
+    ::closedir(fds);
+  }
+  return count;
+}
+
+// Whole files: large ones are kept until the window is full, then dropped
+// from the cache and closed; small ones are not kept; every byte stays.
+TEST(WriteBehindFiles, DropsOlderLargeFilesAndClosesWhatItKept) {
+  testing_support::ScratchDir dir;
+  const size_t descriptors = OpenDescriptors();
+  const long long large = sys::WriteBehindFiles::kLeastSize;
+  std::vector<std::string> paths;
+  std::vector<std::string> contents;
+  {
+    sys::WriteBehindFiles behind(3 * large);
+    for (int i = 0; i < 8; ++i) {
+      paths.push_back(dir / ("message " + std::to_string(i) + ".eml"));
+      contents.push_back(std::string(i == 5 ? 100 : large + i, static_cast<char>('a' + i)));
+      ASSERT_TRUE(sys::WriteWholeFile(paths.back(), contents.back(), &behind));
+    }
+    // At most the window's worth of large files stays open.
+    EXPECT_LE(OpenDescriptors(), descriptors + 3);
+    if (!InMemory(dir.Path())) {
+      const int first = ::open(paths[0].c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(first, 0);
+      EXPECT_EQ(ResidentPages(first, contents[0].size()), 0u);
+      ::close(first);
+    }
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadBack(paths[i]), contents[i]) << i;
 }
 
 TEST(WriteBehind, APipeIsWrittenAsAnyOther) {
