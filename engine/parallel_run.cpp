@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -61,16 +62,10 @@ class LeadingDatabaseProgress : public sys::MessageTarget {
   std::optional<std::intptr_t> item_range_;
 };
 
-// One converted database, waiting for its turn in the log.
-struct ConvertedDatabase {
-  LogBlock Block;
-  DatabaseOutcome Outcome;
-};
-
 // What the workers and the run share.
 struct SharedRun {
   SharedRun(NsfExporter& exporter, const std::vector<PlannedDatabase>& plan)
-      : Exporter(exporter), Plan(plan), Converted(plan.size()) {}
+      : Exporter(exporter), Plan(plan), Blocks(plan.size()), Outcomes(plan.size()) {}
 
   NsfExporter& Exporter;
   const std::vector<PlannedDatabase>& Plan;
@@ -84,7 +79,10 @@ struct SharedRun {
   std::condition_variable Changed;
   size_t Next = 0;           // the next database to begin
   size_t WorkersLeft = 0;    // workers that have not ended
-  std::vector<std::optional<ConvertedDatabase>> Converted;
+  // Each database's log block from the moment it is begun, and its
+  // outcome once it is done.
+  std::vector<std::unique_ptr<LogBlock>> Blocks;
+  std::vector<std::optional<DatabaseOutcome>> Outcomes;
 };
 
 // One worker: takes databases in list order until none is left or the
@@ -100,19 +98,22 @@ void Work(SharedRun& run) {
     NotesThread notes_thread(worker.Session);
     for (;;) {
       size_t index = 0;
+      LogBlock* block = nullptr;
       {
         std::lock_guard lock(run.Mutex);
         if (run.Next == run.Plan.size() || worker.ConsumeStop()) break;
         index = run.Next++;
+        run.Blocks[index] = std::make_unique<LogBlock>();
+        block = run.Blocks[index].get();
       }
+      run.Changed.notify_all();
       progress.Follow(index);
-      ConvertedDatabase converted;
-      worker.Log().GatherInto(&converted.Block);
-      converted.Outcome = ConvertDatabase(worker, run.Plan[index]);
+      worker.Log().GatherInto(block);
+      const DatabaseOutcome outcome = ConvertDatabase(worker, run.Plan[index]);
       worker.Log().GatherInto(nullptr);
       {
         std::lock_guard lock(run.Mutex);
-        run.Converted[index] = std::move(converted);
+        run.Outcomes[index] = outcome;
       }
       run.Changed.notify_all();
     }
@@ -136,21 +137,28 @@ RunTally ConvertInParallel(NsfExporter& exporter, const std::vector<PlannedDatab
   threads.reserve(count);
   for (size_t i = 0; i < count; ++i) threads.emplace_back(Work, std::ref(run));
 
-  // The blocks are written here, one database after another.
+  // The log follows the databases one after another: each one's gathered
+  // lines are written when its turn comes, and its worker writes the rest
+  // itself, so a database converted alone is never held in memory.
   RunTally tally;
   RunLog& log = exporter.Log();
   std::unique_lock lock(run.Mutex);
   for (size_t index = 0; index < plan.size(); ++index) {
-    run.Changed.wait(lock, [&] { return run.Converted[index] || run.WorkersLeft == 0; });
-    if (!run.Converted[index]) break;  // never begun: the run was stopped
-    ConvertedDatabase converted = std::move(*run.Converted[index]);
-    run.Converted[index].reset();
+    run.Changed.wait(lock, [&] { return run.Blocks[index] || run.WorkersLeft == 0; });
+    if (!run.Blocks[index]) break;  // never begun: the run was stopped
+    LogBlock& block = *run.Blocks[index];
     lock.unlock();
-    log.WriteBlock(converted.Block);
+    log.CatchUp(block);
+    lock.lock();
+    // A begun database always ends with an outcome before its worker does.
+    run.Changed.wait(lock, [&] { return run.Outcomes[index].has_value(); });
+    const DatabaseOutcome outcome = *run.Outcomes[index];
+    run.Blocks[index].reset();
+    lock.unlock();
     // A database is finished only with its log lines on disk.
-    if (converted.Outcome.MarkedFinished && exporter.App().LogWriteFailed)
+    if (outcome.MarkedFinished && exporter.App().LogWriteFailed)
       RemoveFinishedMarker(plan[index].OutputFolder);
-    tally.Add(converted.Outcome);
+    tally.Add(outcome);
     run.Leading = index + 1;
     lock.lock();
   }

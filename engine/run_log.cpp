@@ -52,11 +52,21 @@ bool RunLog::OpenRunLog(const std::tm& local_start) {
   return true;
 }
 
+template <class Gather, class Direct>
+void RunLog::GatherOrWrite(Gather&& gather, Direct&& direct) {
+  if (!block_) return direct();
+  std::lock_guard lock(block_->Mutex);
+  if (block_->Streaming)
+    direct();
+  else
+    gather(*block_);
+}
+
 void RunLog::Write(std::string_view text) {
-  if (block_)
-    block_->Text += text;
-  else if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text))
-    app_.LogWriteFailed = true;
+  GatherOrWrite([text](LogBlock& block) { block.Text += text; },
+                [this, text] {
+                  if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text)) app_.LogWriteFailed = true;
+                });
   // The recent lines keep the text without its carriage returns.
   for (size_t pos = 0; pos < text.size();) {
     const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
@@ -93,10 +103,9 @@ std::string RunLog::WhatHappened() const {
 
 void RunLog::AddProblem() {
   if (subject_ && place_.Subject.empty()) place_.Subject = subject_();
-  if (block_)
-    block_->Problems.push_back({place_, WhatHappened()});
-  else
-    app_.Problems.Add(place_, WhatHappened());
+  std::string what_happened = WhatHappened();
+  GatherOrWrite([&](LogBlock& block) { block.Problems.push_back({place_, std::move(what_happened)}); },
+                [&] { app_.Problems.Add(place_, what_happened); });
   recent_lines_.clear();
   current_line_.clear();
 }
@@ -135,21 +144,24 @@ void RunLog::WriteLine(std::string_view text) {
 }
 
 void RunLog::AddEvent(const std::string& text) {
-  if (block_)
-    block_->Events.push_back(text);
-  else if (app_.ProgressWindow)
-    app_.ProgressWindow->AddEvent(text);
+  GatherOrWrite([&](LogBlock& block) { block.Events.push_back(text); },
+                [&] {
+                  if (app_.ProgressWindow) app_.ProgressWindow->AddEvent(text);
+                });
 }
 
-void RunLog::WriteBlock(const LogBlock& block) {
+void RunLog::CatchUp(LogBlock& block) {
+  std::lock_guard lock(block.Mutex);
+  if (block.Streaming) return;
   Write(block.Text);
   for (const std::string& event : block.Events) AddEvent(event);
-  for (const LogBlock::Problem& problem : block.Problems) {
-    if (block_)
-      block_->Problems.push_back(problem);
-    else
-      app_.Problems.Add(problem.Place, problem.WhatHappened);
-  }
+  for (const LogBlock::Problem& problem : block.Problems)
+    GatherOrWrite([&](LogBlock& mine) { mine.Problems.push_back(problem); },
+                  [&] { app_.Problems.Add(problem.Place, problem.WhatHappened); });
+  block.Text = {};
+  block.Events = {};
+  block.Problems = {};
+  block.Streaming = true;
 }
 
 std::uint64_t RunLog::DatabaseWarnings() const {

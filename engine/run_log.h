@@ -54,13 +54,17 @@ class RunLog : public app::LogWriter {
                           std::function<std::string()> subject = {});
   void ClearProblemDocument();
 
-  // While `block` is set, the log text, the events, the problems report's
-  // rows and the database's counts go into it instead of the file, the
-  // event list and the application object; the run's totals are still
-  // counted at once. Null goes back to writing directly.
+  // While `block` is set, the database's counts go into it, and so do the
+  // log text, the events and the problems report's rows until the block
+  // streams, instead of the file, the event list and the application
+  // object; the run's totals are still counted at once. Null goes back to
+  // writing directly.
   void GatherInto(LogBlock* block) { block_ = block; }
-  // Writes a gathered block: its text, its events and its problem rows.
-  void WriteBlock(const LogBlock& block);
+  // Writes what `block` gathered so far (its text, events and problem
+  // rows), frees it, and makes the block stream: its worker writes the
+  // rest itself. The caller writes nothing else to the log until that
+  // worker's database is done.
+  void CatchUp(LogBlock& block);
 
   // The warnings and errors counted for the current database, and the
   // start of a new database's count.
@@ -81,6 +85,9 @@ class RunLog : public app::LogWriter {
   // last count: the last warning or error line with what follows it.
   std::string WhatHappened() const;
   void AddProblem();
+  // Runs `gather` with the block while one gathers, else `direct`.
+  template <class Gather, class Direct>
+  void GatherOrWrite(Gather&& gather, Direct&& direct);
 
   app::CLotusNotesApp& app_;
   app::ProblemPlace place_;

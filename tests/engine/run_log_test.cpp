@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/problems_report.h"
+#include "engine/log_block.h"
 #include "sys/utf16.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,6 +112,49 @@ TEST(RunLog, EventsReachTheProgressWindowOnlyWhenThereIsOne) {
   a.ProgressWindow = &sink;
   log.WriteLineAndEvent("Processing Folders\r\n");
   EXPECT_EQ(sink.rows, std::vector<std::string>{"Processing Folders\r\n"});
+}
+
+// A database's worker gathers its lines until the log catches up with it;
+// from then on it writes them itself, after what it gathered.
+TEST(RunLog, ABlockGathersUntilCaughtUpThenWritesStraightThrough) {
+  testing_support::ScratchDir dir;
+  app::CLotusNotesApp a;
+  a.LogFolder = dir.Path();
+  a.CountErrors = 1;
+  RecordingSink sink;
+  a.ProgressWindow = &sink;
+  engine::RunLog run(a);
+  ASSERT_TRUE(run.OpenRunLog(StartTime()));
+  engine::RunLog worker(a);
+  engine::LogBlock block;
+  worker.GatherInto(&block);
+  worker.WriteLine("WARNING:gathered");
+  worker.AddEvent("gathered event");
+  worker.CountWarning();
+  run.WriteLineAndEvent("an earlier database");
+  EXPECT_EQ(sink.rows, std::vector<std::string>{"an earlier database"});
+
+  run.CatchUp(block);
+  EXPECT_TRUE(block.Text.empty());
+  worker.WriteLine("WARNING:streamed");
+  worker.AddEvent("streamed event");
+  worker.CountWarning();
+  worker.GatherInto(nullptr);
+  EXPECT_EQ(block.DatabaseWarnings, 2u);
+  EXPECT_EQ(a.DatabaseWarnings, 0u);
+  EXPECT_EQ(a.TotalWarnings, 2u);
+  ASSERT_TRUE(run.Close());
+
+  EXPECT_EQ(ReadFileBytes(a.LogFilePath),
+            "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader + "an earlier database\r\nWARNING:gathered\r\n"
+                                                     "WARNING:streamed\r\n"));
+  EXPECT_EQ(sink.rows, (std::vector<std::string>{"an earlier database", "gathered event", "streamed event"}));
+  const std::string problems = ReadFileBytes(app::ProblemsReport::PathForLog(a.LogFilePath));
+  const size_t gathered = problems.find("WARNING:gathered");
+  const size_t streamed = problems.find("WARNING:streamed");
+  EXPECT_NE(gathered, std::string::npos) << problems;
+  EXPECT_NE(streamed, std::string::npos) << problems;
+  EXPECT_LT(gathered, streamed);
 }
 
 }  // namespace
