@@ -53,8 +53,9 @@ class DocumentConverter {
   virtual bool Convert(DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
                        const OutputNamer& name_output) = 0;
 
-  // The folder's export ends: the MBOX file is closed.
-  virtual void EndFolder() = 0;
+  // The folder's export ends: the MBOX file is closed. False when it was
+  // open and could not be completed (see mail::MboxFile::Close).
+  virtual bool EndFolder() = 0;
 };
 
 }  // namespace engine

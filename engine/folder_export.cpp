@@ -139,6 +139,15 @@ OutputChoice NsfExporter::NameOutput(const std::string& folder_path, DocumentKin
   return choice;
 }
 
+void NsfExporter::EndFolderOutput(const std::string& folder_path) {
+  // An MBOX file left under its partial name or cut short by the disk
+  // would be removed or mistaken for a whole one by the next run.
+  if (converter_->EndFolder()) return;
+  log_.WriteLineAndEvent("ERROR:MBOX file could not be completed: " + app::LogSafe(folder_path) +
+                         "MboxFile.mbx\r\n");
+  log_.CountError();
+}
+
 int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
                               std::uint8_t mbox_mode, FolderCounts* counts) {
   // A file that cannot be created is reported by the writers, one line per
@@ -193,11 +202,11 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
     // A Notes error (or a failure of the platform) ends the folder.
     log_.WriteLineAndEvent(FailureText(error) + "\tERROR:while processing folder\r\n");
     log_.CountError();
-    converter_->EndFolder();
+    EndFolderOutput(folder_path);
     if (counts) *counts = {found, found - not_written};
     return 1;
   }
-  converter_->EndFolder();
+  EndFolderOutput(folder_path);
 
   const std::uint64_t written = found - not_written;
   log_.WriteLineAndEvent(std::to_string(found) + "\t:items found\r\n");

@@ -122,6 +122,9 @@ class NsfExporter {
   // "Processing email: " with the name.
   OutputChoice NameOutput(const std::string& folder_path, DocumentKind kind, std::uint64_t index,
                           const std::string& output_name);
+  // Ends the folder's output; logs and counts an MBOX file that could not
+  // be completed.
+  void EndFolderOutput(const std::string& folder_path);
 
   app::CLotusNotesApp& app_;
   std::string database_path_;

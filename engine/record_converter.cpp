@@ -32,7 +32,7 @@ class RecordConverter : public DocumentConverter {
     if (mbox_mode) mbox_.Open(folder_path + "MboxFile.mbx");
   }
 
-  void EndFolder() override { mbox_.Close(); }
+  bool EndFolder() override { return !mbox_.IsOpen() || mbox_.Close(); }
 
   bool Convert(DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
                const OutputNamer& name_output) override {

@@ -92,7 +92,9 @@ class MboxFile {
   // text is made once per day, not once per entry.
   bool AppendDatedNow(std::string_view message, const sys::CodePage& ansi);
 
-  // Closes the file; false when it was not open or the close failed.
+  // Closes the file and gives a new file its name; false when it was not
+  // open, the close or the renaming failed, or the system said earlier
+  // entries did not reach the disk.
   bool Close();
 
  private:

@@ -21,10 +21,9 @@ void WriteBehind::Grown(long long end) {
       return;
     }
     if (started_ > dropped_) {
-      // Only the cache is managed here: a failed disk write stays the
-      // kernel's to report, as it would be without this.
-      ::sync_file_range(fd_, dropped_, started_ - dropped_,
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      if (::sync_file_range(fd_, dropped_, started_ - dropped_,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+        failed_ = true;
       ::posix_fadvise(fd_, dropped_, started_ - dropped_, POSIX_FADV_DONTNEED);
     }
     dropped_ = started_;

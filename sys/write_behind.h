@@ -26,6 +26,8 @@ class WriteBehind {
   // Stops following (before the descriptor is closed). The last stretches
   // stay cached and are written by the kernel as usual.
   void Stop() { fd_ = -1; }
+  // True once the system said a stretch did not reach the disk.
+  bool Failed() const { return failed_; }
 
   // The file now ends at `end` after an append.
   void Grown(long long end);
@@ -39,6 +41,7 @@ class WriteBehind {
   // yet handed to the disk.
   long long dropped_ = 0;
   long long started_ = 0;
+  bool failed_ = false;
 };
 
 // The same for many files written whole one after another (a message per
@@ -46,7 +49,8 @@ class WriteBehind {
 // when it is finished, and a duplicate of its descriptor is kept; once the
 // kept files hold more than `window` bytes, the oldest are waited for,
 // dropped from the cache and closed. Smaller files are left to the
-// kernel, which writes them out together.
+// kernel, which writes them out together. Only the cache is managed: a
+// file already written whole and closed is not reported again.
 class WriteBehindFiles {
  public:
   static constexpr long long kLeastSize = 1ll << 20;

@@ -182,6 +182,35 @@ TEST_F(ConversionRunTest, OnlyDocumentsThatReachedTheOutputCountAsDumped) {
   EXPECT_NE(text.find("2\t:items found\r\n\r\n1\t:items Dump\r\n"), std::string::npos);
 }
 
+// An MBOX file that could not be completed (not renamed, or not on disk
+// whole) is logged and counted, so the database is not marked finished.
+TEST_F(ConversionRunTest, AnMboxFileThatCannotBeCompletedIsAnError) {
+  std::string store = testing_support::MakeStore(dir, "full.nsf", R"json({
+    "documents": [{"key": "a", "form": "Memo"}, {"key": "b", "form": "Memo"}],
+    "views": [{"name": "($Inbox)", "folder": true, "entries": ["a", "b"]}]
+  })json");
+  class UnfinishedMbox : public FakeConverter {
+   public:
+    using FakeConverter::FakeConverter;
+    bool EndFolder() override {
+      FakeConverter::EndFolder();
+      return false;
+    }
+  };
+  engine::RunLog log(app);
+  ASSERT_TRUE(log.OpenRunLog());
+  engine::JobRunner runner(app, std::make_unique<UnfinishedMbox>(converted));
+  ASSERT_TRUE(runner.StartExtractAll(Files({store}), Host()));
+  runner.Wait();
+  app.LogFile.Close();
+  const std::string text = testing_support::MaskedLogText(app.LogFilePath, dir.Path());
+  EXPECT_NE(text.find("ERROR:MBOX file could not be completed: <dir>/out/full.nsf/Inbox/MboxFile.mbx\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(app.TotalErrors, 1u);
+  EXPECT_FALSE(fs::exists(dir / "out/full.nsf/.pellitrane-finished"));
+}
+
 TEST_F(ConversionRunTest, ADatabaseFolderAnotherRunWritesIsLeftUntouched) {
   std::string first = testing_support::MakeStore(dir, "one.nsf", MailDatabase());
   std::string second = testing_support::MakeStore(dir, "two.nsf", MailDatabase());

@@ -27,7 +27,7 @@ class FakeConverter : public engine::DocumentConverter {
     mbox_mode_ = mbox_mode;
     if (mbox_mode) mbox_.Open(folder_path + "MboxFile.mbx");
   }
-  void EndFolder() override { mbox_.Close(); }
+  bool EndFolder() override { return !mbox_.IsOpen() || mbox_.Close(); }
 
   bool Convert(engine::DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
                const engine::OutputNamer& name_output) override {

@@ -199,6 +199,20 @@ TEST(MboxFile, StandardEntriesAreTheLineByLineEntry) {
   EXPECT_EQ(testing_support::ReadFileBytes(path), expected);
 }
 
+// A new file that cannot take its final name keeps its entries under the
+// partial name, and Close says so.
+TEST(MboxFile, CloseSaysWhenTheFileCannotTakeItsName) {
+  testing_support::ScratchDir dir;
+  const std::string path = dir / "MboxFile.mbx";
+  mail::MboxFile mbox;
+  ASSERT_TRUE(mbox.Open(path));
+  ASSERT_TRUE(mbox.Append("Subject: a\r\n\r\nbody\r\n", "Monday, March 07, 2011"));
+  // Another program puts a folder of its own where the file would go.
+  std::filesystem::create_directories(path + "/taken");
+  EXPECT_FALSE(mbox.Close());
+  EXPECT_NE(testing_support::ReadFileBytes(path + ".partial").find("body"), std::string::npos);
+}
+
 TEST(MboxFile, FullDiskIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   mail::MboxFile file;
