@@ -10,6 +10,7 @@ namespace sys {
 void WriteBehind::Follow(int fd, long long offset) {
   fd_ = fd;
   dropped_ = started_ = offset;
+  failed_ = false;
 }
 
 void WriteBehind::Grown(long long end) {

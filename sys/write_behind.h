@@ -21,12 +21,14 @@ class WriteBehind {
 
   explicit WriteBehind(long long window = kDefaultWindow) : window_(window) {}
 
-  // Starts following `fd`, which is written sequentially from `offset` on.
+  // Starts following `fd`, which is written sequentially from `offset` on
+  // (forgetting a failure of the file followed before).
   void Follow(int fd, long long offset);
   // Stops following (before the descriptor is closed). The last stretches
   // stay cached and are written by the kernel as usual.
   void Stop() { fd_ = -1; }
-  // True once the system said a stretch did not reach the disk.
+  // True once the system said a stretch of the followed file did not reach
+  // the disk.
   bool Failed() const { return failed_; }
 
   // The file now ends at `end` after an append.
