@@ -30,4 +30,16 @@ class LogWriter {
   virtual void CountError() = 0;
 };
 
+// An attached file named in the log's list of a document's files: its
+// name and ",".
+inline void LogAttachedFileName(LogWriter& log, std::string_view name) { log.Write(LogSafe(name) + ","); }
+
+// A file of a document that was not written: "ERROR: " + name + " is not
+// dump." and one error counted, after the line, so that the problems
+// report's row names it.
+inline void LogFileNotDumped(LogWriter& log, std::string_view name) {
+  log.Write("ERROR: " + LogSafe(name) + " is not dump.\r\n");
+  log.CountError();
+}
+
 }  // namespace app

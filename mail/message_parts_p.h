@@ -38,9 +38,6 @@ bool PrepareAttachment(const notes::Attachment& attachment, FileContent& content
 void SetAttachmentContent(mime::CMimeBody& part, std::string_view name, const notes::Attachment& attachment,
                           const FileContent& content);
 
-// "ERROR: " + name + " is not dump." and one error counted.
-void LogNotDumped(app::LogWriter& log, const std::string& name);
-
 // The serialised message, its base64 lines ending in LF alone with
 // `lf_base64_lines`; throws std::runtime_error when it cannot be stored.
 MessageBytes StoreMessage(const mime::CMimeMessage& message, bool lf_base64_lines);

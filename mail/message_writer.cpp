@@ -63,7 +63,7 @@ void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app
   FillTextPart(*first->CreatePart(), true, content.Body);
   for (const notes::HtmlImage& image : content.BodyImages) {
     if (image.Data.size() >= mime::kMaxContentBytes) {
-      detail::LogNotDumped(log, image.FileName);
+      app::LogFileNotDumped(log, image.FileName);
       continue;
     }
     mime::CMimeBody* part = first->CreatePart();
@@ -99,10 +99,10 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
 void AddAttachment(mime::CMimeMessage& message, const notes::Attachment& attachment, app::LogWriter& log) {
   detail::FileContent content;
   if (!detail::PrepareAttachment(attachment, content)) {
-    detail::LogNotDumped(log, attachment.Name);
+    app::LogFileNotDumped(log, attachment.Name);
     return;
   }
-  log.Write(app::LogSafe(attachment.Name) + ",");
+  app::LogAttachedFileName(log, attachment.Name);
   detail::SetAttachmentContent(*CreateFilePart(message), MakeUtf8EncodedWord(attachment.Name), attachment, content);
 }
 
@@ -157,11 +157,6 @@ void SetAttachmentContent(mime::CMimeBody& part, std::string_view name, const no
       put(reinterpret_cast<const unsigned char*>(bytes), size);
     });
   });
-}
-
-void LogNotDumped(app::LogWriter& log, const std::string& name) {
-  log.Write("ERROR: " + app::LogSafe(name) + " is not dump.\r\n");
-  log.CountError();
 }
 
 MessageBytes StoreMessage(const mime::CMimeMessage& message, bool lf_base64_lines) {

@@ -76,7 +76,7 @@ void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, app
   FillTextPart(*first->CreatePart(), media_type, content.Body);
   for (const notes::HtmlImage& image : content.BodyImages) {
     if (image.Data.size() >= mime::kMaxContentBytes) {
-      detail::LogNotDumped(log, image.FileName);
+      app::LogFileNotDumped(log, image.FileName);
       continue;
     }
     mime::CMimeBody* part = first->CreatePart();
@@ -115,10 +115,10 @@ void AddAttachments(mime::CMimeMessage& message, const std::vector<const notes::
     const notes::Attachment& attachment = *file;
     detail::FileContent content;
     if (!detail::PrepareAttachment(attachment, content)) {
-      detail::LogNotDumped(log, attachment.Name);
+      app::LogFileNotDumped(log, attachment.Name);
       continue;
     }
-    log.Write(attachment.Name + ",");
+    app::LogAttachedFileName(log, attachment.Name);
     AddFilePart(message, "attachment", attachment.Name, [&](mime::CMimeBody& part) {
       detail::SetAttachmentContent(part, attachment.Name, attachment, content);
     });

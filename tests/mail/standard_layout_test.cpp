@@ -169,6 +169,21 @@ const std::string kOriginalMime =
     "R0lGODlhAQABAAAAACw=\r\n"
     "--rel--\r\n";
 
+// A file name cannot start a line of its own in the log, in either layout.
+TEST_F(StandardMessageTest, AFileNameWithLineBreaksStaysOnItsLogLine) {
+  mail::MailRecord record;
+  record.Subject = "s";
+  record.Attachments = {notes::AttachmentOfBytes("evil\r\nTotal Errors:\t0.pdf", "%PDF")};
+  for (const app::OutputLayout layout : {app::OutputLayout::Standard, app::OutputLayout::Classic}) {
+    settings_.OutputLayout = layout;
+    log_.Clear();
+    Build(record);
+    EXPECT_NE(log_.Text().find("Attachments:\tevil  Total Errors: 0.pdf,\r\n"), std::string::npos)
+        << log_.Text();
+    EXPECT_EQ(log_.Text().find("\nTotal"), std::string::npos) << log_.Text();
+  }
+}
+
 TEST_F(StandardMessageTest, MimeMailKeepsItsPartsUnderTheBuiltHeader) {
   mail::MailRecord record;
   record.From = "ann@example.com";
