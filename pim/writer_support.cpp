@@ -3,8 +3,8 @@
 namespace pim::detail {
 
 void LogOutputFailure(app::LogWriter& log, std::string_view line) {
-  log.CountError();
   log.Write(line);
+  log.CountError();
 }
 
 bool FetchToEmbed(const notes::Attachment& attachment, app::LogWriter& log, std::string& bytes) {
@@ -15,11 +15,10 @@ bool FetchToEmbed(const notes::Attachment& attachment, app::LogWriter& log, std:
     read = false;
   }
   if (read) {
-    log.Write(app::LogSafe(attachment.Name) + ",");
+    app::LogAttachedFileName(log, attachment.Name);
     return true;
   }
-  log.CountError();
-  log.Write("ERROR: " + app::LogSafe(attachment.Name) + " is not dump.\r\n");
+  app::LogFileNotDumped(log, attachment.Name);
   return false;
 }
 

@@ -11,8 +11,9 @@
 
 namespace pim::detail {
 
-// An output file that could not be created or written: counts one error
-// and writes the writer's own line.
+// An output file that could not be created or written: writes the
+// writer's own line and counts one error (after the line, so that the
+// problems report's row names it).
 void LogOutputFailure(app::LogWriter& log, std::string_view line);
 
 // The bytes of an attached file to embed: true with its name logged

@@ -218,6 +218,8 @@ TEST(WriteCalendarBytes, LinksAndFilesFromTheRecord) {
             "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"
             "Attachments:\tdata.bin,ERROR: lost.doc is not dump.\r\n\r\n");
   EXPECT_EQ(log.Errors, 1);
+  // The error is counted once its line is written.
+  EXPECT_TRUE(log.TextAtLastError.ends_with("ERROR: lost.doc is not dump.\r\n")) << log.TextAtLastError;
 }
 
 TEST(WriteCalendarBytes, ItemNameLogLine) {
@@ -348,7 +350,7 @@ TEST_F(CalendarWriterStoreTest, FileThatCannotBeCreatedIsLoggedAndCounted) {
   EXPECT_FALSE(pim::WriteCalendarFile(record, dir_ / "missing/x.ics", settings_, log_));
   // Nothing else happens: the document is not touched again.
   EXPECT_EQ(log_.Text, "ERROR:Invalid Path. Calendar Entry cannot be dump. \r\n");
-  EXPECT_EQ(log_.Errors, 1);
+  EXPECT_EQ(log_.Errors, 1);  EXPECT_EQ(log_.TextAtLastError, log_.Text);
 }
 
 TEST_F(CalendarWriterStoreTest, FileWhoseBytesDoNotReachTheDiskIsLoggedAndCounted) {

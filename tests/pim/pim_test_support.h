@@ -24,9 +24,15 @@ class RecordingLog : public app::LogWriter {
   void Write(std::string_view text) override { Text += text; }
   void AddEvent(const std::string& text) override { Events.push_back(text); }
   void CountWarning() override { ++Warnings; }
-  void CountError() override { ++Errors; }
+  void CountError() override {
+    ++Errors;
+    TextAtLastError = Text;
+  }
 
   std::string Text;
+  // The text written before the last error was counted: a problems row
+  // draws on it.
+  std::string TextAtLastError;
   std::vector<std::string> Events;
   int Warnings = 0;
   int Errors = 0;
