@@ -37,10 +37,6 @@ class FileDescriptor {
   int fd_;
 };
 
-}  // namespace
-
-namespace {
-
 // Whether the NUL-terminated `text` is `name`, without measuring it first.
 bool IsName(const xmlChar* text, std::string_view name) {
   size_t i = 0;

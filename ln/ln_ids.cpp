@@ -1,7 +1,5 @@
 #include "ln/ln_ids.h"
 
-#include <cstdio>
-
 #include "sys/digits.h"
 
 std::string LNReplicaID::GetText() const {
