@@ -1,6 +1,5 @@
 #include "mail/note_reading.h"
 
-#include <cstdio>
 #include <exception>
 #include <string_view>
 
