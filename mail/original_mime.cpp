@@ -11,17 +11,18 @@
 namespace mail::detail {
 namespace {
 
+bool StartsNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && mime::EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 bool IsContentField(const mime::CMimeField& field) {
   constexpr std::string_view kPrefix = "content-";
   const std::string& name = field.GetName();
-  return name.size() > kPrefix.size() && mime::EqualsNoCase(std::string_view(name).substr(0, kPrefix.size()), kPrefix);
+  return name.size() > kPrefix.size() && StartsNoCase(name, kPrefix);
 }
 
 bool IsMixed(const mime::CMimeBody& body) {
-  const std::string type = body.GetFieldValue("Content-Type");
-  constexpr std::string_view kMixed = "multipart/mixed";
-  return body.GetPartCount() > 0 && type.size() >= kMixed.size() &&
-         mime::EqualsNoCase(std::string_view(type).substr(0, kMixed.size()), kMixed);
+  return body.GetPartCount() > 0 && StartsNoCase(body.GetFieldValue("Content-Type"), "multipart/mixed");
 }
 
 bool Carries(const mime::CMimeBody& body, std::string_view name) {
@@ -31,10 +32,6 @@ bool Carries(const mime::CMimeBody& body, std::string_view name) {
   for (std::size_t i = 0; i < body.GetPartCount(); ++i)
     if (Carries(*body.GetPart(i), name)) return true;
   return false;
-}
-
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && mime::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // The media type of a part without its parameters; a part without a
