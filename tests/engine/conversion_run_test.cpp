@@ -54,6 +54,12 @@ const char* kMailDatabase = R"json({
   ]
 })json";
 
+// Two mails in the Inbox.
+const char* kTwoMemos = R"json({
+  "documents": [{"key": "a", "form": "Memo"}, {"key": "b", "form": "Memo"}],
+  "views": [{"name": "($Inbox)", "folder": true, "entries": ["a", "b"]}]
+})json";
+
 // The mail database with a folder name longer than a file name may be.
 std::string MailDatabase() {
   std::string text = kMailDatabase;
@@ -76,11 +82,24 @@ class ConversionRunTest : public ::testing::Test {
     fs::create_directory(dir / "out");
   }
 
-  // Converts the given stores, as "Export" in the main window does.
-  void Convert(const std::vector<std::string>& stores) {
-    engine::JobRunner runner(app, std::make_unique<FakeConverter>(converted));
+  // Converts the given stores, as "Export" in the main window does;
+  // `converter` stands for the writers (by default one that always works).
+  void Convert(const std::vector<std::string>& stores, std::unique_ptr<FakeConverter> converter = nullptr) {
+    if (!converter) converter = std::make_unique<FakeConverter>(converted);
+    engine::JobRunner runner(app, std::move(converter));
     ASSERT_TRUE(runner.StartExtractAll(Files(stores), Host()));
     runner.Wait();
+  }
+
+  // The same with the run log open; returns the log, the scratch folder
+  // masked as <dir>.
+  std::string ConvertLogged(const std::vector<std::string>& stores,
+                            std::unique_ptr<FakeConverter> converter = nullptr) {
+    engine::RunLog log(app);
+    EXPECT_TRUE(log.OpenRunLog());
+    Convert(stores, std::move(converter));
+    app.LogFile.Close();
+    return testing_support::MaskedLogText(app.LogFilePath, dir.Path());
   }
 
   std::vector<engine::NsfFileEntry> Files(const std::vector<std::string>& stores) {
@@ -145,22 +164,15 @@ TEST_F(ConversionRunTest, DocumentsOutsideTheDateRangesAreLoggedButNotWritten) {
     "views": [{"name": "($Inbox)", "folder": true, "entries": ["old", "new"]}]
   })json");
   app.DateRanges = {{app::OleDateTime::FromParts(2011, 1, 1), app::OleDateTime::FromParts(2011, 12, 31)}};
-  engine::RunLog log(app);
-  ASSERT_TRUE(log.OpenRunLog());
-  Convert({store});
-  app.LogFile.Close();
+  const std::string text = ConvertLogged({store});
   ASSERT_EQ(converted.size(), 1u);
   EXPECT_EQ(converted[0].note_id, 0x8FAu + 4);
-  std::string text = testing_support::MaskedLogText(app.LogFilePath, dir.Path());
   EXPECT_NE(text.find("Item ID:\t2298\r\nItem Type:\tMemo\r\n"), std::string::npos);
   EXPECT_NE(text.find("2\t:items found\r\n\r\n1\t:items Dump\r\n"), std::string::npos);
 }
 
 TEST_F(ConversionRunTest, OnlyDocumentsThatReachedTheOutputCountAsDumped) {
-  std::string store = testing_support::MakeStore(dir, "full.nsf", R"json({
-    "documents": [{"key": "a", "form": "Memo"}, {"key": "b", "form": "Memo"}],
-    "views": [{"name": "($Inbox)", "folder": true, "entries": ["a", "b"]}]
-  })json");
+  std::string store = testing_support::MakeStore(dir, "full.nsf", kTwoMemos);
   // The second document's writer fails, as on a full disk.
   class FailingConverter : public FakeConverter {
    public:
@@ -172,23 +184,14 @@ TEST_F(ConversionRunTest, OnlyDocumentsThatReachedTheOutputCountAsDumped) {
    private:
     int calls_ = 0;
   };
-  engine::RunLog log(app);
-  ASSERT_TRUE(log.OpenRunLog());
-  engine::JobRunner runner(app, std::make_unique<FailingConverter>(converted));
-  ASSERT_TRUE(runner.StartExtractAll(Files({store}), Host()));
-  runner.Wait();
-  app.LogFile.Close();
-  std::string text = testing_support::MaskedLogText(app.LogFilePath, dir.Path());
+  const std::string text = ConvertLogged({store}, std::make_unique<FailingConverter>(converted));
   EXPECT_NE(text.find("2\t:items found\r\n\r\n1\t:items Dump\r\n"), std::string::npos);
 }
 
 // An MBOX file that could not be completed (not renamed, or not on disk
 // whole) is logged and counted, so the database is not marked finished.
 TEST_F(ConversionRunTest, AnMboxFileThatCannotBeCompletedIsAnError) {
-  std::string store = testing_support::MakeStore(dir, "full.nsf", R"json({
-    "documents": [{"key": "a", "form": "Memo"}, {"key": "b", "form": "Memo"}],
-    "views": [{"name": "($Inbox)", "folder": true, "entries": ["a", "b"]}]
-  })json");
+  std::string store = testing_support::MakeStore(dir, "full.nsf", kTwoMemos);
   class UnfinishedMbox : public FakeConverter {
    public:
     using FakeConverter::FakeConverter;
@@ -197,13 +200,7 @@ TEST_F(ConversionRunTest, AnMboxFileThatCannotBeCompletedIsAnError) {
       return false;
     }
   };
-  engine::RunLog log(app);
-  ASSERT_TRUE(log.OpenRunLog());
-  engine::JobRunner runner(app, std::make_unique<UnfinishedMbox>(converted));
-  ASSERT_TRUE(runner.StartExtractAll(Files({store}), Host()));
-  runner.Wait();
-  app.LogFile.Close();
-  const std::string text = testing_support::MaskedLogText(app.LogFilePath, dir.Path());
+  const std::string text = ConvertLogged({store}, std::make_unique<UnfinishedMbox>(converted));
   EXPECT_NE(text.find("ERROR:MBOX file could not be completed: <dir>/out/full.nsf/Inbox/MboxFile.mbx\r\n"),
             std::string::npos)
       << text;
@@ -413,13 +410,9 @@ TEST_F(ConversionRunTest, LogOfASmallRunMatchesTheGoldenFile) {
       {"name": "($Drafts)", "entries": []}
     ]
   })json");
-  engine::RunLog log(app);
-  ASSERT_TRUE(log.OpenRunLog());
-  Convert({store, dir / "missing.nsf"});
-  app.LogFile.Close();
   std::string expected = testing_support::ReadFileBytes(
       std::string(PELLITRANE_SOURCE_DIR) + "/tests/engine/fixtures/small_run.log.txt");
-  EXPECT_EQ(testing_support::MaskedLogText(app.LogFilePath, dir.Path()), expected);
+  EXPECT_EQ(ConvertLogged({store, dir / "missing.nsf"}), expected);
 }
 
 }  // namespace
