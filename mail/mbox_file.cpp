@@ -329,8 +329,8 @@ bool MboxFile::AppendDatedNow(std::string_view message, const sys::CodePage& ans
 
 bool MboxFile::Close() {
   if (fd_ < 0) return false;
-  write_behind_.Stop();
-  bool ok = ::close(fd_) == 0 && !write_behind_.Failed();
+  const bool reached_disk = write_behind_.Stop();
+  bool ok = ::close(fd_) == 0 && reached_disk;
   fd_ = -1;
   if (open_path_ != path_) ok = std::rename(open_path_.c_str(), path_.c_str()) == 0 && ok;
   return ok;

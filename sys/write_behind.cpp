@@ -4,8 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace sys {
+namespace {
+
+// Whether a failed sync_file_range means written bytes did not reach the
+// disk, rather than that the file cannot be handed over this way (a pipe,
+// a device, a file system without the call) or memory ran short.
+bool LostWrites(int error) { return error == EIO || error == ENOSPC || error == EDQUOT; }
+
+}  // namespace
 
 void WriteBehind::Follow(int fd, long long offset) {
   fd_ = fd;
@@ -13,17 +22,25 @@ void WriteBehind::Follow(int fd, long long offset) {
   failed_ = false;
 }
 
+bool WriteBehind::Stop() {
+  const bool reached = !failed_;
+  fd_ = -1;
+  failed_ = false;
+  return reached;
+}
+
 void WriteBehind::Grown(long long end) {
   while (fd_ >= 0 && end - started_ >= window_) {
-    // A pipe, a device or a file system without the call says so at the
-    // first stretch; the file is then written as any other.
+    // A file that cannot be handed over is then written as any other.
     if (::sync_file_range(fd_, started_, window_, SYNC_FILE_RANGE_WRITE) != 0) {
+      failed_ = failed_ || LostWrites(errno);
       fd_ = -1;
       return;
     }
     if (started_ > dropped_) {
       if (::sync_file_range(fd_, dropped_, started_ - dropped_,
-                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+          LostWrites(errno))
         failed_ = true;
       ::posix_fadvise(fd_, dropped_, started_ - dropped_, POSIX_FADV_DONTNEED);
     }

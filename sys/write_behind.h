@@ -25,11 +25,9 @@ class WriteBehind {
   // (forgetting a failure of the file followed before).
   void Follow(int fd, long long offset);
   // Stops following (before the descriptor is closed). The last stretches
-  // stay cached and are written by the kernel as usual.
-  void Stop() { fd_ = -1; }
-  // True once the system said a stretch of the followed file did not reach
-  // the disk.
-  bool Failed() const { return failed_; }
+  // stay cached and are written by the kernel as usual. False when the
+  // system said a stretch of the file did not reach the disk.
+  bool Stop();
 
   // The file now ends at `end` after an append.
   void Grown(long long end);

@@ -85,7 +85,7 @@ TEST(WriteBehind, KeepsEveryByteAcrossWindowsAndCuts) {
   behind.CutTo(cut);
   end = cut;
   AppendInPieces(fd, bytes.substr(cut), end, behind);
-  behind.Stop();
+  EXPECT_TRUE(behind.Stop());
   ASSERT_EQ(::close(fd), 0);
 
   EXPECT_EQ(ReadBack(path), bytes);
@@ -161,6 +161,8 @@ TEST(WriteBehind, APipeIsWrittenAsAnyOther) {
   char back[11] = {};
   EXPECT_EQ(::read(ends[0], back, 10), 10);
   EXPECT_STREQ(back, "0123456789");
+  // A file that cannot be handed over is no write that failed.
+  EXPECT_TRUE(behind.Stop());
   ::close(ends[0]);
   ::close(ends[1]);
 }
