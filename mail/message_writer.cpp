@@ -264,8 +264,7 @@ bool WriteMessage(const MessageContent& content, const app::ConversionSettings& 
   bool written = false;
   try {
     const MessageBytes bytes = BuildMessage(content, settings, log, sink.LfLineEnds);
-    written = sink.WriteWithSpans ? sink.WriteWithSpans(bytes.View(), bytes.Base64Spans)
-                                  : sink && sink(bytes.View());
+    written = sink && sink.Write(bytes.View(), bytes.Base64Spans);
   } catch (const std::exception&) {
     written = false;
   }
@@ -301,14 +300,12 @@ MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::C
   for (const notes::MailAddress& entry : content.FromList)
     if (sender.empty()) sender = entry.Address;
   std::string separator = StandardMboxSeparator(sender, MessageTime(content.DateText));
-  MessageSink sink([mbox, separator](std::string_view message) {
-    return mbox && mbox->AppendStandardEntry(message, separator);
-  });
-  sink.LfLineEnds = true;
-  sink.WriteWithSpans = [mbox, separator = std::move(separator)](std::string_view message,
-                                                                 std::span<const PlainSpan> base64_spans) {
+  MessageSink sink;
+  sink.Write = [mbox, separator = std::move(separator)](std::string_view message,
+                                                        std::span<const PlainSpan> base64_spans) {
     return mbox && mbox->AppendStandardEntry(message, separator, base64_spans);
   };
+  sink.LfLineEnds = true;
   return sink;
 }
 

@@ -47,20 +47,22 @@ struct MessageSink {
   // An output that keeps the message's CR LF line ends.
   template <class Function,
             class = std::enable_if_t<std::is_invocable_r_v<bool, Function&, std::string_view>>>
-  MessageSink(Function write) : Write(std::move(write)) {}
+  MessageSink(Function write)
+      : Write([write = std::move(write)](std::string_view message, std::span<const PlainSpan>) mutable {
+          return write(message);
+        }) {}
 
   explicit operator bool() const { return static_cast<bool>(Write); }
-  bool operator()(std::string_view message) const { return Write(message); }
+  bool operator()(std::string_view message) const { return Write(message, {}); }
 
-  std::function<bool(std::string_view message)> Write;
+  // Writes the message. `base64_spans` says where its base64 lines are
+  // when they end in LF alone (see LfLineEnds), so that the output need
+  // not look at them; it is empty otherwise.
+  std::function<bool(std::string_view message, std::span<const PlainSpan> base64_spans)> Write;
   // Whether the output makes every line end LF (a standard MBOX file): the
   // message's base64 lines are then made with LF alone, so the output need
   // not rewrite them.
   bool LfLineEnds = false;
-  // Where set (by a sink with LfLineEnds), takes the place of Write and is
-  // also told where the message's base64 lines are, so it need not look at
-  // them.
-  std::function<bool(std::string_view message, std::span<const PlainSpan> base64_spans)> WriteWithSpans;
 };
 
 // Appends to `mbox` behind a "From - " line dated now in the ANSI code page
