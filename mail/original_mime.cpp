@@ -11,18 +11,14 @@
 namespace mail::detail {
 namespace {
 
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && mime::EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool IsContentField(const mime::CMimeField& field) {
   constexpr std::string_view kPrefix = "content-";
   const std::string& name = field.GetName();
-  return name.size() > kPrefix.size() && StartsNoCase(name, kPrefix);
+  return name.size() > kPrefix.size() && mime::StartsWithNoCase(name, kPrefix);
 }
 
 bool IsMixed(const mime::CMimeBody& body) {
-  return body.GetPartCount() > 0 && StartsNoCase(body.GetFieldValue("Content-Type"), "multipart/mixed");
+  return body.GetPartCount() > 0 && mime::StartsWithNoCase(body.GetFieldValue("Content-Type"), "multipart/mixed");
 }
 
 bool Carries(const mime::CMimeBody& body, std::string_view name) {
@@ -52,7 +48,7 @@ const mime::CMimeBody* FindTextPart(const mime::CMimeBody& body, std::string_vie
       if (const mime::CMimeBody* found = FindTextPart(*body.GetPart(i), media_type)) return found;
     return nullptr;
   }
-  if (StartsNoCase(body.GetFieldValue("Content-Disposition"), "attachment")) return nullptr;
+  if (mime::StartsWithNoCase(body.GetFieldValue("Content-Disposition"), "attachment")) return nullptr;
   return mime::EqualsNoCase(MediaType(body), media_type) ? &body : nullptr;
 }
 

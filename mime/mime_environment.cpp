@@ -57,6 +57,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 MimeEnvironment& MimeEnvironment::Get() {
   static MimeEnvironment environment;
   return environment;

@@ -80,5 +80,7 @@ class MimeEnvironment {
 
 // Comparison without case over ASCII letters.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// Whether `text` begins with `prefix`, without case over ASCII letters.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 }  // namespace mime

@@ -40,8 +40,7 @@ bool IsMultipart(std::string_view value) {
   std::string_view type = value.substr(0, value.find(';'));
   while (!type.empty() && IsMimeSpace(static_cast<unsigned char>(type.back()))) type.remove_suffix(1);
   constexpr std::string_view kMultipart = "multipart";
-  if (type.size() < kMultipart.size() || !EqualsNoCase(type.substr(0, kMultipart.size()), kMultipart))
-    return false;
+  if (!StartsWithNoCase(type, kMultipart)) return false;
   return type.size() == kMultipart.size() || type[kMultipart.size()] == '/';
 }
 
@@ -177,7 +176,7 @@ int CMimeHeader::GetMediaType() const {
   const std::string_view v = f->GetValue();
   for (int i = 0; i < static_cast<int>(std::size(kMediaTypes)); ++i) {
     const std::string_view t = kMediaTypes[i];
-    if (v.size() >= t.size() && EqualsNoCase(v.substr(0, t.size()), t)) return i;
+    if (StartsWithNoCase(v, t)) return i;
   }
   return kMediaUnknown;
 }
