@@ -165,9 +165,7 @@ std::string StandardMboxSeparator(std::string_view sender_address, std::time_t d
   }
   sys::AppendDecimal(line, static_cast<unsigned>(utc.tm_sec), 2);
   line += ' ';
-  const int year = utc.tm_year + 1900;
-  if (year < 0) line += '-';
-  sys::AppendDecimal(line, static_cast<unsigned>(year < 0 ? -year : year));
+  sys::AppendSignedDecimal(line, utc.tm_year + 1900LL);
   return line;
 }
 

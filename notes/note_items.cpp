@@ -78,8 +78,7 @@ std::string NotesDateText(const LNDatetime& value) {
   const LNINT parts[] = {month, day, year, hour, minute, second};
   for (size_t i = 0; i < std::size(parts); ++i) {
     if (i > 0) text += i == 3 ? ' ' : i < 3 ? '/' : ':';
-    if (parts[i] < 0) text += '-';
-    sys::AppendDecimal(text, static_cast<std::uint64_t>(parts[i] < 0 ? -static_cast<long long>(parts[i]) : parts[i]));
+    sys::AppendSignedDecimal(text, parts[i]);
   }
   return text;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "sys/digits.h"
@@ -110,6 +112,14 @@ TEST(Digits, PaddedDecimalAndUpperCaseHex) {
     else
       sys::AppendDecimal(text, c.value, c.width);
     EXPECT_EQ(text, std::string("x") + c.text);
+  }
+  // Signed values, the most negative one too.
+  const std::pair<std::int64_t, const char*> signed_cases[] = {
+      {0, "0"}, {-1, "-1"}, {1970, "1970"}, {-50000, "-50000"}, {INT64_MIN, "-9223372036854775808"}};
+  for (const auto& [value, text] : signed_cases) {
+    std::string out;
+    sys::AppendSignedDecimal(out, value);
+    EXPECT_EQ(out, text);
   }
 }
 
