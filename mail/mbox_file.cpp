@@ -214,7 +214,7 @@ bool MboxFile::Open(const std::string& path, bool append) {
   // device or pipe is written as it is.
   struct stat info {};
   const bool special = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-  const std::string open_path = append || special ? path : path + sys::kPartialSuffix;
+  const std::string open_path = append || special ? path : sys::PartialPath(path);
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append || special ? O_APPEND : O_TRUNC);
   const int fd = ::open(open_path.c_str(), flags, 0666);
   if (fd < 0) return false;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 #include <filesystem>
 #include <memory>
 
@@ -21,6 +23,19 @@ struct FileCloser {
 
 }  // namespace
 
+std::string PartialPath(std::string_view path) {
+  const std::string_view suffix = kPartialSuffix;
+  const size_t name_start = path.rfind('/') + 1;  // 0 without a "/"
+  size_t keep = path.size() - name_start;
+  if (keep + suffix.size() > NAME_MAX) {
+    keep = NAME_MAX - suffix.size();
+    while (keep > 0 && (static_cast<unsigned char>(path[name_start + keep]) & 0xC0) == 0x80) --keep;
+  }
+  std::string partial(path.substr(0, name_start + keep));
+  partial += suffix;
+  return partial;
+}
+
 OutputFile::~OutputFile() {
   if (file_) {
     std::fclose(file_);
@@ -33,7 +48,7 @@ bool OutputFile::Create(const std::string& path) {
   // A device or pipe is written as it is; only files get a partial name.
   struct stat info {};
   const bool special = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-  const std::string partial = special ? path : path + kPartialSuffix;
+  const std::string partial = special ? path : PartialPath(path);
   file_ = std::fopen(partial.c_str(), "wb");
   if (!file_) return false;
   path_ = path;

@@ -17,6 +17,13 @@ class WriteBehindFiles;
 // final name.
 inline constexpr const char* kPartialSuffix = ".partial";
 
+// The name a file at `path` has until it is whole: `path` and
+// kPartialSuffix. A file name too long to take the suffix within the file
+// system's limit on a name (NAME_MAX bytes) is cut first, between two UTF-8
+// characters, so that every name the final file may have has a partial
+// name too.
+std::string PartialPath(std::string_view path);
+
 // One output file. Create makes it under its partial name; Finish writes
 // the bytes, closes it and renames it to its final name (replacing an
 // existing file). A file that did not get all its bytes is removed again,

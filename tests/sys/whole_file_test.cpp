@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "tests/support/temp_dir.h"
 
@@ -54,6 +55,34 @@ TEST(WriteWholeFile, ReplacesAFileAndLeavesNoCutOneBehind) {
     ASSERT_TRUE(file.Create(dir / "unfinished.ics"));
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "unfinished.ics"));
+}
+
+// A partial name fits the file system's limit however long the final name
+// is, so a file of the longest name can still be written.
+TEST(PartialPath, FitsTheLimitOnANameWithoutSplittingACharacter) {
+  const std::string umlauts = [] {
+    std::string text;
+    for (int i = 0; i < 127; ++i) text += "\xC3\xBC";
+    return text + ".";  // 255 bytes
+  }();
+  const struct {
+    std::string path;
+    std::string partial;
+  } cases[] = {
+      {"out/a.eml", "out/a.eml.partial"},
+      {"a.eml", "a.eml.partial"},
+      {"out/" + std::string(247, 'a'), "out/" + std::string(247, 'a') + ".partial"},
+      {"out/" + std::string(255, 'a'), "out/" + std::string(247, 'a') + ".partial"},
+      // 247 bytes would end inside the 124th two-byte character.
+      {"/out/" + umlauts, "/out/" + umlauts.substr(0, 246) + ".partial"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sys::PartialPath(c.path), c.partial) << c.path;
+
+  testing_support::ScratchDir dir;
+  const std::string longest = dir / umlauts;
+  ASSERT_TRUE(sys::WriteWholeFile(longest, "whole"));
+  EXPECT_EQ(testing_support::ReadFileBytes(longest), "whole");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
