@@ -1,5 +1,7 @@
 #include "mail/header_values.h"
 
+#include <algorithm>
+
 #include "mime/mime_code_base64.h"
 #include "sys/utf16.h"
 
@@ -9,6 +11,10 @@ namespace {
 // "=?utf-8?B?" + base64 + "?=" stays within 75 characters with 45 bytes.
 constexpr std::size_t kBytesPerWord = 45;
 constexpr std::size_t kMaxLine = 78;
+// The longest word kept as it is. With a field's name, a blank and quotes
+// around it, its line stays within RFC 5322's hard limit of 998 octets;
+// folding cannot break a word, so a longer one goes as encoded words.
+constexpr std::size_t kLongestPlainWord = 960;
 
 // RFC 5322 atext.
 bool IsAtext(char c) {
@@ -41,6 +47,16 @@ std::string OneLine(std::string_view text) {
   const std::size_t first = out.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+// Whether a run of `text` between blanks is longer than kLongestPlainWord.
+bool HasOverlongWord(std::string_view text) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    if (end - start > kLongestPlainWord) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::vector<std::string> SplitAtBlanks(std::string_view text) {
@@ -77,7 +93,8 @@ std::vector<std::string> EncodedWords(std::string_view text) {
 std::vector<std::string> PhraseWords(std::string_view name) {
   const std::string text = OneLine(name);
   if (text.empty()) return {};
-  if (!IsPrintableAscii(text) || text.find("=?") != std::string::npos) return EncodedWords(text);
+  if (!IsPrintableAscii(text) || text.find("=?") != std::string::npos || HasOverlongWord(text))
+    return EncodedWords(text);
   bool atoms = true;
   for (char c : text) atoms = atoms && (c == ' ' || IsAtext(c));
   if (atoms && text.find("  ") == std::string::npos) return SplitAtBlanks(text);
@@ -108,7 +125,8 @@ std::vector<std::string> AddressListWords(const notes::MailAddressList& list) {
 std::vector<std::string> UnstructuredWords(std::string_view text) {
   const std::string line = OneLine(text);
   if (line.empty()) return {};
-  if (IsPrintableAscii(line) && line.find("=?") == std::string::npos) return SplitAtBlanks(line);
+  if (IsPrintableAscii(line) && line.find("=?") == std::string::npos && !HasOverlongWord(line))
+    return SplitAtBlanks(line);
   return EncodedWords(line);
 }
 

@@ -28,7 +28,8 @@ std::vector<std::string> PhraseWords(std::string_view name);
 std::vector<std::string> AddressListWords(const notes::MailAddressList& list);
 
 // The words of an unstructured text such as Subject: as they are when the
-// text is printable ASCII, else encoded words.
+// text is printable ASCII, else (or when a word is too long for a header
+// line) encoded words.
 std::vector<std::string> UnstructuredWords(std::string_view text);
 
 // The value of field `name` from `words`, joined by blanks and folded

@@ -50,6 +50,27 @@ TEST(HeaderValues, EncodedWordsHoldWholeCharactersWithinSeventyFive) {
   EXPECT_EQ(mail::UnstructuredWords("Caf\xC3\xA9"), (Words{"=?utf-8?B?Q2Fmw6k=?="}));
 }
 
+// A word that folding cannot break and that would pass the 998 octets of
+// a header line goes as encoded words; one that fits stays as it is.
+TEST(HeaderValues, OverlongWordsGoAsEncodedWords) {
+  const std::string fits(960, 'x');
+  EXPECT_EQ(mail::UnstructuredWords("Re: " + fits), (Words{"Re:", fits}));
+  const std::string subject = "Re: " + std::string(1200, 'X');
+  const std::string quoted_name = "Ann " + std::string(1200, '.');
+  const std::pair<std::string, std::string> fields[] = {
+      {"Subject", mail::FoldedValue("Subject", mail::UnstructuredWords(subject))},
+      {"To", mail::FoldedValue("To", mail::AddressListWords({{quoted_name, "ann@x.org"}}))},
+  };
+  for (const auto& [name, value] : fields) {
+    SCOPED_TRACE(name);
+    size_t start = 0;
+    for (size_t end; (end = value.find("\r\n", start)) != std::string::npos; start = end + 2)
+      EXPECT_LE(end - start, 78u);
+    EXPECT_LE(value.size() - start, 78u);
+    EXPECT_EQ(value.rfind("=?utf-8?B?", 0), 0u);
+  }
+}
+
 TEST(HeaderValues, FoldingKeepsLinesWithinSeventyEight) {
   Words words(30, "word");
   const std::string value = mail::FoldedValue("Subject", words);
