@@ -152,7 +152,10 @@ std::string FoldedValue(std::string_view name, const std::vector<std::string>& w
 
 std::string ParameterText(std::string_view name, std::string_view value) {
   const std::string text = OneLine(value);
-  if (IsPrintableAscii(text) && text.find_first_of("\"\\") == std::string::npos)
+  // A value that looks like an encoded word is not quoted either: readers
+  // decode encoded words even inside quotes, and would show another name.
+  if (IsPrintableAscii(text) && text.find_first_of("\"\\") == std::string::npos &&
+      text.find("=?") == std::string::npos)
     return std::string(name) + "=\"" + text + "\"";
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = std::string(name) + "*=utf-8''";

@@ -38,8 +38,8 @@ std::vector<std::string> UnstructuredWords(std::string_view text);
 std::string FoldedValue(std::string_view name, const std::vector<std::string>& words);
 
 // A parameter for Content-Type or Content-Disposition: name="value" when
-// the value is printable ASCII without quotes or backslashes, else the
-// RFC 2231 form name*=utf-8''percent-encoded.
+// the value is printable ASCII without quotes, backslashes or "=?", else
+// the RFC 2231 form name*=utf-8''percent-encoded.
 std::string ParameterText(std::string_view name, std::string_view value);
 
 }  // namespace mail

@@ -93,6 +93,7 @@ TEST(HeaderValues, ParametersTakeTheRfc2231FormOutsidePrintableAscii) {
       {"\xC3\x9C" "bersicht.txt", "filename*=utf-8''%C3%9Cbersicht.txt"},
       {"say \"hi\".txt", "filename*=utf-8''say%20%22hi%22.txt"},
       {"100%.txt", "filename=\"100%.txt\""},
+      {"=?utf-8?B?ZmFrZQ==?=.txt", "filename*=utf-8''%3D%3Futf-8%3FB%3FZmFrZQ%3D%3D%3F%3D.txt"},
   };
   for (const auto& [name, text] : cases) EXPECT_EQ(mail::ParameterText("filename", name), text) << name;
 }
