@@ -8,15 +8,28 @@ namespace {
 
 constexpr std::string_view kCannotWrite = "ERROR:Invalid Path. Group Entry cannot be dump. \r\n";
 
+// A field's value on its line: each line break in it (CR LF, CR or LF)
+// becomes one blank, so the file keeps its five lines.
+std::string OnOneLine(std::string_view value) {
+  std::string line;
+  line.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;
+    line += c == '\r' || c == '\n' ? ' ' : c;
+  }
+  return line;
+}
+
 }  // namespace
 
 void WriteGroupBytes(const ContactRecord& record, std::string& sink) {
   std::string text;
-  text += "Group Name:" + record.ListName + "\r\n";
-  text += "Group Description:" + record.ListDescription + "\r\n";
-  text += "Group Owner:" + record.ListOwner + "\r\n";
-  text += "Group Members:" + record.Members + "\r\n";
-  text += "Comments:" + record.Comment + "\r\n";
+  text += "Group Name:" + OnOneLine(record.ListName) + "\r\n";
+  text += "Group Description:" + OnOneLine(record.ListDescription) + "\r\n";
+  text += "Group Owner:" + OnOneLine(record.ListOwner) + "\r\n";
+  text += "Group Members:" + OnOneLine(record.Members) + "\r\n";
+  text += "Comments:" + OnOneLine(record.Comment) + "\r\n";
   sink += "\xFF\xFE";
   sink += sys::Utf8ToUtf16LE(text);
 }

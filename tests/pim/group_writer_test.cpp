@@ -48,6 +48,16 @@ TEST(WriteGroupBytes, EmptyFieldsStillGiveFiveLines) {
                                                "Group Owner:\r\nGroup Members:\r\nComments:\r\n"));
 }
 
+// A value with line breaks keeps to its line: each break is one blank.
+TEST(WriteGroupBytes, LineBreaksInAValueDoNotAddLines) {
+  ContactRecord record;
+  record.ListName = "Team\r\nNorth";
+  record.ListDescription = "one\ntwo\rthree";
+  record.Comment = "\r\n";
+  EXPECT_EQ(Bytes(record), "\xFF\xFE" + Utf16("Group Name:Team North\r\nGroup Description:one two three\r\n"
+                                               "Group Owner:\r\nGroup Members:\r\nComments: \r\n"));
+}
+
 TEST(WriteGroupBytes, NonAsciiNamesAsTheyAre) {
   ContactRecord record;
   record.Members = "J\u00fcrgen;\u674e;\U0001F600";
