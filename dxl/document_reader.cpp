@@ -65,9 +65,20 @@ void DocumentReader::StartElement(std::string_view name, const XmlAttributes& a)
       sink_.Database(std::string(a.Get("title")), ParseReplicaId(a.Get("replicaid")));
     } else if (name == "document" && depth_ <= 2) {
       BeginDocument(a);
+    } else if (name == "note" && depth_ <= 2) {
+      // Note format: a document is <note class='document'>; every other
+      // class is a design element or a setting.
+      const std::string_view note_class = a.Get("class");
+      if (note_class == "document") {
+        BeginDocument(a);
+      } else {
+        Note("<note class='" + std::string(note_class) +
+             "'> elements (design and settings, not documents) were not imported");
+        Skip();
+      }
     } else if (depth_ == 1) {
       stream_.Fail("not a DXL export of documents: the root element is <" + std::string(name) +
-                   ">, not <database> or <document>");
+                   ">, not <database>, <document> or <note>");
     } else {
       if (name != "databaseinfo")
         Note("<" + std::string(name) + "> elements (design and settings, not documents) were not imported");
@@ -109,7 +120,8 @@ void DocumentReader::StartElement(std::string_view name, const XmlAttributes& a)
   }
   if (in_noteinfo_) {
     if (depth_ == document_depth_ + 2) {
-      note_date_.assign(name);
+      note_date_ = NoteDateOf(name);
+      if (note_date_ >= 0) note_dates_present_[note_date_] = true;
     } else if (name == "datetime") {
       collect_ = Collect::kText;
       text_.clear();
@@ -127,7 +139,10 @@ void DocumentReader::BeginDocument(const XmlAttributes& a) {
   form_.assign(a.Get("form"));
   document_.Form = form_;
   parent_.reset();
-  raw_mime_line_ = 0;
+  note_dates_.fill(std::nullopt);
+  note_dates_present_.fill(false);
+  note_date_ = -1;
+  raw_items_.BeginDocument();
   if (a.Has("parent")) {
     parent_ = ParseUnid(a.Get("parent"));
     if (!parent_) stream_.Fail("the parent is not a UNID of 32 hexadecimal digits");
@@ -236,8 +251,7 @@ void DocumentReader::ItemStart(std::string_view name, const XmlAttributes& a) {
     if (!type) stream_.Fail("the type is not a hexadecimal item type");
     kind_ = ValueKind::kRaw;
     item_.Type = *type;
-    // Said once per document when it ends: its body is not imported.
-    if (*type == LNITEMTYPE_MIME_PART && !raw_mime_line_) raw_mime_line_ = stream_.Line();
+    raw_line_ = stream_.Line();
     collect_ = Collect::kRaw;
     base64_.Reset();
     decoded_.clear();
@@ -273,13 +287,16 @@ void DocumentReader::EndElement(std::string_view name) {
   } else if (in_noteinfo_) {
     if (depth_ == document_depth_ + 1) {
       in_noteinfo_ = false;
+      FinishNoteDates();
       if (unid_ && sink_.Seen(*unid_)) document_seen_before_ = true;
     } else if (name == "datetime" && collect_ == Collect::kText) {
       collect_ = Collect::kNone;
-      auto value = ParseDxlDatetime(text_);
-      if (!value) stream_.Fail("not a DXL date-time: \"" + Trimmed(text_) + "\"");
-      if (note_date_ == "created") document_.Created = *value;
-      if (note_date_ == "modified") document_.Modified = *value;
+      // An empty <datetime/> is a date that was never set.
+      if (!Trimmed(text_).empty()) {
+        auto value = ParseDxlDatetime(text_);
+        if (!value) stream_.Fail("not a DXL date-time: \"" + Trimmed(text_) + "\"");
+        if (note_date_ >= 0) note_dates_[note_date_] = *value;
+      }
     }
   } else if (item_depth_) {
     if (depth_ == item_depth_) {
@@ -308,7 +325,8 @@ void DocumentReader::FinishLeaf(std::string_view name) {
     numbers_.push_back(value);
   } else if (collect_ == Collect::kText && name == "datetime") {
     if (Trimmed(text_).empty()) {
-      times_.push_back(LNDatetime());
+      // An unset value: a list leaves it out, a single time is null.
+      if (kind_ != ValueKind::kTimeList) times_.push_back(LNDatetime());
     } else {
       auto value = ParseDxlDatetime(text_);
       if (!value) stream_.Fail("not a DXL date-time: \"" + Trimmed(text_) + "\"");
@@ -361,7 +379,9 @@ void DocumentReader::FinishItem() {
     case ValueKind::kRaw:
       item_.Value = std::move(decoded_);
       decoded_.clear();
-      break;
+      raw_items_.Add(std::move(item_), document_.Items, raw_line_);
+      item_ = ln::AssembledItem();
+      return;
     case ValueKind::kObject:
       // File attachments live in the store's attachment table.
       return;
@@ -373,6 +393,8 @@ void DocumentReader::FinishItem() {
 }
 
 void DocumentReader::FinishDocument() {
+  raw_items_.FinishDocument(document_.Items, DocumentName(),
+                            [this](std::string_view name) { return AttachedFile(name); });
   std::vector<ln::AssembledItem> front;
   if (!form_.empty()) {
     bool has_form = false;
@@ -409,7 +431,6 @@ void DocumentReader::FinishDocument() {
     };
     document_.Attachments.push_back(std::move(a));
   }
-  if (raw_mime_line_) NoteBodyNotImported();
   if (unid_) document_.Unid = *unid_;
   sink_.Take(std::move(document_), unid_);
   document_ = ln::AssembledDocument();
@@ -417,13 +438,7 @@ void DocumentReader::FinishDocument() {
   spool_.reset();
 }
 
-// A mail that Notes kept as MIME, exported in its MIME part items as raw
-// item data: their layout is Notes' own, so they stay raw items
-// and the mail has no body here. Said for each such document, by name,
-// with the way to export it so that its MIME comes along.
-void DocumentReader::NoteBodyNotImported() {
-  for (const ln::AssembledItem& item : document_.Items)
-    if (item.Type == LNITEMTYPE_MIME_MESSAGE) return;  // a <mime> came along too
+std::string DocumentReader::DocumentName() const {
   std::string name = "document ";
   if (unid_) {
     name += unid_->GetText();
@@ -431,10 +446,46 @@ void DocumentReader::NoteBodyNotImported() {
     name += "with note ID ";
     sys::AppendHex(name, document_.NoteId);
   }
-  notes_.Add(name + ": MIME part items exported as raw item data were kept as raw items, so its body was "
-                    "not imported; export the documents again with MIME as DXL (the exporter's MIMEOption "
-                    "set to 0, MIMEOPTION_DXL) to import such mails with their MIME",
-             stream_.File(), raw_mime_line_);
+  return name;
+}
+
+std::optional<std::string> DocumentReader::AttachedFile(std::string_view name) const {
+  for (const Attachment& attachment : attachments_)
+    if (attachment.Name == name) {
+      std::string bytes(attachment.Size, '\0');
+      if (!bytes.empty()) spool_->Read(bytes.data(), bytes.size(), attachment.Offset);
+      return bytes;
+    }
+  return std::nullopt;
+}
+
+int DocumentReader::NoteDateOf(std::string_view element) {
+  for (size_t i = 0; i < kNoteDates.size(); ++i)
+    if (element == kNoteDates[i]) return static_cast<int>(i);
+  return -1;
+}
+
+// A created or modified date that the export left empty is taken from the
+// next note date that has a value (else the nearest one before it).
+void DocumentReader::FinishNoteDates() {
+  for (int wanted : {0, 1}) {
+    if (note_dates_[wanted]) continue;
+    int from = -1;
+    for (int i = wanted + 1; i < static_cast<int>(kNoteDates.size()) && from < 0; ++i)
+      if (note_dates_[i]) from = i;
+    for (int i = wanted - 1; i >= 0 && from < 0; --i)
+      if (note_dates_[i]) from = i;
+    if (from < 0) {
+      if (note_dates_present_[wanted])
+        Note(std::string("a document's ") + kNoteDates[wanted] + " date and every other note date are empty");
+      continue;
+    }
+    note_dates_[wanted] = note_dates_[from];
+    Note(std::string("a missing or empty ") + kNoteDates[wanted] + " date was taken from the document's " + kNoteDates[from] +
+         " date");
+  }
+  if (note_dates_[0]) document_.Created = *note_dates_[0];
+  if (note_dates_[1]) document_.Modified = *note_dates_[1];
 }
 
 void DocumentReader::Characters(std::string_view text) {

@@ -1,11 +1,14 @@
 // Reads the documents of one DXL file, element by element, into the store's
 // documents (ln::AssembledDocument): note info, items in their order (text,
-// text lists, numbers, date-times, rich text, raw item data), file
-// attachments (decoded into the spool), the parent of a response, and a
-// mail kept as MIME (<mime>, the whole message) as a MIME message item.
-// Design notes (forms, views, agents ...) are passed over with a note.
+// text lists, numbers, date-times, rich text, raw item data read where its
+// layout is known, see dxl/raw_item_decoding.h), file attachments (decoded
+// into the spool), the parent of a response, and a mail kept as MIME
+// (<mime>, the whole message) as a MIME message item. A document comes as
+// <document> or, in note format, as <note class='document'>. Design notes
+// (forms, views, agents ...) are passed over with a note.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "dxl/attachment_spool.h"
 #include "dxl/base64_stream.h"
 #include "dxl/import_notes.h"
+#include "dxl/raw_item_decoding.h"
 #include "dxl/rich_text_builder.h"
 #include "dxl/xml_stream.h"
 #include "ln/store_assembler.h"
@@ -53,7 +57,11 @@ class DocumentReader : public XmlHandler {
  public:
   DocumentReader(const XmlStream& stream, DocumentSink& sink, SpoolSource& spools,
                  ImportNotes& notes)
-      : stream_(stream), sink_(sink), spools_(spools), notes_(notes) {}
+      : stream_(stream),
+        sink_(sink),
+        spools_(spools),
+        notes_(notes),
+        raw_items_([this](const std::string& text, long line) { notes_.Add(text, stream_.File(), line); }) {}
 
   void StartElement(std::string_view name, const XmlAttributes& attributes) override;
   void EndElement(std::string_view name) override;
@@ -67,7 +75,10 @@ class DocumentReader : public XmlHandler {
   void Note(const std::string& text);
   void BeginDocument(const XmlAttributes& a);
   void FinishDocument();
-  void NoteBodyNotImported();
+  std::string DocumentName() const;
+  std::optional<std::string> AttachedFile(std::string_view name) const;
+  static int NoteDateOf(std::string_view element);
+  void FinishNoteDates();
   void BeginItem(std::string name, const XmlAttributes& a);
   void ItemStart(std::string_view name, const XmlAttributes& a);
   void FinishItem();
@@ -89,9 +100,15 @@ class DocumentReader : public XmlHandler {
   std::string form_;
   std::optional<LNUniversalID> parent_;
   bool in_noteinfo_ = false;
-  // The line of the document's first MIME part item kept raw (0: none).
-  long raw_mime_line_ = 0;
-  std::string note_date_;  // "created", "modified", or another noteinfo date
+  // The dates of <noteinfo>, in its order; the one being read (-1: none).
+  static constexpr std::array<const char*, 5> kNoteDates = {"created", "modified", "revised", "lastaccessed",
+                                                            "addedtofile"};
+  std::array<std::optional<LNDatetime>, 5> note_dates_;
+  std::array<bool, 5> note_dates_present_{};
+  int note_date_ = -1;
+  // The raw items of the document, and the line of the one being read.
+  RawItemDecoding raw_items_;
+  long raw_line_ = 0;
 
   // The item being read.
   int item_depth_ = 0;  // 0: outside an item

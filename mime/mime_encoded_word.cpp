@@ -197,8 +197,11 @@ std::size_t CMimeEncodedWord::Decode(unsigned char* out, std::size_t capacity) {
         base64.SetInput(in + w.text_begin, text_len, false);
         k = base64.Decode(sink.Cursor(), sink.Room());
       } else {
+        // In a 'Q' word "_" stands for a blank (RFC 2047 section 4.2).
+        std::string text(reinterpret_cast<const char*>(in + w.text_begin), text_len);
+        std::replace(text.begin(), text.end(), '_', ' ');
         CMimeCodeQP qp;
-        qp.SetInput(in + w.text_begin, text_len, false);
+        qp.SetInput(text, false);
         k = qp.Decode(sink.Cursor(), sink.Room());
       }
       sink.Advance(k);

@@ -243,10 +243,10 @@ TEST_F(DxlTest, EachDocumentKeepsItsOwnAttachmentBytes) {
   }
 }
 
-// MIME part items exported raw stay raw items (the mail reader takes them
-// as no body): each such document is named, with how to export it. A
-// document that has its <mime> too is not. What <mime> holds besides its
-// text is left out. Each says so.
+// MIME part items that cannot be read stay raw items (the mail reader
+// takes them as no body): each such document is named, with how to export
+// it. A document that has its <mime> too is not. What <mime> holds besides
+// its text is left out. Each says so.
 TEST_F(DxlTest, WhatIsNotTheMailsMimeSaysSo) {
   dxl::ImportSummary summary = ImportText(Database(
       Memo("<item name='Body'><rawitemdata type='19'>AAEC</rawitemdata></item>") +
@@ -254,11 +254,12 @@ TEST_F(DxlTest, WhatIsNotTheMailsMimeSaysSo) {
       "</rawitemdata></item><mime>Subject: x\n\nHi<extra>y</extra></mime></document>"));
   std::string notes;
   for (const dxl::ImportNote& note : summary.Notes) notes += note.Text + "\n";
-  EXPECT_NE(notes.find("MIME part items exported as raw item data were kept as raw items"), std::string::npos)
+  EXPECT_NE(notes.find("document 0A1B2C3D4E5F60718293A4B5C6D7E8F9: a MIME part item does not hold the lengths "
+                       "it declares, so its MIME part items were kept raw and its body was not imported; export "
+                       "the documents again with MIME as DXL"),
+            std::string::npos)
       << notes;
-  EXPECT_NE(notes.find("document 0A1B2C3D4E5F60718293A4B5C6D7E8F9: MIME part items exported as raw item data "
-                       "were kept as raw items, so its body was not imported; export the documents again with "
-                       "MIME as DXL"),
+  EXPECT_NE(notes.find("document 0A1B2C3D4E5F60718293A4B5C6D7E8F9: its Body (type 0x0019) stayed raw"),
             std::string::npos)
       << notes;
   EXPECT_EQ(notes.find("8FE"), std::string::npos) << notes;

@@ -99,6 +99,7 @@ TEST(EncodedWord, DecodesWordsAndTakesTheFirstCharset) {
   EXPECT_EQ(DecodeWords("=?iso-8859-1?Q?caf=E9?= =?utf-8?B?w6k=?=", &charset), "caf\xe9\xc3\xa9");
   EXPECT_EQ(charset, "iso-8859-1");
   EXPECT_EQ(DecodeWords("=?utf-8?b?w6k=?= =?utf-8?q?a=20b?="), "\xc3\xa9" "a b");
+  EXPECT_EQ(DecodeWords("=?utf-8?Q?Quarterly_n=C3=BCmbers?="), "Quarterly n\xc3\xbcmbers");
 }
 
 TEST(EncodedWord, WhiteSpaceOnlyBetweenTwoWordsIsDropped) {
@@ -116,7 +117,6 @@ TEST(EncodedWord, MalformedWordsArePlainText) {
   EXPECT_EQ(DecodeWords("=?nope"), "=?nope");
   EXPECT_EQ(DecodeWords("a =?"), "a =?");
   EXPECT_EQ(DecodeWords("=?utf-8?Q?abc"), "abc");  // no "?=": the word runs to the end
-  EXPECT_EQ(DecodeWords("=?utf-8?Q?a_b?="), "a_b");
   EXPECT_EQ(DecodeWords("=?x?B?"), "");
 }
 
