@@ -181,7 +181,12 @@ void RichTextBuilder::Start(std::string_view name, const XmlAttributes& a) {
     return;
   }
   const bool quiet = in_title_ || in_link_;  // only their text is wanted
-  if (name == "par" && !quiet) {
+  if (name == "code") {
+    // A formula (hide-when, computed title or value) is not content: its
+    // source text is never shown.
+    Note("a formula (<code>) in rich text was left out");
+    Ignore(Role::kIgnored);
+  } else if (name == "par" && !quiet) {
     OpenParagraph(std::string(a.Get("def")));
     roles_.push_back(Role::kParagraph);
   } else if (name == "pardef") {

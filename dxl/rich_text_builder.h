@@ -3,7 +3,8 @@
 // marks, styled runs, line breaks, URL links, tables, sections, pictures
 // (gif, jpeg, png), document links, attachment icons and rules. What the
 // model cannot hold is imported as what it can be (its text, a placeholder)
-// and noted.
+// and noted; formulas (<code>: hide-when, computed titles) are left out
+// with a note.
 #pragma once
 
 #include <cstdint>

@@ -103,10 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "<tablerow><tablecell><par>A</par></tablecell><tablecell><par>B</par></tablecell></tablerow>"
                  "<tablerow><tablecell><par>C</par></tablecell><tablecell/></tablerow></table>",
                  "table[row[cell[par['A']] cell[par['B']]] row[cell[par['C']] cell[]]]", ""},
-        RichCase{"section with its title",
-                 "<section><sectiontitle><run><font style='bold'/>Details</run></sectiontitle>"
+        RichCase{"section with its title as a server writes it",
+                 "<section><sectiontitle><font style='bold'/><text>Details<break/>and more</text></sectiontitle>"
                  "<par>inside</par></section>",
+                 "section(Details and more)[par['inside']]", ""},
+        RichCase{"section title as bare text, as hand-written DXL has it",
+                 "<section><sectiontitle>Details</sectiontitle><par>inside</par></section>",
                  "section(Details)[par['inside']]", ""},
+        RichCase{"formulas of a section and its computed title are left out, its content kept",
+                 "<section><sectiontitle><code event='value'><formula>\"Q\" + \"1\"</formula></code>"
+                 "</sectiontitle><code event='hidewhen'><formula>@True</formula></code>"
+                 "<par>inside</par></section>",
+                 "section()[par['inside']]", "a formula (<code>) in rich text was left out"},
         RichCase{"URL link", "<par>see <urllink href='https://example.com/'><run><font style='bold'/>the site"
                              "</run></urllink>.</par>",
                  "par['see ' url(https://example.com/)['the site'{b}] '.']", ""},
@@ -120,8 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "doclink(85257A3B:00512E1F,00000000000000000000000000000000,"
                  "00000000000000000000000000000000,the archive)",
                  ""},
-        RichCase{"horizontal rule", "<par>above</par><horizrule/><par>below</par>",
+        RichCase{"horizontal rule inside a paragraph splits it",
+                 "<pardef id='1' align='center'/><par def='1'>above<horizrule/>below</par>",
+                 "par:center['above'] hr par:center['below']", ""},
+        RichCase{"horizontal rule alone in its paragraph", "<par>above</par><par><horizrule/></par><par>below</par>",
                  "par['above'] hr par['below']", ""},
+        RichCase{"horizontal rule between paragraphs, as hand-written DXL has it",
+                 "<par>above</par><horizrule/><par>below</par>", "par['above'] hr par['below']", ""},
         RichCase{"pictures of each format split their paragraph",
                  "<par>before<picture width='1px' height='1px'><gif>R0lGODlhAQABAAAAACw=</gif></picture>after</par>"
                  "<par><picture><jpeg>/9j/4AA=</jpeg></picture><picture><png>iVBORw0KGgo=</png></picture></par>",
