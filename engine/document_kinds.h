@@ -11,19 +11,24 @@
 
 namespace engine {
 
-enum class DocumentKind { Unknown, Mail, Task, Calendar, Contact, Group };
+// OtherForm is a document of a form this converter does not know (a phone
+// message, a delivery report, a discussion topic ...) that still has a
+// subject or a body: the standard layout writes it as a mail, with its
+// items. KindOfForm never gives it; the folder export decides.
+enum class DocumentKind { Unknown, Mail, Task, Calendar, Contact, Group, OtherForm };
 
 // The kind of a document by its form name (exact, case-sensitive).
 DocumentKind KindOfForm(const std::string& form_name);
 
 // What follows the index in an output file's name: ".eml", "_task.eml",
-// ".ics", ".vcf" or ".txt".
+// ".ics", ".vcf" or ".txt" (".eml" for a document of another form).
 const char* OutputExtension(DocumentKind kind);
 
 // Where a document of one folder goes, chosen by the folder export once
 // the document has been read: the output file for kinds written one file
-// each. Mail and tasks in MBOX mode go into the folder's MBOX file, which
-// the converter keeps between BeginFolder and EndFolder, and ignore it.
+// each. Messages (mail, tasks, documents of other forms) in MBOX mode go
+// into the folder's MBOX file, which the converter keeps between
+// BeginFolder and EndFolder, and ignore it.
 struct OutputChoice {
   std::string Path;
   // The name logged for the document ("Processing email: " + Name).
@@ -35,7 +40,7 @@ struct OutputChoice {
 // cleaning). Called once per document, after reading and before writing.
 using OutputNamer = std::function<OutputChoice(const std::string& output_name)>;
 
-// Converts documents of the known kinds: each document is read once into a
+// Converts documents of the kinds above: each document is read once into a
 // record of its kind and written from that record.
 class DocumentConverter {
  public:

@@ -43,6 +43,17 @@ std::string FormNameOf(const LNDocument& document) {
   return "";
 }
 
+// Whether a document of a form this converter does not know has what a
+// message is made of: a subject or a body. A document whose items cannot
+// be read has neither.
+bool HasMessageItems(const LNDocument& document) {
+  try {
+    return document.HasItem("Subject") || document.HasItem("Body");
+  } catch (const LNError&) {
+    return false;
+  }
+}
+
 // The text of a failure that ends a folder.
 std::string FailureText(const std::exception& error) {
   if (const auto* notes_error = dynamic_cast<const LNError*>(&error)) {
@@ -109,18 +120,30 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   bool passes = true;
   if (!Settings.DateRanges.empty())
     passes = InDateRange(Settings.DateRanges, OleDateOf(document.GetCreated())) == 1;
+  admission.Kind = KindOfForm(form_name);
+  // The standard layout keeps a document of another form that reads as a
+  // message; the classic layout has no place for it.
+  if (passes && admission.Kind == DocumentKind::Unknown &&
+      Settings.OutputLayout == app::OutputLayout::Standard && HasMessageItems(document))
+    admission.Kind = DocumentKind::OtherForm;
   document.Close();
   if (!passes) {
     admission.Verdict = Admission::FilteredOut;
     return admission;
   }
 
-  admission.Kind = KindOfForm(form_name);
   if (admission.Kind == DocumentKind::Unknown) {
     log_.WriteLineAndEvent("ERROR:Item Type not found.Entry cannot be dump in Database\r\n");
     log_.CountError();
     admission.Verdict = Admission::UnknownForm;
     return admission;
+  }
+  if (admission.Kind == DocumentKind::OtherForm) {
+    // Written, but not as what its form is: the user learns which form.
+    const std::string form = form_name.empty() ? "Document has no form"
+                                               : "Form " + app::LogSafe(form_name) + " is not a mail form";
+    log_.WriteLineAndEvent("WARNING:" + form + "; written as a message with its items\r\n");
+    log_.CountWarning();
   }
   admission.Verdict = Admission::Admitted;
   return admission;

@@ -50,6 +50,12 @@ class RecordConverter : public DocumentConverter {
         record.IsRead = is_read;
         return WriteMessage(record, mail::kTaskNotWrittenLine, name_output, settings, log);
       }
+      case DocumentKind::OtherForm: {
+        // Written like a mail; its form's own fields go in the item dump.
+        mail::MailRecord record = mail::ReadDocumentAsMail(database, note_id, settings);
+        record.IsRead = is_read;
+        return WriteMessage(record, mail::kMailNotWrittenLine, name_output, settings, log);
+      }
       case DocumentKind::Calendar: {
         pim::CalendarRecord record = pim::ReadCalendarEntry(database, note_id, settings);
         record.IsRead = is_read;
@@ -93,9 +99,10 @@ class RecordConverter : public DocumentConverter {
                     const OutputNamer& name_output, const app::ConversionSettings& settings,
                     app::LogWriter& log) {
     ReportReadError(record.ReadError, log);
-    // A body that could not be taken is no silent empty message.
-    if (!record.BodyWarning.empty()) {
-      log.Write("WARNING:Body not converted: " + app::LogSafe(record.BodyWarning) + "\r\n");
+    // A header field or body that could not be taken does not vanish
+    // without a line.
+    if (!record.ItemsWarning.empty()) {
+      log.Write("WARNING:" + app::LogSafe(record.ItemsWarning) + "\r\n");
       log.CountWarning();
     }
     // Nothing is written as an empty message.

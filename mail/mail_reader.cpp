@@ -11,7 +11,7 @@ namespace {
 // Every field of an open mail. Raises LNError; `record` keeps
 // what was read before.
 void ReadOpenMail(const LNDatabase& database, LNMailMessage& mail, NOTEID note_id,
-                  const app::ConversionSettings& settings, MailRecord& record) {
+                  const app::ConversionSettings& settings, bool item_dump, MailRecord& record) {
   ReadMessageFields(mail, settings, record);
   ReadMessageIds(database, mail, record);
   // A mail kept as MIME keeps its message: the writer carries its parts.
@@ -29,22 +29,21 @@ void ReadOpenMail(const LNDatabase& database, LNMailMessage& mail, NOTEID note_i
       record.BodyImages = std::move(body.Images);
     }
   }
-  CheckBodyTaken(mail, record);
+  CheckItemsTaken(mail, record);
 
-  if (settings.SaveInternetHeader == 1) record.ItemDump = BuildItemDump(mail);
+  if (item_dump) record.ItemDump = BuildItemDump(mail);
   ReadAttachedFiles(mail, record);
 }
 
-}  // namespace
-
-MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings) {
+MailRecord ReadMailDocument(const LNDatabase& database, NOTEID note_id,
+                            const app::ConversionSettings& settings, bool item_dump) {
   MailRecord record;
   LNMailMessage mail;
   if (!OpenMailMessage(database, note_id, mail)) return record;
   try {
     // A mail without a "Subject" item is read like any other, with an
     // empty subject, so its sender, recipients, date and body are kept.
-    ReadOpenMail(database, mail, note_id, settings, record);
+    ReadOpenMail(database, mail, note_id, settings, item_dump, record);
   } catch (const std::exception& error) {
     // A Notes error (or memory exhaustion) ends the reading; the record
     // keeps what was read before it and says why it stopped.
@@ -52,6 +51,17 @@ MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::Conve
   }
   if (settings.SaveDocLink == 1) ReadLinksInto(mail, settings, record);
   return record;
+}
+
+}  // namespace
+
+MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings) {
+  return ReadMailDocument(database, note_id, settings, settings.SaveInternetHeader == 1);
+}
+
+MailRecord ReadDocumentAsMail(const LNDatabase& database, NOTEID note_id,
+                              const app::ConversionSettings& settings) {
+  return ReadMailDocument(database, note_id, settings, true);
 }
 
 }  // namespace mail

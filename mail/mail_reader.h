@@ -31,4 +31,11 @@ namespace mail {
 // IsRead stays 0 for the folder export to set.
 MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings);
 
+// A document of a form that is no mail (a phone message, a delivery
+// report, a discussion topic ...) read as ReadMail reads a mail, but always
+// with the item dump, whatever SaveInternetHeader says: the form's own
+// fields (a caller, a failure reason) travel with the message.
+MailRecord ReadDocumentAsMail(const LNDatabase& database, NOTEID note_id,
+                              const app::ConversionSettings& settings);
+
 }  // namespace mail

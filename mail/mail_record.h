@@ -64,9 +64,11 @@ struct MessageContent {
   // Why the reading stopped before the end (a Notes error), or "" when the
   // whole document was read. What was read before it is kept.
   std::string ReadError;
-  // Why the document's body could not be taken although it has one, or ""
-  // (the message is written without it, with a warning).
-  std::string BodyWarning;
+  // Which items of the message (subject, sender, recipients, body) could
+  // not be taken although the document has them, and why, as the text of
+  // its warning line after "WARNING:"; "" when every one was taken (the
+  // message is written without them, with the warning).
+  std::string ItemsWarning;
 };
 
 // True when nothing of the document could be read: no address, subject,

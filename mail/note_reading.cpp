@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "mime/mime_header.h"
 #include "notes/attachment.h"
@@ -123,13 +124,72 @@ void ReadMimeMessage(const LNMailMessage& mail, MessageContent& content) {
   if (!references.empty()) content.References = references;
 }
 
-void CheckBodyTaken(const LNMailMessage& mail, MessageContent& content) {
-  if (!content.Body.empty() || !content.MimeMessage.empty()) return;
+namespace {
+
+// An item of the message that the reader cannot read as what it is.
+struct UntakenItem {
+  const char* Name;
+  LNITEMTYPE Type;
+};
+
+// A type code as "0x" and four hexadecimal digits (0x0502).
+std::string TypeText(LNITEMTYPE type) {
+  std::string text = "0x";
+  sys::AppendHex(text, type, 4);
+  return text;
+}
+
+// "A", "A and B", "A, B and C".
+std::string ListText(const std::vector<std::string>& parts) {
+  std::string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+  }
+  return text;
+}
+
+constexpr std::string_view kMimePartsBody =
+    "the body is kept in Notes MIME part items, which cannot be converted; the message is written "
+    "without it (export the mail again as DXL with MIME as DXL, MIMEOption 0, and import that)";
+
+std::string UntakenItemsText(const std::vector<UntakenItem>& items) {
+  const bool body = std::string_view(items.back().Name) == "Body";
+  const bool body_in_parts = body && items.back().Type == LNITEMTYPE_MIME_PART;
+  const size_t headers = items.size() - (body ? 1 : 0);
+  std::string text = headers == 0 ? "Body" : headers == 1 ? "Header field" : "Header fields";
+  if (headers > 0 && body) text += " and body";
+  text += " not converted: ";
+  if (items.size() == 1) {
+    if (body_in_parts) return text + std::string(kMimePartsBody);
+    return text + "the item " + items[0].Name + " is of type " + TypeText(items[0].Type) +
+           ", which cannot be read; the message is written without it";
+  }
+  std::vector<std::string> parts;
+  for (const UntakenItem& item : items)
+    parts.push_back(std::string(item.Name) + " (type " + TypeText(item.Type) + ")");
+  text += "the items " + ListText(parts) + " cannot be read; the message is written without them";
+  if (body_in_parts)
+    text += " (the body is kept in Notes MIME part items: export the mail again as DXL with MIME "
+            "as DXL, MIMEOption 0, and import that)";
+  return text;
+}
+
+}  // namespace
+
+void CheckItemsTaken(const LNMailMessage& mail, MessageContent& content) {
+  std::vector<UntakenItem> untaken;
   LNItem item;
-  if (mail.GetItem("Body", &item) != LNNOERROR || item.GetType() != LNITEMTYPE_MIME_PART) return;
-  content.BodyWarning =
-      "the body is kept in Notes MIME part items, which cannot be converted; the message is written "
-      "without it (export the mail again as DXL with MIME as DXL, MIMEOption 0, and import that)";
+  for (const char* name : {"Subject", "From", "SendTo"})
+    if (mail.GetItem(name, &item) == LNNOERROR && item.GetType() != LNITEMTYPE_TEXT)
+      untaken.push_back({name, item.GetType()});
+  // A mail kept as MIME takes its body from its message, whatever "Body" is.
+  if (content.MimeMessage.empty() && mail.GetItem("Body", &item) == LNNOERROR) {
+    const LNITEMTYPE type = item.GetType();
+    if (type != LNITEMTYPE_TEXT && type != LNITEMTYPE_RICHTEXT && type != LNITEMTYPE_HTML)
+      untaken.push_back({"Body", type});
+  }
+  if (!untaken.empty()) content.ItemsWarning = UntakenItemsText(untaken);
 }
 
 BodyText ReadRawBody(const LNDatabase& database, const LNMailMessage& mail, NOTEID note_id,

@@ -51,10 +51,15 @@ void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, Messa
 // Does nothing for a document without such an item.
 void ReadMimeMessage(const LNMailMessage& mail, MessageContent& content);
 
-// Once the body is read: when none was taken but the "Body" is kept in
-// Notes MIME part items (a DXL export without MIME as DXL, imported), whose
-// layout cannot be read, sets BodyWarning to say so and how to get it.
-void CheckBodyTaken(const LNMailMessage& mail, MessageContent& content);
+// Once the fields and the body are read: when the "Subject", "From" or
+// "SendTo" item is not text, or the "Body" is neither text, rich text nor
+// HTML and the document holds no MIME message, the reader took nothing of
+// it (an item the DXL import could not decode stays raw, of its own type).
+// Sets ItemsWarning to name those items and their types, so that none is
+// left out of the message without a line. A body kept in Notes MIME part
+// items (a DXL export without MIME as DXL, imported) alone is said so, with
+// how to get it.
+void CheckItemsTaken(const LNMailMessage& mail, MessageContent& content);
 
 // A body read from the document.
 struct BodyText {

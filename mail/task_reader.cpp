@@ -69,7 +69,7 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
     record.Body = std::move(text.Text);
     record.BodyIsHtml = text.IsHtml ? 1 : 0;
   }
-  CheckBodyTaken(task, record);
+  CheckItemsTaken(task, record);
 
   ReadAttachedFiles(task, record);
 

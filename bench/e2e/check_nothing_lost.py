@@ -9,7 +9,9 @@ the output (a message of the folder's MboxFile.mbx, or its own .eml, .ics,
 and that the log's counts add up: per folder, the entries reached are the
 documents found plus the documents that could not be opened, and the items
 dumped are the documents found less those of an unknown form and those whose
-writer logged that they were not written; per run, the
+writer logged that they were not written (a document of another form that
+the standard layout writes as a mail, with its warning, counts as a mail);
+per run, the
 totals are the number of warnings and errors the log reports. The problems
 report beside the log must have one row per warning and error, and a row
 for every document that only a warning or error accounts for.
@@ -58,6 +60,8 @@ EXTENSION = {"mail": ".eml", "task": "_task.eml", "calendar": ".ics", "contact":
 # Lines that say a document handed to a writer did not reach the output.
 NOT_WRITTEN = ("ERROR:Mail Entry is Not Dump", "ERROR:Task Entry is Not Dump",
                "Entry cannot be dump.")
+# The end of the warning of a document of another form written as a mail.
+OTHER_FORM = "; written as a message with its items"
 # Lines that end a folder early, or say its view could not be used at all.
 FOLDER_FAILURES = ("Folder view cannot be fetch", "Folder view cannot be open",
                    "ERROR:while processing folder")
@@ -120,7 +124,7 @@ class Section:
 
     def __init__(self, path):
         self.path = path
-        self.events = []  # ("open-warning",) ("item", id, form) ("processing", name) ("not-written", line) ("unknown",) ("folder-failure", line)
+        self.events = []  # ("open-warning",) ("item", id, form) ("processing", name) ("not-written", line) ("unknown",) ("other-form",) ("folder-failure", line)
         self.found = None
         self.dumped = None
 
@@ -177,6 +181,8 @@ def parse_log(text):
             section.events.append(("open-warning",))
         elif "ERROR:Item Type not found" in line:
             section.events.append(("unknown",))
+        elif line.startswith("WARNING:") and line.endswith(OTHER_FORM):
+            section.events.append(("other-form",))
         elif "ERROR:Document items cannot be read" in line:
             section.events.append(("read-failure", line))
         elif any(mark in line for mark in FOLDER_FAILURES):
@@ -331,6 +337,12 @@ class Checker:
                 if kind is not None:
                     self.problem(f"{name}: {document.key} of form {document.form} logged as unknown")
                 continue
+            if take("other-form") is not None:
+                # Written as a mail; the report still names it.
+                self.require_report(name, document)
+                if kind is not None:
+                    self.problem(f"{name}: {document.key} of form {document.form} logged as another form")
+                kind = "mail"
             read_failure = take("read-failure")
             processing = take("processing")
             if processing is None and read_failure is not None:

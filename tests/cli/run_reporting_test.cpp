@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/log_text.h"
 #include "tests/support/store_fixture.h"
@@ -62,6 +63,19 @@ class RunReportingTest : public ::testing::Test {
       if (entry.path().extension() == ".txt")
         return testing_support::Utf16LEToUtf8(testing_support::ReadFileBytes(entry.path()));
     return "";
+  }
+  // The run's problems report.
+  std::string ProblemsText() {
+    for (const auto& entry : fs::directory_iterator(dir / "logs"))
+      if (entry.path().extension() == ".csv") return testing_support::ReadFileBytes(entry.path());
+    return "";
+  }
+  // Empty log and output folders for the next run.
+  void ClearOutput() {
+    for (const char* folder : {"logs", "out"}) {
+      fs::remove_all(dir / folder);
+      fs::create_directory(dir / folder);
+    }
   }
   ScratchDir dir;
   std::string store;
@@ -341,6 +355,186 @@ TEST_F(RunReportingTest, ABodyThatCannotBeConvertedIsAWarning) {
   EXPECT_NE(log.find("Total Warnings:\t 1\r\n"), std::string::npos) << log;
   EXPECT_NE(testing_support::ReadFileBytes(dir / "out/parts.nsf/Inbox/MboxFile.mbx").find("Subject: In parts"),
             std::string::npos);
+}
+
+// The messages of `files` as Python's mailbox and email packages read
+// them (see read_messages.py).
+nlohmann::json ReadMessages(const ScratchDir& dir, const std::vector<std::string>& files) {
+  std::string command = "/usr/bin/python3 " + Quote(PELLITRANE_SOURCE_DIR "/tests/cli/read_messages.py");
+  for (const std::string& file : files) command += " " + Quote(file);
+  command += " >" + Quote(dir / "messages.json");
+  if (std::system(command.c_str()) != 0) return nullptr;
+  return nlohmann::json::parse(testing_support::ReadFileBytes(dir / "messages.json"));
+}
+
+// Every .eml file of a folder, by name.
+std::vector<std::string> EmlFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".eml") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Documents of forms the converter does not know, as real mail files hold
+// them: a phone message and a delivery report (a message with its items and
+// a counted warning in the standard layout) and a reply notice that has
+// neither a subject nor a body (an error in every layout).
+const char* kOtherForms = R"json({
+  "documents": [
+    {"key": "m", "form": "Memo", "items": {"Subject": "Hello", "Body": "Hi"}},
+    {"key": "p", "form": "Phone Message", "items": {"Subject": "Call Bob back",
+     "From": "CN=Ann Lee/O=Corp", "INetFrom": "ann@example.com",
+     "Caller": "Bob Roe", "PhoneNumber": "+41 44 123 45 67",
+     "Body": {"richtext": ["About the figures"]}},
+     "attachments": [{"name": "note.txt", "text": "call after 3"}]},
+    {"key": "d", "form": "Delivery Report", "items": {"FailureReason": "User unknown",
+     "Body": "Your message could not be delivered"}},
+    {"key": "r", "form": "(ReplyNotice)", "items": {"OriginalSubject": "Hello"}}],
+  "views": [{"name": "($Inbox)", "folder": true, "entries": ["m", "p", "d", "r"]}]
+})json";
+
+TEST_F(RunReportingTest, DocumentsOfOtherFormsAreMessagesWithTheirItemsInTheStandardLayout) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  const std::string ann = testing_support::MakeStore(dir, "ann.nsf", kOtherForms);
+  const std::string bob = testing_support::MakeStore(dir, "bob.nsf", kOtherForms);
+  const std::string phone_warning =
+      "Item Type:\tPhone Message\r\nWARNING:Form Phone Message is not a mail form; written as a message "
+      "with its items\r\n";
+  const std::string unknown_error =
+      "Item Type:\t(ReplyNotice)\r\nERROR:Item Type not found.Entry cannot be dump in Database\r\n";
+  const struct {
+    const char* what;
+    const char* options;
+    bool standard;
+    bool eml;
+  } cases[] = {
+      {"standard, MBOX", "", true, false},
+      {"standard, EML, two workers", "--eml -j 2", true, true},
+      {"classic", "--layout classic", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearOutput();
+    const Output result = RunPellitrane(dir, Convert(std::string(c.options) + " " + Quote(ann) + " " + Quote(bob)));
+    // The reply notice is an error in every layout.
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.out.find(c.standard ? "Documents written: 6, filtered out by date: 0, failed: 2"
+                                         : "Documents written: 2, filtered out by date: 0, failed: 6"),
+              std::string::npos)
+        << result.out;
+    const std::string log = LogText();
+    EXPECT_NE(log.find(c.standard ? "Total Warnings:\t 4\r\nTotal Errors:\t2\r\n"
+                                  : "Total Warnings:\t 0\r\nTotal Errors:\t6\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(unknown_error), std::string::npos) << log;
+    EXPECT_EQ(log.find(phone_warning) != std::string::npos, c.standard) << log;
+    EXPECT_NE(log.find(c.standard ? "4\t:items found\r\n\r\n3\t:items Dump\r\n"
+                                  : "4\t:items found\r\n\r\n1\t:items Dump\r\n"),
+              std::string::npos)
+        << log;
+    const std::string problems = ProblemsText();
+    EXPECT_NE(problems.find(",(ReplyNotice),,ERROR:Item Type not found."), std::string::npos) << problems;
+    EXPECT_EQ(problems.find(",Phone Message,Call Bob back,WARNING:Form Phone Message is not a mail form; "
+                            "written as a message with its items\r\n") != std::string::npos,
+              c.standard)
+        << problems;
+    EXPECT_EQ(problems.find(",Delivery Report,,WARNING:Form Delivery Report is not a mail form") !=
+                  std::string::npos,
+              c.standard)
+        << problems;
+
+    for (const char* database : {"ann.nsf", "bob.nsf"}) {
+      SCOPED_TRACE(database);
+      const std::string inbox = dir / "out/" + database + "/Inbox";
+      const nlohmann::json messages =
+          ReadMessages(dir, c.eml ? EmlFiles(inbox) : std::vector<std::string>{inbox + "/MboxFile.mbx"});
+      ASSERT_TRUE(messages.is_array());
+      if (!c.standard) {
+        ASSERT_EQ(messages.size(), 1u);
+        continue;
+      }
+      // The MBOX file in view order; the .eml files by name, which is the
+      // subject, the sender and the position: "2.eml" (no subject, no
+      // sender), "Call Bob back[...]1.eml", "Hello0.eml".
+      ASSERT_EQ(messages.size(), 3u) << messages.dump();
+      const nlohmann::json& call = messages[1];
+      EXPECT_EQ(call["subject"], "Call Bob back");
+      EXPECT_EQ(call["from"], "Ann Lee <ann@example.com>");
+      EXPECT_NE(call["body"].get<std::string>().find("About the figures"), std::string::npos) << call.dump();
+      EXPECT_EQ(call["attachments"]["note.txt"], "call after 3");
+      const std::string dump = call["attachments"].value("InternetHeaders.txt", "");
+      EXPECT_NE(dump.find("Form:Phone Message\r\n"), std::string::npos) << dump;
+      EXPECT_NE(dump.find("Caller:Bob Roe\r\nPhoneNumber:+41 44 123 45 67\r\n"), std::string::npos) << dump;
+      const nlohmann::json& report = messages[c.eml ? 0 : 2];
+      EXPECT_TRUE(report["subject"].is_null()) << report.dump();
+      EXPECT_EQ(report["body"], "Your message could not be delivered");
+      EXPECT_NE(report["attachments"].value("InternetHeaders.txt", "").find("FailureReason:User unknown\r\n"),
+                std::string::npos)
+          << report.dump();
+      // A mail keeps its item dump only when asked for.
+      EXPECT_EQ(messages[c.eml ? 2 : 0]["subject"], "Hello");
+      EXPECT_FALSE(messages[c.eml ? 2 : 0]["attachments"].contains("InternetHeaders.txt"));
+    }
+  }
+}
+
+// A header field or body that the DXL import left raw, of a type the
+// reader cannot read, is never dropped without a line: one counted warning
+// per document names the items and their types, and none of their bytes
+// reach a header.
+TEST_F(RunReportingTest, HeaderFieldsAndBodiesOfTypesThatCannotBeReadAreAWarning) {
+  // 0x0502, an RFC 822 text item whose lengths do not add up: "Hello".
+  const std::string rfc822 = R"({"raw": "AAVIZWxsbw==", "type": 1282, "flags": 4})";
+  const struct {
+    const char* what;
+    std::string document;
+    std::vector<std::string> lines;
+    const char* kept;     // in the message
+    const char* dropped;  // in no header of it
+  } cases[] = {
+      {"a subject", R"({"form": "Memo", "items": {"Subject": )" + rfc822 + R"(, "Body": "Hi Bob"}})",
+       {"Item Type:\tMemo\r\nWARNING:Header field not converted: the item Subject is of type 0x0502, "
+        "which cannot be read; the message is written without it\r\nProcessing email: "},
+       "Hi Bob", "Hello"},
+      {"a sender and a body in MIME parts",
+       R"({"form": "Memo", "items": {"Subject": "Parts", "From": )" + rfc822 +
+           R"(, "Body": {"raw": "AAEC", "type": 25}}})",
+       {"WARNING:Header field and body not converted: the items From (type 0x0502) and Body (type 0x0019) "
+        "cannot be read; the message is written without them (the body is kept in Notes MIME part items: "
+        "export the mail again as DXL with MIME as DXL, MIMEOption 0, and import that)\r\n"},
+       "Subject: Parts", "Hello"},
+      {"another form's body",
+       R"({"form": "Phone Message", "items": {"Subject": "Call", "Body": {"raw": "AAEC", "type": 6}}})",
+       {"WARNING:Form Phone Message is not a mail form; written as a message with its items\r\n",
+        "WARNING:Body not converted: the item Body is of type 0x0006, which cannot be read; the message "
+        "is written without it\r\n"},
+       "Subject: Call", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearOutput();
+    const std::string raw = testing_support::MakeStore(
+        dir, "raw.nsf", R"({"documents": [{"key": "a", )" + c.document.substr(1) +
+                            R"j(], "views": [{"name": "($Inbox)", "folder": true, "entries": ["a"]}]})j");
+    const Output result = RunPellitrane(dir, Convert("-q " + Quote(raw)));
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string log = LogText();
+    for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("Total Warnings:\t " + std::to_string(c.lines.size()) + "\r\n"), std::string::npos)
+        << log;
+    // One row each in the problems report, below its header row.
+    const std::string problems = ProblemsText();
+    EXPECT_EQ(static_cast<size_t>(std::count(problems.begin(), problems.end(), '\n')), c.lines.size() + 1)
+        << problems;
+    const std::string mbox = testing_support::ReadFileBytes(dir / "out/raw.nsf/Inbox/MboxFile.mbx");
+    EXPECT_NE(mbox.find(c.kept), std::string::npos) << mbox;
+    const std::string header = mbox.substr(0, mbox.find("\n\n"));
+    if (c.dropped) {
+      EXPECT_EQ(header.find(c.dropped), std::string::npos) << header;
+    }
+  }
 }
 
 TEST_F(RunReportingTest, DocumentTextsCannotForgeLogLines) {

@@ -207,11 +207,18 @@ def folder_entries(description):
     return unread
 
 
+# The forms written as something other than mail.
+OTHER_KINDS = ("Appointment", "Notice", "Person", "Group")
+
+
 def check_mail(out, description, standard, eml):
     documents = {d["key"]: d for d in description["documents"]}
     by_subject = {}
     for d in documents.values():
         if d.get("form") in ("Memo", "Reply", "Return Receipt", "NonDelivery Report", "Task"):
+            by_subject.setdefault(d["items"].get("Subject", ""), d)
+        elif standard and d.get("form") not in OTHER_KINDS and ({"Subject", "Body"} & set(d.get("items", {}))):
+            # A document of another form is a mail of the standard layout.
             by_subject.setdefault(d["items"].get("Subject", ""), d)
     unread_of = folder_entries(description)
     ids = {}

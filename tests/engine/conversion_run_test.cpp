@@ -288,6 +288,68 @@ TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
   EXPECT_EQ(prompter.messages.size(), 1u);
 }
 
+// A document of a form the converter does not know is written as a mail,
+// with a counted warning that names its form, in the standard layout when
+// it has a subject or a body; otherwise it stays an error, and the classic
+// layout keeps that error for every such form.
+TEST_F(ConversionRunTest, DocumentsOfOtherFormsWithASubjectOrBodyAreMessagesInTheStandardLayout) {
+  const std::string kWarning =
+      "Item Type:\tPhone Message\r\n"
+      "WARNING:Form Phone Message is not a mail form; written as a message with its items\r\n\r\n"
+      "Processing email: doc2298\r\n";
+  const std::string kError =
+      "Item Type:\tPhone Message\r\nERROR:Item Type not found.Entry cannot be dump in Database\r\n\r\n";
+  struct Case {
+    const char* what;
+    app::OutputLayout layout;
+    std::uint8_t mbox_mode;
+    const char* items;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a subject", app::OutputLayout::Standard, 1, R"("Subject": "Call back", "Caller": "Bob")", true},
+      {"a body alone, one file", app::OutputLayout::Standard, 0, R"("Body": {"richtext": ["Hi"]})", true},
+      {"a subject that cannot be read", app::OutputLayout::Standard, 1,
+       R"("Subject": {"raw": "AAEC", "type": 1282})", true},
+      {"neither", app::OutputLayout::Standard, 1, R"("Caller": "Bob", "PhoneNumber": "12")", false},
+      {"the classic layout", app::OutputLayout::Classic, 1, R"("Subject": "Call back", "Body": "Hi")", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    converted.clear();
+    events.rows.clear();
+    app.OutputLayout = c.layout;
+    app.MboxMode = c.mbox_mode;
+    const std::string store = testing_support::MakeStore(dir, "forms.nsf", std::string(R"json({
+      "documents": [{"key": "o", "form": "Phone Message", "items": {)json") + c.items + R"json(}}],
+      "views": [{"name": "($Inbox)", "folder": true, "entries": ["o"]}]})json");
+    const std::string text = ConvertLogged({store});
+    EXPECT_EQ(app.TotalWarnings, c.written ? 1u : 0u);
+    EXPECT_EQ(app.TotalErrors, c.written ? 0u : 1u);
+    EXPECT_EQ(app.DocumentsWritten, c.written ? 1u : 0u);
+    EXPECT_EQ(app.DocumentsFailed, c.written ? 0u : 1u);
+    EXPECT_NE(text.find(c.written ? kWarning : kError), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("1\t:items found\r\n\r\n") + (c.written ? "1" : "0") + "\t:items Dump\r\n"),
+              std::string::npos)
+        << text;
+    // Only a database whose run counted no error is finished.
+    EXPECT_EQ(fs::exists(dir / "out/forms.nsf/.pellitrane-finished"), c.written);
+    if (!c.written) {
+      EXPECT_TRUE(converted.empty());
+      continue;
+    }
+    ASSERT_EQ(converted.size(), 1u);
+    EXPECT_EQ(converted[0].kind, engine::DocumentKind::OtherForm);
+    EXPECT_EQ(converted[0].path, dir / (c.mbox_mode ? "out/forms.nsf/Inbox/MboxFile.mbx"
+                                                    : "out/forms.nsf/Inbox/doc22980.eml"));
+    EXPECT_NE(std::find(events.rows.begin(), events.rows.end(),
+                        "WARNING:Form Phone Message is not a mail form; written as a message with its items\r\n"),
+              events.rows.end());
+  }
+}
+
 // A database that converts without a warning or error.
 const char* kCleanDatabase = R"json({
   "documents": [

@@ -23,8 +23,9 @@ using testing_support::ScratchDir;
 
 // A mail database of `mails` memos (every fourth with an attachment, so
 // its message has a MIME boundary) in the Inbox and Sent folders and the
-// ($All) view, with an appointment, a contact, a document of an unknown
-// form (an error) and one that cannot be opened (a warning).
+// ($All) view, with an appointment, a contact, a phone message (a message
+// with a warning), a document of an unknown form without a subject or body
+// (an error) and one that cannot be opened (a warning).
 std::string MailDatabase(const std::string& title, int mails) {
   std::string documents, inbox, sent, all;
   for (int i = 0; i < mails; ++i) {
@@ -41,11 +42,13 @@ std::string MailDatabase(const std::string& title, int mails) {
   }
   documents += R"j({"key": "c1", "form": "Appointment", "items": {"Subject": "Meet"}},
     {"key": "p1", "form": "Person", "items": {"FirstName": "Ann", "LastName": "Lee"}},
+    {"key": "o1", "form": "Phone Message", "items": {"Subject": ")j" + title + R"j( called",
+     "Caller": "Bob Roe", "PhoneNumber": "+41 44 123 45 67"}},
     {"key": "x1", "form": "Strange"},
     {"key": "bad", "form": "Memo", "fault": "open"})j";
   return R"j({"title": ")j" + title + R"j(", "documents": [)j" + documents + R"j(],
     "views": [
-      {"name": "($Inbox)", "folder": true, "entries": [)j" + inbox + R"j("x1", "bad"]},
+      {"name": "($Inbox)", "folder": true, "entries": [)j" + inbox + R"j("o1", "x1", "bad"]},
       {"name": "($Sent)", "entries": [)j" + sent + R"j("c1", "p1"]},
       {"name": "($All)", "entries": [)j" + all + R"j("c1"]}
     ]})j";
@@ -148,6 +151,10 @@ TEST_F(ParallelRun, WorkersLeaveTheFilesLogAndTotalsOfAConversionOneAfterAnother
   ASSERT_TRUE(one.Files.count("mail (2).nsf/Inbox/MboxFile.mbx"));
   ASSERT_NE(one.Log.find("converted once"), std::string::npos);
   ASSERT_NE(one.Files.at("mail.nsf/Inbox/MboxFile.mbx").find("<boundary>"), std::string::npos);
+  ASSERT_NE(one.Files.at("mail.nsf/Inbox/MboxFile.mbx").find("Subject: Ann called"), std::string::npos);
+  ASSERT_NE(one.Problems.find("Phone Message,Ann called,WARNING:Form Phone Message is not a mail form"),
+            std::string::npos)
+      << one.Problems;
 
   for (unsigned workers : {2u, 3u, 8u}) {
     SCOPED_TRACE("workers " + std::to_string(workers));

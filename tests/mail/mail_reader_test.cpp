@@ -344,22 +344,82 @@ TEST_F(ReadTaskTest, MimeTaskTakesItsDescriptionFromTheMessage) {
   }
 }
 
-// A body kept in Notes MIME part items (imported from a DXL export without
-// MIME as DXL) cannot be read: the mail and the task say so instead of
-// passing as messages without a body. Any body that was taken says nothing.
-TEST_F(ReadMailTest, ABodyInMimePartItemsIsAWarning) {
-  Open(R"({"documents": [
-    {"form": "Memo", "items": {"Subject": "parts", "Body": {"raw": "AAEC", "type": 25}}},
-    {"form": "Task", "items": {"Subject": "parts", "Body": {"raw": "AAEC", "type": 25}}},
-    {"form": "Memo", "items": {"Subject": "mime", "Body": {"mime": "Content-Type: text/plain\r\n\r\nHi\r\n"}}},
-    {"form": "Memo", "items": {"Subject": "text", "Body": "Hi"}},
-    {"form": "Memo", "items": {"Subject": "other raw", "Body": {"raw": "AAEC", "type": 6}}}
-  ]})");
-  const std::string warning = mail::ReadMail(db_, NoteIdOf(0), settings_).BodyWarning;
-  EXPECT_NE(warning.find("Notes MIME part items"), std::string::npos) << warning;
-  EXPECT_NE(warning.find("MIME as DXL"), std::string::npos) << warning;
-  EXPECT_EQ(mail::ReadTask(db_, NoteIdOf(1), settings_).BodyWarning, warning);
-  for (int i : {2, 3, 4}) EXPECT_EQ(mail::ReadMail(db_, NoteIdOf(i), settings_).BodyWarning, "") << i;
+// An item of the message that the DXL import left raw, of its own type,
+// cannot be read as what it is: the mail and the task say which items and
+// types, once per document, instead of passing as messages without them,
+// and nothing of the raw bytes reaches a field. A body kept in Notes MIME
+// part items alone keeps its own text, with how to get it.
+TEST_F(ReadMailTest, ItemsOfTypesThatCannotBeReadAreAWarning) {
+  // 0x0502 (1282), an RFC 822 text item whose lengths do not add up: "Hello".
+  const std::string rfc822 = R"({"raw": "AAVIZWxsbw==", "type": 1282, "flags": 4})";
+  const std::string parts = R"({"raw": "AAEC", "type": 25})";
+  const std::string mime = R"({"mime": "Content-Type: text/plain\r\n\r\nHi\r\n"})";
+  const std::string kParts =
+      "Body not converted: the body is kept in Notes MIME part items, which cannot be converted; the "
+      "message is written without it (export the mail again as DXL with MIME as DXL, MIMEOption 0, "
+      "and import that)";
+  struct Case {
+    const char* what;
+    std::string items;  // the JSON members of the document's items
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"a body in MIME part items", R"("Subject": "s", "Body": )" + parts, kParts},
+      {"a body of another type", R"("Subject": "s", "Body": {"raw": "AAEC", "type": 6})",
+       "Body not converted: the item Body is of type 0x0006, which cannot be read; the message is "
+       "written without it"},
+      {"a raw subject", R"("Subject": )" + rfc822 + R"(, "Body": "Hi")",
+       "Header field not converted: the item Subject is of type 0x0502, which cannot be read; the "
+       "message is written without it"},
+      {"a raw sender and recipients", R"("Subject": "s", "From": )" + rfc822 + R"(, "SendTo": )" + rfc822,
+       "Header fields not converted: the items From (type 0x0502) and SendTo (type 0x0502) cannot be "
+       "read; the message is written without them"},
+      {"a raw subject and a body in parts", R"("Subject": )" + rfc822 + R"(, "Body": )" + parts,
+       "Header field and body not converted: the items Subject (type 0x0502) and Body (type 0x0019) "
+       "cannot be read; the message is written without them (the body is kept in Notes MIME part "
+       "items: export the mail again as DXL with MIME as DXL, MIMEOption 0, and import that)"},
+      {"a body in parts beside the MIME message", R"("Subject": "s", "Body": )" + parts +
+       R"(, "MIMEMessage": )" + mime, ""},
+      {"a body that is the MIME message", R"("Subject": "s", "Body": )" + mime, ""},
+      {"a text body", R"("Subject": "s", "From": "CN=Ann Lee/O=Corp", "SendTo": ["Bob"], "Body": "Hi")", ""},
+      {"a rich-text body", R"("Subject": "s", "Body": {"richtext": ["Hi"]})", ""},
+      {"an HTML body", R"("Subject": "s", "Body": {"html": "<p>Hi</p>"})", ""},
+      {"no such items", R"("Categories": "c")", ""},
+  };
+  std::string documents;
+  for (const Case& c : cases)
+    for (const char* form : {"Memo", "Task"})
+      documents += std::string(documents.empty() ? "" : ",") + R"({"form": ")" + form +
+                   R"(", "items": {)" + c.items + "}}";
+  Open(R"({"documents": [)" + documents + "]}");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const mail::MailRecord mail = mail::ReadMail(db_, NoteIdOf(static_cast<int>(2 * i)), settings_);
+    EXPECT_EQ(mail.ItemsWarning, cases[i].warning);
+    EXPECT_EQ(mail.ReadError, "");
+    EXPECT_EQ(mail::ReadTask(db_, NoteIdOf(static_cast<int>(2 * i + 1)), settings_).ItemsWarning,
+              cases[i].warning);
+    // Raw bytes never pass for a field's text.
+    EXPECT_EQ(mail.Subject.find("Hello"), std::string::npos);
+    EXPECT_EQ(mail.From.find("Hello"), std::string::npos);
+    EXPECT_EQ(mail.To.find("Hello"), std::string::npos);
+  }
+}
+
+// A document of a form that is no mail is read as a mail, and always with
+// its item dump, so that its own fields travel with the message.
+TEST_F(ReadMailTest, ADocumentOfAnotherFormAlwaysCarriesItsItems) {
+  Open(R"({"documents": [{"form": "Phone Message", "items": {"Subject": "Call back",
+    "From": "CN=Ann Lee/O=Corp", "Caller": "Bob Roe", "PhoneNumber": "+41 44 123 45 67",
+    "Body": "About the figures"}}]})");
+  settings_.SaveInternetHeader = 0;
+  EXPECT_EQ(mail::ReadMail(db_, NoteIdOf(0), settings_).ItemDump, "");
+  const mail::MailRecord record = mail::ReadDocumentAsMail(db_, NoteIdOf(0), settings_);
+  EXPECT_EQ(record.Subject, "Call back");
+  EXPECT_EQ(record.From, "Ann Lee");
+  EXPECT_EQ(record.Body, "About the figures");
+  EXPECT_NE(record.ItemDump.find("Caller:Bob Roe\r\nPhoneNumber:+41 44 123 45 67\r\n"), std::string::npos)
+      << record.ItemDump;
 }
 
 TEST(TaskRecord, ClearingKeepsIsRead) {
