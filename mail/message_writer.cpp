@@ -1,8 +1,11 @@
 #include "mail/message_writer.h"
 
+#include <optional>
+
 #include <charconv>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "mail/message_parts_p.h"
 #include "mail/original_mime.h"
@@ -106,9 +109,10 @@ void AddAttachment(mime::CMimeMessage& message, const notes::Attachment& attachm
   detail::SetAttachmentContent(*CreateFilePart(message), MakeUtf8EncodedWord(attachment.Name), attachment, content);
 }
 
-void AddAttachments(mime::CMimeMessage& message, const MessageContent& content, app::LogWriter& log) {
+void AddAttachments(mime::CMimeMessage& message, const std::vector<const notes::Attachment*>& attachments,
+                    app::LogWriter& log) {
   log.Write("Attachments:\t");
-  for (const notes::Attachment& attachment : content.Attachments) AddAttachment(message, attachment, log);
+  for (const notes::Attachment* attachment : attachments) AddAttachment(message, *attachment, log);
   log.Write("\r\n");
 }
 
@@ -229,16 +233,23 @@ MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSe
   message.SetFieldValue("Content-Type", "multipart/mixed");
   message.SetBoundary();
 
+  // The document's attached files; a mail kept as MIME carries its own,
+  // so only those its message does not hold are added.
+  std::vector<const notes::Attachment*> attachments;
   if (content.MimeMessage.empty()) {
     AddBodyPart(message, content, log);
+    for (const notes::Attachment& attachment : content.Attachments) attachments.push_back(&attachment);
   } else {
     // A mail kept as MIME: its own body is the first part.
-    detail::OriginalMime(content.MimeMessage).PutInto(message, true);
+    detail::OriginalMime original(content.MimeMessage);
+    for (const notes::Attachment& attachment : content.Attachments)
+      if (!original.CarriesFile(attachment.Name)) attachments.push_back(&attachment);
+    original.PutInto(message, true);
   }
   log.Write("Item Name:\t" + app::LogSafe(label) + "\r\n");
 
   AddDocumentLinks(message, content.DocumentLinks, settings.AnsiCodePage, log);
-  if (!content.Attachments.empty()) AddAttachments(message, content, log);
+  if (!content.Attachments.empty()) AddAttachments(message, attachments, log);
   if (!content.ItemDump.empty()) detail::AddItemDump(message, content.ItemDump);
   detail::KeepBoundaryOutOf(message, content.Body);
 

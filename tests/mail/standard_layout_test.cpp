@@ -245,14 +245,20 @@ TEST_F(StandardMessageTest, MimeMailKeepsItsPartsUnderTheBuiltHeader) {
   EXPECT_EQ(read.GetPart(1)->GetParameter("Content-Disposition", "filename"), "extra.pdf");
   EXPECT_NE(log_.Text().find("Attachments:\textra.pdf,\r\n"), std::string::npos) << log_.Text();
 
-  // The classic layout keeps its multipart/mixed and puts the original first.
+  // The classic layout keeps its multipart/mixed and puts the original
+  // first; it too adds only the files the original does not carry.
   settings_.OutputLayout = app::OutputLayout::Classic;
-  record.Attachments.clear();
+  log_.Clear();
   read.Load(Build(record));
   EXPECT_EQ(read.GetFieldValue("Content-Type").rfind("multipart/mixed", 0), 0u);
-  ASSERT_EQ(read.GetPartCount(), 1u);
+  ASSERT_EQ(read.GetPartCount(), 2u);
   EXPECT_EQ(read.GetPart(0)->GetBoundary(), "rel");
   EXPECT_EQ(read.GetPart(0)->GetPartCount(), 2u);
+  EXPECT_EQ(read.GetPart(1)->GetDecodedContent(), "%PDF");
+  EXPECT_NE(log_.Text().find("Attachments:\textra.pdf,\r\n"), std::string::npos) << log_.Text();
+  record.Attachments.clear();
+  read.Load(Build(record));
+  ASSERT_EQ(read.GetPartCount(), 1u);
 }
 
 // A standard MBOX file gets the message with LF base64 lines and writes
