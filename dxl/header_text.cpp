@@ -13,14 +13,15 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The header body on one line: the line break before each folded line
-// removed (the blank that follows it stays), the last line end dropped.
+// removed (the blank that follows it stays), the last line end dropped, a
+// zero byte a blank.
 std::string Unfolded(std::string_view body) {
   std::string out;
   out.reserve(body.size());
   for (size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
     if (c == '\r' || c == '\n') continue;
-    out.push_back(c);
+    out.push_back(c == '\0' ? ' ' : c);
   }
   return out;
 }
@@ -84,6 +85,10 @@ std::optional<EncodedWord> EncodedWordAt(std::string_view text, size_t at) {
     // A charset iconv does not know: the bytes as they are, where valid.
     decoded.Text = sys::SanitizeUtf8(bytes);
   }
+  // A header field is one line: a line break or zero byte that a word
+  // encodes is a blank.
+  for (char& c : decoded.Text)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   return decoded;
 }
 

@@ -15,7 +15,8 @@ namespace dxl {
 // break before a blank removed), encoded words decoded from their charset
 // (white space between two of them dropped), surrounding blanks trimmed.
 // Bytes outside encoded words that are not UTF-8 are read as
-// windows-1252, which is what mail programs do with raw 8-bit headers.
+// windows-1252, which is what mail programs do with raw 8-bit headers; a
+// line break or zero byte inside an encoded word becomes a blank.
 std::string DecodeHeaderBody(std::string_view body);
 
 // An RFC 5322 date ("Tue, 5 Mar 2024 09:15:00 +0100"; the day name, the

@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Rfc822("Subject", "=?utf-8?q?Quarterly_n=C3=BCmbers?=\r\n =?iso-8859-1?q?f=FCr?= Q1\r\n"),
                    "text Quarterly n\xC3\xBCmbersf\xC3\xBCr Q1", ""},
         Rfc822Case{"raw 8-bit text is windows-1252", Rfc822("Subject", "Caf\xE9\r\n"), "text Caf\xC3\xA9", ""},
+        Rfc822Case{"a line break inside an encoded word is a blank", Rfc822("Subject", "=?utf-8?b?QQ0KQg==?=\r\n"),
+                   "text A  B", ""},
         Rfc822Case{"addresses become a list, commas in quotes and encoded names kept",
                    Rfc822("To",
                           "\"Lee, Ann\" <ann@acme.example>,\r\n =?utf-8?q?R=C3=B6e=2C_Bob?= <bob@acme.example>, "

@@ -9,14 +9,17 @@ line per message, calendar entry and contact, sorted:
     FOLDER | group | the file's lines, joined by " / "
 
 The inline column lists the inline pictures of a mail that has any; the
-last column comes with --ids.
+last columns come with --ids (the message IDs) and --text (the first line
+of the mail's text: its first text part that is not an attached file, HTML
+tags taken out).
 
-usage: read_export.py DIR [--ids]
+usage: read_export.py DIR [--ids] [--text]
 """
 import email.header
 import email.policy
 import mailbox
 import os
+import re
 import sys
 
 # The calendar and contact readers of the pim tests.
@@ -28,7 +31,20 @@ def decoded(value):
     return str(email.header.make_header(email.header.decode_header(value or "")))
 
 
-def main(root, ids):
+def first_text_line(message):
+    for part in message.walk():
+        if part.get_content_maintype() != "text" or part.get_filename():
+            continue
+        text = part.get_payload(decode=True).decode(part.get_content_charset() or "utf-8", "replace")
+        if part.get_content_subtype() == "html":
+            text = re.sub(r"<[^>]*>", "\n", text.split("<body>", 1)[-1])
+        for line in text.splitlines():
+            if line.strip():
+                return line.strip()
+    return ""
+
+
+def main(root, ids, with_text):
     lines = []
     for folder, _, files in os.walk(root):
         where = os.path.relpath(folder, root)
@@ -51,6 +67,8 @@ def main(root, ids):
                         line += f" | inline {','.join(inline)}"
                     if ids:
                         line += f" | {message['Message-ID']} {message['In-Reply-To']}"
+                    if with_text:
+                        line += f" | text: {first_text_line(message)}"
                     lines.append(line)
             elif name.endswith(".ics"):
                 event = read_ics(path)
@@ -66,4 +84,4 @@ def main(root, ids):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], "--ids" in sys.argv[2:])
+    main(sys.argv[1], "--ids" in sys.argv[2:], "--text" in sys.argv[2:])
