@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sys/utf16.h"
+
 namespace app {
 
 ProblemsReport::~ProblemsReport() { Close(); }
@@ -26,10 +28,22 @@ bool ProblemsReport::Open(const std::string& path) {
   return true;
 }
 
-std::string ProblemsReport::Field(std::string_view text) {
-  std::string field;
-  bool quote = false;
+bool ProblemsReport::StartsAFormula(std::string_view text) {
+  if (!text.empty() && (text[0] == '\t' || text[0] == '\r')) return true;
+  // Control characters become blanks in the field, and some programs
+  // trim blanks before they look for a formula.
   for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) continue;
+    return c == '=' || c == '+' || c == '-' || c == '@';
+  }
+  return false;
+}
+
+std::string ProblemsReport::Field(std::string_view text) {
+  std::string field = StartsAFormula(text) ? "'" : "";
+  bool quote = false;
+  for (char c : sys::SanitizeUtf8(text)) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) {
       field += ' ';

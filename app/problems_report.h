@@ -47,9 +47,16 @@ class ProblemsReport {
   // Flushes and closes; false when a write failed.
   bool Close();
 
-  // `text` as one CSV field: quoted when it holds a comma, quote or line
-  // break, with control characters replaced by blanks.
+  // `text` as one CSV field that a spreadsheet shows as the text it is:
+  // bytes that are not UTF-8 become U+FFFD, control characters blanks,
+  // a text that a spreadsheet would take for a formula gets a leading "'",
+  // and the field is quoted when it holds a comma or quote.
   static std::string Field(std::string_view text);
+
+  // Whether a spreadsheet could read `text` as a formula: it begins with
+  // a tab or a CR, or its first character after blanks and control
+  // characters is "=", "+", "-" or "@".
+  static bool StartsAFormula(std::string_view text);
 
  private:
   std::FILE* file_ = nullptr;
