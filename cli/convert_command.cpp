@@ -64,14 +64,26 @@ int RunConvert(const ConvertOptions& options) {
     return kExitUsage;
   }
   std::vector<std::string> nsf_files = options.nsf_files;
-  if (!options.files_from.empty() &&
-      !ReadFileList(options.files_from, std::cin, nsf_files, message)) {
+  if (options.files_from_given && options.files_from.empty()) {
+    std::cerr << "pellitrane convert: --files-from needs the name of a file list (- reads "
+                 "standard input).\n";
+    return kExitUsage;
+  }
+  if (options.null_separated && !options.files_from_given) {
+    std::cerr << "pellitrane convert: --null tells how the list of --files-from is separated; "
+                 "give --files-from FILE too.\n";
+    return kExitUsage;
+  }
+  if (options.files_from_given &&
+      !ReadFileList(options.files_from, std::cin,
+                    options.null_separated ? ListSeparator::Nul : ListSeparator::Line, nsf_files,
+                    message)) {
     std::cerr << "pellitrane convert: " << message << "\n";
     return kExitUsage;
   }
   if (nsf_files.empty()) {
     std::cerr << "pellitrane convert: no database to convert: give NSF paths"
-              << (options.files_from.empty() ? " or --files-from FILE"
+              << (!options.files_from_given ? " or --files-from FILE"
                                              : " (the file list " + options.files_from +
                                                    " holds none)")
               << ".\n";
@@ -79,7 +91,7 @@ int RunConvert(const ConvertOptions& options) {
   }
   const size_t listed = nsf_files.size();
   std::optional<Shard> shard;
-  if (!options.shard.empty()) {
+  if (options.shard_given) {
     if (!(shard = ParseShard(options.shard, message))) {
       std::cerr << "pellitrane convert: " << message << "\n";
       return kExitUsage;
@@ -176,17 +188,22 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
   cmd->add_option("NSF", options->nsf_files,
                   "The databases (NSF stores) to convert; with --files-from, these first")
       ->type_name("");
-  cmd->add_option("--files-from", options->files_from,
-                  "Also convert the databases listed in FILE, one path a line (- reads standard "
-                  "input); empty lines are skipped")
-      ->type_name("FILE");
+  CLI::Option* files_from =
+      cmd->add_option("--files-from", options->files_from,
+                      "Also convert the databases listed in FILE, one path a line (- reads "
+                      "standard input); empty lines and a UTF-8 byte-order mark are skipped")
+          ->type_name("FILE");
+  cmd->add_flag("-0,--null", options->null_separated,
+                "The paths of --files-from end in a NUL byte, not a line end (find -print0)");
   cmd->add_flag("--resume", options->resume,
                 "Skip each database that an earlier run converted to its end, without an "
                 "error, with the same output options; convert the others again from scratch");
-  cmd->add_option("--shard", options->shard,
-                  "Convert only share I of N of the databases (I from 0 to N-1), chosen by a "
-                  "hash of each path as given, so N runs convert every database once")
-      ->type_name("I/N");
+  CLI::Option* shard =
+      cmd->add_option("--shard", options->shard,
+                      "Convert only share I of N of the databases (I from 0 to N-1), chosen by "
+                      "a hash of each path's real absolute form, so N runs convert every "
+                      "database once")
+          ->type_name("I/N");
   cmd->add_option("-o,--output", options->output,
                   "Destination folder; each database gets a folder named after its file")
       ->type_name("DIR")
@@ -256,7 +273,11 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
       "usage or a destination that is not valid, 130 (Ctrl-C) or 143 (SIGTERM) when stopped. "
       "Ctrl-C stops after the current document; the run log and its problems report "
       "(..._problems.csv, one row per warning and error) are written either way.");
-  cmd->callback([&exit_status, options] { exit_status = RunConvert(*options); });
+  cmd->callback([&exit_status, options, files_from, shard] {
+    options->files_from_given = files_from->count() > 0;
+    options->shard_given = shard->count() > 0;
+    exit_status = RunConvert(*options);
+  });
 }
 
 }  // namespace cli

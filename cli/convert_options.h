@@ -14,7 +14,10 @@ struct ConvertOptions {
   std::string output;
   std::vector<std::string> nsf_files;
   std::string files_from;                // a list of NSF paths, one a line; "-" = stdin
+  bool files_from_given = false;         // --files-from was given, also with an empty name
+  bool null_separated = false;           // the list's paths end in NUL, not a line end
   std::string shard;                     // "I/N": only the I-th of N shares of the files
+  bool shard_given = false;              // --shard was given, also with an empty value
   bool resume = false;                   // skip databases an earlier run finished
   std::string period;                    // list text or short name; "" = All Time
   std::vector<std::string> ranges;       // "START..END", ISO dates

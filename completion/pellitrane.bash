@@ -72,7 +72,7 @@ _pellitrane() {
       options+=" -o --output --period --range --exclude-all-folder --remove-encryption
         --save-doclink --save-internet-header --smtp-pattern --smtp-domain --address-csv
         --map-folder --folder --log-dir --codepage --eml --layout -j --jobs -q --quiet --files-from
-        --resume --shard"
+        --resume --shard -0 --null"
       case $prev in
         -o | --output | --log-dir) _pellitrane_folders "$cur"; return ;;
         --period) COMPREPLY=($(compgen -W "$_pellitrane_periods" -- "$cur")); return ;;

@@ -1,6 +1,7 @@
 // The pieces of a batch over many databases: the file list, the shares of
 // --shard and the summary `pellitrane report` reads from a run log.
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -24,11 +25,12 @@ TEST(Shard, ParsesIOfNCountingFromZero) {
   const Case cases[] = {
       {"0/1", true, 0, 1},   {"0/3", true, 0, 3},   {"2/3", true, 2, 3},
       {"41/100", true, 41, 100},
-      {"3/3", false, 0, 0},  // shares count from 0
+      {"3/3", false, 0, 0},  {"3/2", false, 0, 0},  // shares count from 0
       {"1/0", false, 0, 0},  {"0/0", false, 0, 0},  {"-1/3", false, 0, 0},
+      {"", false, 0, 0},     {"/", false, 0, 0},    {"a/b", false, 0, 0},
       {"1", false, 0, 0},    {"1/", false, 0, 0},   {"/3", false, 0, 0},
       {"a/3", false, 0, 0},  {"1/3x", false, 0, 0}, {" 1/3", false, 0, 0},
-      {"1/99999999999", false, 0, 0},
+      {"1/2/3", false, 0, 0}, {"1/99999999999", false, 0, 0},
   };
   for (const Case& c : cases) {
     std::string message;
@@ -38,7 +40,9 @@ TEST(Shard, ParsesIOfNCountingFromZero) {
       EXPECT_EQ(shard->Index, c.index) << c.text;
       EXPECT_EQ(shard->Count, c.count) << c.text;
     } else {
-      EXPECT_NE(message.find("--shard"), std::string::npos) << c.text;
+      // The message quotes the value, also an empty one.
+      EXPECT_NE(message.find("--shard \"" + std::string(c.text) + "\": "), std::string::npos)
+          << message;
     }
   }
 }
@@ -46,7 +50,6 @@ TEST(Shard, ParsesIOfNCountingFromZero) {
 TEST(Shard, EveryPathLandsInExactlyOneShareWhateverTheOrder) {
   std::vector<std::string> paths;
   for (int i = 0; i < 500; ++i) paths.push_back("/srv/mail/user" + std::to_string(i) + "/mail.nsf");
-  paths.push_back("relative/ann.nsf");
   paths.push_back("/srv/mail/Ann Lee (old).nsf");
   std::vector<std::string> shuffled = paths;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
@@ -68,44 +71,103 @@ TEST(Shard, EveryPathLandsInExactlyOneShareWhateverTheOrder) {
     // The shares are of about equal size.
     for (size_t size : sizes) EXPECT_GT(size, paths.size() / count / 2) << count;
   }
-  // The share depends on the path's text only: the same on every machine.
-  EXPECT_EQ(cli::ShareOf("/srv/mail/ann.nsf", 1000), cli::ShareOf("/srv/mail/ann.nsf", 1000));
+  // The share depends on the key's text only: the same on every machine.
   EXPECT_EQ(cli::ShareOf("", 7), 14695981039346656037ull % 7);
 }
 
-TEST(FileList, OnePathALineWithoutBlankLines) {
-  struct Case {
-    const char* text;
-    std::vector<std::string> paths;
+// However a list spells a database, its share is that of its real path.
+TEST(Shard, EverySpellingOfAPathHasTheShareOfItsRealPath) {
+  testing_support::ScratchDir dir;
+  std::filesystem::create_directories(dir / "in/sub");
+  testing_support::WriteFileBytes(dir / "in/x.nsf", "");
+  std::filesystem::create_symlink(dir / "in", dir / "link");
+  std::filesystem::create_symlink("x.nsf", dir / "in/y.nsf");
+  const std::string real = dir / "in/x.nsf";
+  const std::string base = dir.Path();  // ends in "/"
+  const std::string spellings[] = {
+      real,
+      base + "./in/x.nsf",
+      base + "in/./x.nsf",
+      base + "in//x.nsf",
+      base + "in/sub/../x.nsf",
+      base + "link/x.nsf",   // a linked folder
+      base + "in/y.nsf",     // a linked file
   };
-  const Case cases[] = {
-      {"", {}},
-      {"a.nsf", {"a.nsf"}},
-      {"a.nsf\nb.nsf\n", {"a.nsf", "b.nsf"}},
-      {"a.nsf\r\n\r\n  \n\tb c.nsf\r\n", {"a.nsf", "\tb c.nsf"}},
-      {"\n\n/x/ d.nsf \n", {"/x/ d.nsf "}},
-  };
-  for (const Case& c : cases) {
-    std::istringstream list(c.text);
-    EXPECT_EQ(cli::ParseFileList(list), c.paths) << c.text;
+  for (const std::string& path : spellings) EXPECT_EQ(cli::ShareKey(path), real) << path;
+  // A relative path is taken from the current folder.
+  EXPECT_EQ(cli::ShareKey("a/../b.nsf"), (std::filesystem::current_path() / "b.nsf").string());
+  // A path that does not exist keeps its missing part, cleaned.
+  EXPECT_EQ(cli::ShareKey(base + "link/none/../gone.nsf"), base + "in/gone.nsf");
+
+  std::vector<std::string> paths(std::begin(spellings), std::end(spellings));
+  for (std::uint32_t count : {2u, 3u, 5u, 7u, 11u}) {
+    std::uint32_t holding = count;
+    for (std::uint32_t index = 0; index < count; ++index) {
+      const std::vector<std::string> share = cli::SelectShard(paths, {index, count});
+      if (share.empty()) continue;
+      EXPECT_EQ(share, paths) << index << "/" << count;
+      EXPECT_EQ(holding, count) << "two shares hold spellings of one path";
+      holding = index;
+    }
+    EXPECT_EQ(holding, cli::ShareOf(real, count));
   }
 }
 
+TEST(FileList, OnePathALineOrNulSeparated) {
+  using cli::ListSeparator;
+  struct Case {
+    std::string text;
+    ListSeparator separator;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"", ListSeparator::Line, {}},
+      {"a.nsf", ListSeparator::Line, {"a.nsf"}},
+      {"a.nsf\nb.nsf\n", ListSeparator::Line, {"a.nsf", "b.nsf"}},
+      {"a.nsf\r\n\r\n  \n\tb c.nsf\r\n", ListSeparator::Line, {"a.nsf", "\tb c.nsf"}},
+      {"\n\n/x/ d.nsf \n", ListSeparator::Line, {"/x/ d.nsf "}},
+      // A byte-order mark that a Windows editor put before the first path.
+      {"\xEF\xBB\xBF/m/a.nsf\r\n/m/b.nsf\r\n", ListSeparator::Line, {"/m/a.nsf", "/m/b.nsf"}},
+      {"\xEF\xBB\xBF", ListSeparator::Line, {}},
+      {"a\xEF\xBB\xBF.nsf", ListSeparator::Line, {"a\xEF\xBB\xBF.nsf"}},  // only at the start
+      // find -print0: line ends, CRs and blanks are part of a name.
+      {std::string("a.nsf\0b\nc.nsf\0 \0d.nsf\r\0", 23), ListSeparator::Nul,
+       {"a.nsf", "b\nc.nsf", " ", "d.nsf\r"}},
+      {std::string("\0\0a.nsf", 7), ListSeparator::Nul, {"a.nsf"}},
+      {std::string("\xEF\xBB\xBF" "a.nsf\0", 9), ListSeparator::Nul, {"a.nsf"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cli::ParseFileList(c.text, c.separator), c.paths) << c.text;
+}
+
 TEST(FileList, ReadsAFileOrStandardInputAndSaysWhyOneCannotBeRead) {
+  using cli::ListSeparator;
   testing_support::ScratchDir dir;
   testing_support::WriteFileBytes(dir / "list.txt", "one.nsf\n\ntwo.nsf\n");
+  testing_support::WriteFileBytes(dir / "print0.txt", std::string("four\n.nsf\0five.nsf\0", 19));
   std::istringstream standard_input("three.nsf\n");
   std::vector<std::string> paths = {"first.nsf"};
   std::string message;
-  ASSERT_TRUE(cli::ReadFileList(dir / "list.txt", standard_input, paths, message));
-  ASSERT_TRUE(cli::ReadFileList("-", standard_input, paths, message));
-  EXPECT_EQ(paths, (std::vector<std::string>{"first.nsf", "one.nsf", "two.nsf", "three.nsf"}));
+  ASSERT_TRUE(cli::ReadFileList(dir / "list.txt", standard_input, ListSeparator::Line, paths, message));
+  ASSERT_TRUE(cli::ReadFileList("-", standard_input, ListSeparator::Line, paths, message));
+  ASSERT_TRUE(cli::ReadFileList(dir / "print0.txt", standard_input, ListSeparator::Nul, paths, message));
+  EXPECT_EQ(paths, (std::vector<std::string>{"first.nsf", "one.nsf", "two.nsf", "three.nsf",
+                                             "four\n.nsf", "five.nsf"}));
 
-  EXPECT_FALSE(cli::ReadFileList(dir / "missing.txt", standard_input, paths, message));
-  EXPECT_NE(message.find("missing.txt cannot be read: No such file"), std::string::npos) << message;
-  EXPECT_FALSE(cli::ReadFileList(dir.Path(), standard_input, paths, message));
-  EXPECT_NE(message.find("is a folder"), std::string::npos) << message;
-  EXPECT_EQ(paths.size(), 4u);
+  const struct {
+    std::string source;
+    const char* says;
+  } refusals[] = {
+      {dir / "missing.txt", "missing.txt cannot be read: No such file"},
+      {dir.Path(), "is a folder"},
+      // A list of find -print0 read as lines would run its paths together.
+      {dir / "print0.txt", "holds NUL bytes: a list written by find -print0 is read with --null"},
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_FALSE(cli::ReadFileList(refusal.source, standard_input, ListSeparator::Line, paths, message));
+    EXPECT_NE(message.find(refusal.says), std::string::npos) << message;
+  }
+  EXPECT_EQ(paths.size(), 6u);
 }
 
 // A run log's text as a stopped shard and its resumed run write it.

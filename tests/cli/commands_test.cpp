@@ -21,10 +21,9 @@ struct Result {
   std::string output;
 };
 
-// Runs the program with `arguments` (already quoted), standard error
-// joined to standard output.
-Result RunProgram(const std::string& arguments) {
-  std::string command = std::string(PELLITRANE_BIN_DIR) + "/pellitrane " + arguments + " 2>&1";
+// Runs a shell command, standard error joined to standard output.
+Result RunShell(const std::string& shell_command) {
+  const std::string command = shell_command + " 2>&1";
   Result result{-1, ""};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
@@ -34,6 +33,12 @@ Result RunProgram(const std::string& arguments) {
   int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs the program with `arguments` (already quoted), standard error
+// joined to standard output.
+Result RunProgram(const std::string& arguments) {
+  return RunShell(std::string(PELLITRANE_BIN_DIR) + "/pellitrane " + arguments);
 }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
@@ -144,6 +149,7 @@ TEST_F(CommandsTest, FolderOptionConvertsOnlyTheNamedFolders) {
 TEST_F(CommandsTest, OptionRefusalsWriteNothing) {
   const std::string other = testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);
   testing_support::WriteFileBytes(dir / "empty.txt", "\n  \n");
+  testing_support::WriteFileBytes(dir / "print0.txt", store + std::string(1, '\0'));
   const struct {
     const char* what;
     std::string arguments;
@@ -153,8 +159,17 @@ TEST_F(CommandsTest, OptionRefusalsWriteNothing) {
       {"two databases", Convert("--folder Inbox " + Quote(store) + " " + Quote(other)),
        "one database"},
       {"share out of range", Convert("--shard 3/3 " + Quote(store)), "count from 0"},
+      {"share beyond the shares", Convert("--shard 3/2 " + Quote(store)), "count from 0"},
       {"share not I/N", Convert("--shard 1of3 " + Quote(store)), "expected I/N"},
+      {"share of letters", Convert("--shard a/b " + Quote(store)), "--shard \"a/b\": expected I/N"},
+      {"no shares", Convert("--shard 1/0 " + Quote(store)), "at least 1"},
+      // An empty value (an unset variable in a job script) is no share at all.
+      {"empty share", Convert("--shard '' " + Quote(store)), "--shard \"\": expected I/N"},
       {"list missing", Convert("--files-from " + Quote(dir / "none.txt")), "cannot be read"},
+      {"list of no name", Convert("--files-from '' " + Quote(store)), "needs the name of a file list"},
+      {"--null without a list", Convert("--null " + Quote(store)), "give --files-from FILE"},
+      {"list of find -print0 read as lines", Convert("--files-from " + Quote(dir / "print0.txt")),
+       "read with --null"},
       {"list without paths", Convert("--files-from " + Quote(dir / "empty.txt")), "holds none"},
       {"no database", Convert(""), "no database to convert"},
       {"folder and shard", Convert("--folder Inbox --shard 0/2 " + Quote(store)), "--shard"},
@@ -200,6 +215,33 @@ TEST_F(CommandsTest, SharesOfAListConvertEachDatabaseOnceAndReportMergesThem) {
   EXPECT_NE(failed.output.find("Not finished (stopped, failed or with errors): " + dir / "text.nsf"),
             std::string::npos)
       << failed.output;
+}
+
+// Two shares given the same databases spelled differently (a list written
+// on Windows with a byte-order mark, and find -print0 of the folder):
+// every database is converted by exactly one of them.
+TEST_F(CommandsTest, SharesOfDifferentlySpelledListsConvertEachDatabaseOnce) {
+  std::vector<std::string> names = {"ann.nsf"};
+  for (const char* name : {"bob.nsf", "cy.nsf", "dee.nsf", "eve.nsf", "fay.nsf", "gus.nsf"}) {
+    testing_support::MakeStore(dir, name, kSmallDatabase);
+    names.push_back(name);
+  }
+  std::string list = "\xEF\xBB\xBF";
+  for (const std::string& name : names) list += name + "\r\n";
+  testing_support::WriteFileBytes(dir / "list.txt", list);
+  const std::string in_dir = "cd " + Quote(dir.Path()) + " && ";
+  const std::string bin = PELLITRANE_BIN_DIR "/pellitrane ";
+  Result first = RunShell(in_dir + bin + Convert("--files-from list.txt --shard 0/2"));
+  ASSERT_EQ(first.status, 0) << first.output;
+  // The second share skips what the first converted: none, when no
+  // database is in both shares.
+  Result second = RunShell(in_dir + "find . -maxdepth 1 -name '*.nsf' -type f -print0 | " + bin +
+                             Convert("--resume -0 --files-from - --shard 1/2"));
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("0 databases skipped"), std::string::npos) << second.output;
+  for (const std::string& name : names)
+    EXPECT_TRUE(fs::exists(dir / ("out/" + name + "/.pellitrane-finished"))) << name;
+  EXPECT_FALSE(fs::exists(dir / "out/ann (2).nsf"));
 }
 
 // A run that failed and its rerun, begun in the same second: the rerun
