@@ -21,9 +21,10 @@ SHARES = 3
 
 
 def share_of(path, count):
-    """The share --shard gives a path: FNV-1a 64 of its bytes, mod count."""
+    """The share --shard gives a path: FNV-1a 64 of its real path's bytes,
+    mod count."""
     h = 14695981039346656037
-    for byte in path.encode():
+    for byte in os.path.realpath(path).encode():
         h = ((h ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
     return h % count
 
