@@ -2,10 +2,6 @@
 // that looks like a formula would run, and in scripts that read CSV.
 #include "app/problems_report.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -48,33 +45,15 @@ TEST(ProblemsReportField, TextsThatWouldRunInASpreadsheetStayText) {
   for (const auto& c : cases) EXPECT_EQ(ProblemsReport::Field(c.text), c.field) << c.text;
 }
 
-struct Output {
-  int status = -1;
-  std::string text;
-};
-
-// Runs a shell command; its standard output, and its exit status.
-Output RunShell(const std::string& command) {
-  Output output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.text.append(buffer, n);
-  const int status = pclose(pipe);
-  output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
-}
-
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 // The rows and formulas of a table as read_spreadsheet.py reads it.
 nlohmann::json ReadTable(const std::string& path) {
-  const Output output =
-      RunShell("/usr/bin/python3 " + Quote(PELLITRANE_SOURCE_DIR "/tests/app/read_spreadsheet.py") +
-          " " + Quote(path));
+  const testing_support::CommandResult output = testing_support::RunCommand(
+      "/usr/bin/python3 " + Quote(PELLITRANE_SOURCE_DIR "/tests/app/read_spreadsheet.py") + " " +
+      Quote(path));
   EXPECT_EQ(output.status, 0) << path;
-  return output.status == 0 ? nlohmann::json::parse(output.text) : nlohmann::json();
+  return output.status == 0 ? nlohmann::json::parse(output.output) : nlohmann::json();
 }
 
 // Rows whose subjects, folders and file names came from documents meant to
@@ -127,14 +106,14 @@ class ProblemsReportSpreadsheet : public ::testing::Test {
   // LibreOffice's own CSV import (comma, quote, UTF-8, from line 1) of
   // `csv`, saved as a flat OpenDocument spreadsheet; its path.
   std::string ConvertWithLibreOffice(const std::string& csv) {
-    const Output output = RunShell(
+    const auto output = testing_support::RunCommand(
         "soffice --headless --norestore -env:UserInstallation=file://" + dir_.Path() +
         "profile --infilter=CSV:44,34,76,1 --convert-to fods --outdir " + Quote(dir_ / "fods") +
         " " + Quote(csv) + " 2>&1");
     const std::string fods =
         dir_ / ("fods/" + fs::path(csv).stem().string() + ".fods");
-    EXPECT_EQ(output.status, 0) << output.text;
-    EXPECT_TRUE(fs::exists(fods)) << output.text;
+    EXPECT_EQ(output.status, 0) << output.output;
+    EXPECT_TRUE(fs::exists(fods)) << output.output;
     return fods;
   }
 
@@ -151,7 +130,7 @@ TEST_F(ProblemsReportSpreadsheet, PythonsCsvModuleReadsEveryCellAsWritten) {
 
 TEST_F(ProblemsReportSpreadsheet, LibreOfficeMakesNoCellAFormula) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
-  if (RunShell("soffice --version >/dev/null 2>&1").status != 0)
+  if (testing_support::RunCommand("soffice --version >/dev/null 2>&1").status != 0)
     GTEST_SKIP() << "LibreOffice's soffice cannot run here (make test installs "
                     "libreoffice-calc-nogui); the spreadsheet check is left out";
   // The same cells without the guard do run: the check would see them.

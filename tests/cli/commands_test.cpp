@@ -1,14 +1,12 @@
 // The pellitrane program run as a user runs it: exit statuses and what the
 // commands print and write.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_command.h"
 #include "tests/support/store_fixture.h"
 
 namespace {
@@ -16,23 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ScratchDir;
 
-struct Result {
-  int status;
-  std::string output;
-};
+using Result = testing_support::CommandResult;
 
 // Runs a shell command, standard error joined to standard output.
 Result RunShell(const std::string& shell_command) {
-  const std::string command = shell_command + " 2>&1";
-  Result result{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return testing_support::RunCommand(shell_command + " 2>&1");
 }
 
 // Runs the program with `arguments` (already quoted), standard error
