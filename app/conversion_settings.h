@@ -20,6 +20,29 @@ namespace app {
 // the bytes of the original program, for anyone who needs identical files.
 enum class OutputLayout { Standard, Classic };
 
+// Where the mail and tasks of each folder go: files in the folder's
+// directory (MBOX or EML), one Maildir++ tree per database (the folder's
+// mails as files in cur/, flags in their names), or a mailbox of an IMAP
+// server. Calendar entries, contacts and groups stay files either way.
+enum class MailDestinationKind { Files, Maildir, Imap };
+
+// An IMAP account as imap://USER@HOST[:PORT]/[PREFIX] names it.
+struct MailServerAccount {
+  // imaps:// (TLS from the first byte); imap:// asks for STARTTLS, which
+  // the server must offer.
+  bool ImplicitTls = false;
+  std::string User;
+  std::string Host;
+  int Port = 0;  // 0: 993 with ImplicitTls, else 143
+  // The mailbox the Notes folders go under ("" for the top level), levels
+  // joined by "/".
+  std::string Prefix;
+  // Never written to a log, a report or the output options' key.
+  std::string Password;
+  // A PEM file of the CA to trust instead of the system's store.
+  std::string CaFile;
+};
+
 struct ConversionSettings {
   // Only documents created in one of these ranges are written; none means
   // every document.
@@ -47,6 +70,11 @@ struct ConversionSettings {
 
   // The layout of MBOX, EML, iCalendar and vCard files.
   app::OutputLayout OutputLayout = app::OutputLayout::Standard;
+
+  // Where mail and tasks go instead of the folder's directory (see
+  // MailDestinationKind), and the account of an IMAP server.
+  MailDestinationKind MailDestination = MailDestinationKind::Files;
+  MailServerAccount MailServer;
 
   // The ANSI code page of calendar and contact values, NDL files and the
   // MBOX separator date.

@@ -64,6 +64,8 @@ ConversionSettings CLotusNotesApp::Snapshot() {
   settings.SaveInternetHeader = SaveInternetHeader;
   settings.MboxMode = MboxMode;
   settings.OutputLayout = OutputLayout;
+  settings.MailDestination = MailDestination;
+  settings.MailServer = MailServer;
   settings.AnsiCodePage = AnsiCodePage;
   settings.SkipFinishedDatabases = SkipFinishedDatabases;
   return settings;

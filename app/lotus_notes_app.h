@@ -93,6 +93,9 @@ class CLotusNotesApp {
   // The layout of MBOX, EML, iCalendar and vCard files (the "Classic file
   // layout" check box of the advanced settings sets Classic).
   app::OutputLayout OutputLayout = app::OutputLayout::Standard;
+  // Where mail and tasks go, and the IMAP account when a server takes them.
+  MailDestinationKind MailDestination = MailDestinationKind::Files;
+  MailServerAccount MailServer;
   // Skip databases an earlier run finished with the same options.
   bool SkipFinishedDatabases = false;
 

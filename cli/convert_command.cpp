@@ -257,6 +257,10 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "or $PELLITRANE_CODEPAGE)")
       ->type_name("NAME");
   cmd->add_flag("--eml", options->eml, "Write one .eml file per mail and task instead of MBOX");
+  cmd->add_flag("--maildir", options->maildir,
+                "Write mail and tasks as a Maildir++ tree in each database's folder (the Inbox "
+                "at its top, other folders as .Name, read mails flagged S), as Dovecot, mutt "
+                "and notmuch read it");
   cmd->add_option("--layout", options->layout,
                   "File layout: standard (default; files every mail, calendar and contact "
                   "program reads) or classic (the original program's bytes)");

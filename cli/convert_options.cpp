@@ -208,6 +208,9 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
   }
   settings.SkipFinishedDatabases = options.resume;
   settings.MboxMode = options.eml ? 0 : 1;
+  if (options.eml && options.maildir) return "--eml and --maildir cannot be given together.";
+  settings.MailDestination =
+      options.maildir ? app::MailDestinationKind::Maildir : app::MailDestinationKind::Files;
   if (options.layout.empty() || options.layout == "standard")
     settings.OutputLayout = app::OutputLayout::Standard;
   else if (options.layout == "classic")

@@ -33,6 +33,7 @@ struct ConvertOptions {
   std::string log_dir;
   std::string codepage;
   bool eml = false;
+  bool maildir = false;                  // mail and tasks into a Maildir++ tree
   std::string layout;                    // "standard" (default) or "classic"
   bool quiet = false;
   unsigned jobs = 0;                     // databases converted at once; 0 = one per core

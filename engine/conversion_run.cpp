@@ -242,6 +242,7 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
     exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueStop::Whole);
     for (const FolderEntry& entry : exporter.Catalogue) outcome.Folders.push_back(entry.Name);
     // A stop inside a folder ends the whole run, not just this database.
+    exporter.OutputFolder = database_folder;
     outcome.Stopped = ExportAllFolders(exporter, database_folder, outcome.FoldersLeft) == 0;
     exporter.Catalogue.clear();
     // Only a database converted to its end without an error is finished: a

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/finished_marker.h"
+#include "mail/maildir.h"
 #include "sys/folder_lock.h"
 #include "sys/whole_file.h"
 
@@ -79,6 +80,7 @@ void ClearDirectory(int fd, const std::string& path, int depth, ClearedOutput& r
 bool IsWrittenOutputName(const std::string& name) {
   static const char* const kEndings[] = {".mbx", ".eml", ".ics", ".vcf", ".txt", ".ndl"};
   if (name == kFinishedMarkerName || EndsWith(name, sys::kPartialSuffix)) return true;
+  if (mail::IsMaildirOutputName(name)) return true;
   for (const char* ending : kEndings)
     if (EndsWith(name, ending)) return true;
   return false;

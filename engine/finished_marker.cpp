@@ -73,6 +73,12 @@ std::string OutputOptionsKey(const app::ConversionSettings& s) {
                 std::to_string(s.MboxMode) + "," +
                 std::to_string(static_cast<int>(s.OutputLayout)));
   Put(text, s.AnsiCodePage.Name());
+  // Mails somewhere else than the folders' files are other output (the
+  // server and mailbox, never the password).
+  if (s.MailDestination == app::MailDestinationKind::Maildir) Put(text, std::string("maildir"));
+  if (s.MailDestination == app::MailDestinationKind::Imap)
+    Put(text, "imap " + s.MailServer.User + "@" + s.MailServer.Host + ":" +
+                  std::to_string(s.MailServer.Port) + "/" + s.MailServer.Prefix);
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(text)));
   return hex;

@@ -60,6 +60,9 @@ class NsfExporter {
   LNDatabase Database;
   // The settings of the current job, taken when it starts.
   app::ConversionSettings Settings;
+  // The output folder of the database being converted, ending in "/": the
+  // root of its Maildir tree when mails go to a Maildir.
+  std::string OutputFolder;
   sys::MessageTarget* ProgressTarget = nullptr;
   std::vector<FolderEntry> Catalogue;
   std::vector<PreviewItem> PreviewItems;

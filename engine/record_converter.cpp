@@ -1,6 +1,8 @@
 #include "engine/record_converter.h"
 
 #include "engine/nsf_exporter.h"
+#include "engine/mail_destinations.h"
+#include "mail/mail_destination.h"
 #include "mail/mail_reader.h"
 #include "mail/mail_record.h"
 #include "mail/mbox_file.h"
@@ -27,12 +29,25 @@ class RecordConverter : public DocumentConverter {
   void BeginFolder(const std::string& folder_path, bool mbox_mode) override {
     mbox_mode_ = mbox_mode;
     mbox_.Close();
+    folder_path_ = folder_path;
+    if (!destination_) destination_ = MakeMailDestination(exporter_.Settings, exporter_.Log());
+    if (destination_) {
+      destination_->BeginFolder(FolderPlaceOf(exporter_.OutputFolder, folder_path));
+      return;
+    }
     // A file that cannot be created is reported by the writer, one line
     // per document that could not be written.
     if (mbox_mode) mbox_.Open(folder_path + "MboxFile.mbx");
   }
 
-  bool EndFolder() override { return !mbox_.IsOpen() || mbox_.Close(); }
+  bool EndFolder() override {
+    if (destination_) {
+      const bool complete = destination_->EndFolder();
+      RemoveUnusedDirectory(exporter_.OutputFolder, folder_path_);
+      return complete;
+    }
+    return !mbox_.IsOpen() || mbox_.Close();
+  }
 
   bool Convert(DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
                const OutputNamer& name_output) override {
@@ -43,18 +58,18 @@ class RecordConverter : public DocumentConverter {
       case DocumentKind::Mail: {
         mail::MailRecord record = mail::ReadMail(database, note_id, settings);
         record.IsRead = is_read;
-        return WriteMessage(record, mail::kMailNotWrittenLine, name_output, settings, log);
+        return WriteMessage(record, note_id, mail::kMailNotWrittenLine, name_output, settings, log);
       }
       case DocumentKind::Task: {
         mail::TaskRecord record = mail::ReadTask(database, note_id, settings);
         record.IsRead = is_read;
-        return WriteMessage(record, mail::kTaskNotWrittenLine, name_output, settings, log);
+        return WriteMessage(record, note_id, mail::kTaskNotWrittenLine, name_output, settings, log);
       }
       case DocumentKind::OtherForm: {
         // Written like a mail; its form's own fields go in the item dump.
         mail::MailRecord record = mail::ReadDocumentAsMail(database, note_id, settings);
         record.IsRead = is_read;
-        return WriteMessage(record, mail::kMailNotWrittenLine, name_output, settings, log);
+        return WriteMessage(record, note_id, mail::kMailNotWrittenLine, name_output, settings, log);
       }
       case DocumentKind::Calendar: {
         pim::CalendarRecord record = pim::ReadCalendarEntry(database, note_id, settings);
@@ -94,8 +109,9 @@ class RecordConverter : public DocumentConverter {
     log.CountError();
   }
 
-  // A mail or task: into the folder's MBOX file, or an EML file of its own.
-  bool WriteMessage(const mail::MessageContent& record, std::string_view error_line,
+  // A mail or task: into the folder's MBOX file, an EML file of its own,
+  // or the mail destination.
+  bool WriteMessage(const mail::MessageContent& record, NOTEID note_id, std::string_view error_line,
                     const OutputNamer& name_output, const app::ConversionSettings& settings,
                     app::LogWriter& log) {
     ReportReadError(record.ReadError, log);
@@ -109,7 +125,9 @@ class RecordConverter : public DocumentConverter {
     if (!record.ReadError.empty() && mail::NothingRead(record)) return false;
     const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
     const mail::MessageSink sink =
-        mbox_mode_ ? mail::MboxSink(&mbox_, record, settings) : mail::EmlFileSink(choice.Path, &eml_behind_);
+        destination_ ? destination_->SinkFor(record, note_id)
+        : mbox_mode_ ? mail::MboxSink(&mbox_, record, settings)
+                     : mail::EmlFileSink(choice.Path, &eml_behind_);
     return mail::WriteMessage(record, settings, log, error_line, sink);
   }
 
@@ -118,6 +136,9 @@ class RecordConverter : public DocumentConverter {
   mail::MboxFile mbox_;
   // Keeps large EML files from filling the page cache.
   sys::WriteBehindFiles eml_behind_;
+  // Where mails go instead of the folder's files; null for files.
+  std::unique_ptr<mail::MailDestination> destination_;
+  std::string folder_path_;
 };
 
 }  // namespace

@@ -122,6 +122,7 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
   if (!folders.empty() && !folders.front().Levels.empty()) {
     const std::string database_folder = base + SafeDirectoryName(folders.front().Levels.front()) + "/";
     MakeDirectory(database_folder);
+    exporter.OutputFolder = database_folder;
     folder_lock = std::make_unique<sys::FolderLock>(database_folder);
     if (!folder_lock->Acquired()) {
       log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock->Holder()));

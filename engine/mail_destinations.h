@@ -1,0 +1,28 @@
+// The mail destinations a conversion may write to besides files, chosen by
+// the settings, and the folder places the folder export gives them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/conversion_settings.h"
+#include "app/log_writer.h"
+#include "mail/mail_destination.h"
+
+namespace engine {
+
+// The destination the settings name: a Maildir tree or an IMAP server;
+// null when mails go into files of the folders' directories.
+std::unique_ptr<mail::MailDestination> MakeMailDestination(const app::ConversionSettings& settings,
+                                                           app::LogWriter& log);
+
+// The place of the folder whose directory is `folder_path` (ending in "/")
+// in the database's output folder `output_folder`. A directory outside it
+// is taken as one level below its parent.
+mail::FolderPlace FolderPlaceOf(const std::string& output_folder, const std::string& folder_path);
+
+// Removes the folder's directory, and its parents below `output_folder`,
+// when nothing was written into them (their mails went elsewhere).
+void RemoveUnusedDirectory(const std::string& output_folder, const std::string& folder_path);
+
+}  // namespace engine
