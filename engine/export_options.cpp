@@ -1,6 +1,9 @@
 #include "engine/export_options.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace engine {
 
@@ -55,6 +58,13 @@ std::string ValidateDestination(const std::string& text, std::string& destinatio
   struct stat st;
   if (text.empty() || ::stat(text.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return kInvalidDestinationMessage;
+  // A file is made and removed again: the folder's mode alone does not
+  // tell a read-only mount, a full disk or a superuser's rights.
+  std::string probe = text + (text.back() == '/' ? "" : "/") + ".pellitrane-probe-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return kUnwritableDestinationPrefix + text;
+  ::close(fd);
+  ::unlink(probe.c_str());
   destination = text;
   if (destination.back() != '/') destination += '/';
   return "";

@@ -18,7 +18,10 @@ inline constexpr const char* kPredefinedPeriods[] = {
 inline constexpr int kPredefinedPeriodCount = 10;
 
 inline constexpr const char* kInvalidDestinationMessage =
-    "Please select valid folder path to save the pst file(s).";
+    "Please select valid folder path to save the converted files.";
+// Followed by the folder's path.
+inline constexpr const char* kUnwritableDestinationPrefix =
+    "No file can be written in the destination folder: ";
 inline constexpr const char* kNoDateRangeMessage =
     "Please add at least one date range for saving.";
 inline constexpr const char* kEndBeforeStartMessage =
@@ -30,8 +33,8 @@ std::optional<app::DateRange> PredefinedPeriodRange(int index, const std::tm& no
 
 // Checks the destination text. On success returns "" and sets
 // `destination` to the folder with a trailing "/"; otherwise returns the
-// message to show. A path that does not exist, or that is not a folder,
-// is refused.
+// message to show. A path that does not exist, that is not a folder, or
+// in which no file can be created (read-only, full, not ours) is refused.
 std::string ValidateDestination(const std::string& text, std::string& destination);
 
 }  // namespace engine

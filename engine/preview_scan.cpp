@@ -18,10 +18,20 @@ void PreviewScan(NsfExporter& exporter, const std::string& nsf_path,
     else
       log.Write(text);
   };
+  // Why the database could not be opened, shown in place of the closing
+  // message as the export of all files shows it; "" once it is open.
+  std::string failure;
+  auto fail = [&](LNSTATUS status) {
+    const std::string reason = LNGetErrorMessageText(status);
+    log.WriteLine(reason);
+    failure = nsf_path + " cannot be previewed: " + reason;
+  };
+  bool opened = false;
   try {
     say("Scanning File .\r\n", true);
     say("Opening  Database", true);
-    const int opened = exporter.OpenDatabase(nsf_path, server_name);
+    LNSTATUS status = LNNOERROR;
+    opened = exporter.OpenDatabase(nsf_path, server_name, &status) != 0;
     if (opened) {
       say("Processing Folders.... \r\n", false);
       exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueStop::Stoppable);
@@ -70,15 +80,20 @@ void PreviewScan(NsfExporter& exporter, const std::string& nsf_path,
       tree.Expand(root);
     } else {
       say("ERROR: Database cannot be Opened\r\n", true);
+      fail(status);
       log.CountError();
     }
     say("Processing Finished....", true);
-  } catch (const LNError&) {
+  } catch (const LNError& error) {
     // A Notes error ends the scan; the tree keeps what was added.
+    if (!opened) fail(error.GetStatus());
   }
   app.TaskRunning = 0;
   const std::string done = "Scanning process done..";
-  prompter.ShowMessage(done, app::kProductTitle, sys::PromptIcon::Information);
+  if (failure.empty())
+    prompter.ShowMessage(done, app::kProductTitle, sys::PromptIcon::Information);
+  else
+    prompter.ShowMessage(failure, app::kProductTitle, sys::PromptIcon::Error);
   say(done, true);
   app.ConversionActive = 0;
 }

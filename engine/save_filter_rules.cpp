@@ -48,8 +48,14 @@ void SaveFilterRules::Open(const std::tm& now) {
 }
 
 void SaveFilterRules::Browse() {
-  if (std::optional<std::string> folder = chooser_.ChooseFolder("Select Folder"))
-    Destination = *folder;
+  std::optional<std::string> folder = chooser_.ChooseFolder("Select Folder");
+  if (!folder) return;
+  // A folder that cannot take the output is refused when it is chosen,
+  // not after a run that writes nothing.
+  std::string checked;
+  const std::string message = engine::ValidateDestination(*folder, checked);
+  if (!message.empty()) return ShowMessage(message);
+  Destination = *folder;
 }
 
 void SaveFilterRules::ChooseManual(bool manual) { manual_ = manual; }

@@ -1,6 +1,5 @@
 #include "ui/about_dialog.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -27,7 +26,10 @@ CQuellmarAboutDlg::CQuellmarAboutDlg(QWidget* parent) : QDialog(parent) {
   auto* version = new QLabel(QStringLiteral("Version " PELLITRANE_VERSION), this);
   version->setAlignment(Qt::AlignCenter);
   layout->addWidget(version);
-  auto* ok = PictureButton(this, "OK", "OK", "ok", "AboutOk", 1);
+  auto* ok = PictureButton(this, "&OK", "Close the about box", "ok", "AboutOk", 1);
+  // Enter answers OK; Escape closes the box as in any dialog.
+  ok->setDefault(true);
+  ok->setAutoDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* row = new QHBoxLayout;
   row->addStretch();
@@ -35,14 +37,6 @@ CQuellmarAboutDlg::CQuellmarAboutDlg(QWidget* parent) : QDialog(parent) {
   row->addStretch();
   layout->addLayout(row);
   resize(DialogUnits(this, 220, 110));
-}
-
-void CQuellmarAboutDlg::keyPressEvent(QKeyEvent* event) {
-  // Enter and Escape do nothing here; only OK closes the box.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-      event->key() == Qt::Key_Escape)
-    return event->accept();
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace ui

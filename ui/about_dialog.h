@@ -1,5 +1,5 @@
-// The about box: the product title under the banner and OK; Enter and
-// Escape do nothing in it, only OK closes it.
+// The about box: the product title and version under the banner, and OK;
+// Enter or Escape close it too.
 #pragma once
 
 #include <QDialog>
@@ -9,10 +9,6 @@ namespace ui {
 class CQuellmarAboutDlg : public QDialog {
  public:
   explicit CQuellmarAboutDlg(QWidget* parent = nullptr);
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void reject() override {}
 };
 
 }  // namespace ui

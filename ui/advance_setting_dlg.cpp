@@ -88,8 +88,8 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   layout->addLayout(mapping);
 
   auto* bottom = new QHBoxLayout;
-  auto* ok = PictureButton(this, "OK", "OK", "ok", "Ok", 1);
-  auto* cancel = PictureButton(this, "Cancel", "Cancel", "cancel", "Cancel", 2);
+  auto* ok = PictureButton(this, "&OK", "Keep these settings", "ok", "Ok", 1);
+  auto* cancel = PictureButton(this, "&Cancel", "Close without keeping the changes", "cancel", "Cancel", 2);
   ok->setDefault(true);
   ok->setAutoDefault(true);
   bottom->addStretch();

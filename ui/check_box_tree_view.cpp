@@ -1,5 +1,6 @@
 #include "ui/check_box_tree_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionViewItem>
 #include <QTimer>
@@ -190,6 +191,32 @@ void CheckBoxTreeView::mousePressEvent(QMouseEvent* event) {
     model_.SelectItem(node);
   else
     QTreeWidget::mousePressEvent(event);  // the branch sign opens and closes
+}
+
+void CheckBoxTreeView::keyPressEvent(QKeyEvent* event) {
+  ShowChanges();
+  auto current = [this]() -> Node {
+    auto it = nodes_.find(currentItem());
+    return it == nodes_.end() ? 0 : it->second;
+  };
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    if (const Node node = current()) model_.ClickCheckBox(node);
+    return event->accept();
+  }
+  const Node before = current();
+  QTreeWidget::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      if (const Node after = current(); after && after != before) model_.ClickLabel(after);
+      break;
+    default:
+      break;
+  }
 }
 
 void CheckBoxTreeView::mouseDoubleClickEvent(QMouseEvent* event) {

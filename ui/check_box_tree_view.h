@@ -1,7 +1,10 @@
 // The view of the check-box folder tree: it follows the CXHtmlTree model
 // through its callbacks and turns mouse presses into the model's clicks:
 // a press on the box toggles it, a press on the label tells the window
-// (WM_TREE_LABEL_CLICKED), a press elsewhere on the row selects it.
+// (WM_TREE_LABEL_CLICKED), a press elsewhere on the row selects it. From
+// the keyboard, Space ticks the current folder as a press on its box does,
+// and a move with the arrow keys (or Home, End, Page Up and Down) lists
+// the folder reached as a press on its label does.
 // The model's changes are gathered and shown together once the window
 // thread is idle again, so a scan that adds thousands of folders builds
 // their rows in a few bulk insertions rather than one row at a time.
@@ -34,6 +37,7 @@ class CheckBoxTreeView : public QTreeWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The style's view of a row: its rectangle, check box, icon and text.

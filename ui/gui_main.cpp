@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   sys::ReadLocalTimeZoneOnce();
   QApplication application(argc, argv);
   application.setApplicationName("pellitrane-gui");
+  // Where the windows remember their sizes, the destination and the options.
+  application.setOrganizationName("Pellitrane");
   application.setApplicationDisplayName(QString::fromUtf8(app::kProductTitle));
   application.setDesktopFileName("pellitrane-gui");
   // The windows end the program through their own commands, never because
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
   services.Jobs = &jobs;
   services.Help = ui::DefaultHelpAddresses(program_folder);
   services.SampleCsv = ui::SampleCsvPath(program_folder);
+  services.CloseQuestion = [&prompter] { prompter.CloseOpenQuestion(); };
 
   ui::UserInput window(app::TheApp(), services);
   prompter.SetOwner(&window);

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 
 #include "ui/pictures.h"
@@ -23,17 +25,30 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   tree_->setObjectName("FolderTree");
   tree_->setProperty("controlId", 1002);
   item_rows_ = new PreviewItemsModel(rules_->Rows(), this);
+  // A click on a column's title sorts by it; until then the folder's
+  // order, newest first.
+  auto* sorted = new QSortFilterProxyModel(this);
+  sorted->setSourceModel(item_rows_);
+  sorted->setSortRole(PreviewItemsModel::kSortRole);
+  sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
   items_ = new QTreeView(splitter);
-  items_->setModel(item_rows_);
+  items_->setModel(sorted);
   items_->setObjectName("Items");
   items_->setProperty("controlId", 1003);
   items_->setRootIsDecorated(false);
   items_->setUniformRowHeights(true);
-  const int widths[] = {24, 100, 100, 200, 100};
+  items_->setTextElideMode(Qt::ElideMiddle);
+  items_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  items_->setSortingEnabled(true);
+  items_->header()->setSortIndicatorShown(true);
+  const int widths[] = {28, 140, 140, 240, 130};
   for (int column = 0; column < PreviewItemsModel::kColumns; ++column)
     items_->setColumnWidth(column, widths[column]);
+  items_->header()->setStretchLastSection(false);
+  items_->header()->setSectionResizeMode(3, QHeaderView::Stretch);
   items_->setAllColumnsShowFocus(true);
   splitter->setStretchFactor(1, 2);
+  splitter->setChildrenCollapsible(false);
   Body()->addWidget(splitter, 1);
 
   status_ = new QLineEdit(this);
@@ -48,16 +63,24 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   Body()->addWidget(bar_);
 
   auto* bottom = new QHBoxLayout;
-  stop_ = PictureButton(this, "Stop", "Stop the process", "stop", "Stop", 1012);
+  stop_ = PictureButton(this, "S&top", "Stop the running process", "stop", "Stop", 1012);
   auto* help = HelpButton(this, services_);
-  auto* back = PictureButton(this, "Back", "Back", "back", "Back", 1018);
+  auto* back = PictureButton(this, "&Back", "Back to the list of files", "back", "Back", 1018);
   auto* export_button =
-      PictureButton(this, "Export", "Preview of selected file", "export", "Export", 1006);
-  auto* close = PictureButton(this, "Close", "Close the application.", "close", "Close", 1021);
+      PictureButton(this, "&Export", "Export the checked folders (Ctrl+E)", "export", "Export", 1006);
+  auto* close = PictureButton(this, "&Close", "Close the application", "close", "Close", 1021);
   bottom->addWidget(stop_);
   bottom->addStretch();
   for (QPushButton* button : {help, back, export_button, close}) bottom->addWidget(button);
   Body()->addLayout(bottom);
+
+  auto shortcut = [this](QKeySequence keys, std::function<void()> command) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, std::move(command));
+  };
+  shortcut(Qt::CTRL | Qt::Key_E, [this] { rules_->Export(); });
+  shortcut(QKeySequence::HelpContents,
+           [this] { services_.Desk->OpenAddress(services_.Help.Manual); });
+  tree_->setFocus();
 
   connect(stop_, &QPushButton::clicked, this, [this] { rules_->Stop(); });
   connect(back, &QPushButton::clicked, this, [this] { rules_->Back(); });
@@ -82,7 +105,17 @@ void CLotusNotesDlg::ProgressChanged() {
   bar_->setValue(rules_->BarPos());
 }
 
-void CLotusNotesDlg::RowsChanged() { item_rows_->RowsReplaced(); }
+void CLotusNotesDlg::RowsChanged() {
+  item_rows_->RowsReplaced();
+  // The date and the attachment picture are never cut; names and subjects
+  // are sized to their content within a share of the width.
+  QHeaderView* header = items_->header();
+  for (int column = 0; column < PreviewItemsModel::kColumns; ++column)
+    if (column != 3) items_->resizeColumnToContents(column);
+  const int share = qMax(120, items_->viewport()->width() / 4);
+  for (int column : {1, 2})
+    if (header->sectionSize(column) > share) header->resizeSection(column, share);
+}
 
 bool CLotusNotesDlg::AskExportOptions() {
   savefilterDlg dialog(app_, services_, this);

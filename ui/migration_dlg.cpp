@@ -12,8 +12,14 @@ MigrationDlg::MigrationDlg(app::CLotusNotesApp& app, engine::RunLog& log,
       services_(services),
       rules_(app, log, *services.Prompter, *services.Desk),
       batch_(*services.Thread, [this] { BatchRan(); }),
-      worker_prompter_(*services.Prompter, batch_) {
+      run_prompter_(*services.Prompter),
+      worker_prompter_(run_prompter_, batch_) {
   setObjectName("ProgressWindow");
+  rules_.CloseQuestion = services.CloseQuestion;
+  rules_.StateChanged = [this] {
+    if (event_rows_->ShowNewRows()) events_->scrollToBottom();
+    Refresh();
+  };
   event_rows_ = new EventListModel(rules_.Events(), this);
   events_ = new QListView(this);
   events_->setModel(event_rows_);
@@ -33,9 +39,9 @@ MigrationDlg::MigrationDlg(app::CLotusNotesApp& app, engine::RunLog& log,
     Body()->addWidget(bar);
   }
   auto* bottom = new QHBoxLayout;
-  stop_ = PictureButton(this, "Stop", "Stop the running process.", "stop", "Stop", 1000);
+  stop_ = PictureButton(this, "S&top", "Stop the running process", "stop", "Stop", 1000);
   auto* help = HelpButton(this, services_);
-  exit_ = PictureButton(this, "Exit", "Close the application", "exit", "Exit", 1009);
+  exit_ = PictureButton(this, "E&xit", "Close the application", "exit", "Exit", 1009);
   bottom->addWidget(stop_);
   bottom->addStretch();
   bottom->addWidget(help);
@@ -61,10 +67,12 @@ void MigrationDlg::BatchRan() {
   if (std::exchange(bars_changed_, false)) Refresh();
 }
 
-void MigrationDlg::RunEnded() {
-  batch_.Call([this] {
+void MigrationDlg::RunEnded(const engine::JobResult& result) {
+  batch_.Call([this, &result] {
     if (event_rows_->ShowNewRows()) events_->scrollToBottom();
-    rules_.RunEnded();
+    rules_.RunEnded(result);
+    // The outcome's own row.
+    if (event_rows_->ShowNewRows()) events_->scrollToBottom();
     Refresh();
   });
 }

@@ -38,8 +38,8 @@ class MigrationDlg : public PopupWindow, public sys::MessageTarget, public sys::
   // Any thread.
   void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
   void AddEvent(const std::string& text) override;
-  // Any thread: the run has ended.
-  void RunEnded();
+  // Any thread: the run has ended, as `result` tells.
+  void RunEnded(const engine::JobResult& result);
 
  protected:
   void OnEscape() override { rules_.Escape(RequestStop); }
@@ -51,6 +51,7 @@ class MigrationDlg : public PopupWindow, public sys::MessageTarget, public sys::
   const WindowServices& services_;
   MigrationRules rules_;
   WindowCallBatch batch_;
+  RunPrompter run_prompter_;
   MarshalledPrompter worker_prompter_;
   bool bars_changed_ = false;
   EventListModel* event_rows_;

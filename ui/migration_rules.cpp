@@ -33,18 +33,76 @@ bool MigrationRules::HandleMessage(unsigned message, std::uintptr_t wParam,
   }
 }
 
+RunOutcome DescribeRunEnd(const engine::JobResult& result, bool has_problems_report) {
+  RunOutcome outcome;
+  if (result.Stopped) {
+    outcome.Event = result.Run.StopSummary.empty() ? std::string(kSelectedExportStopped)
+                                                   : result.Run.StopSummary + ".";
+    outcome.Icon = sys::PromptIcon::Warning;
+  } else if (result.Errors > 0) {
+    outcome.Event = kRunEndedWithErrors;
+    outcome.Icon = sys::PromptIcon::Error;
+  }
+  outcome.Text = outcome.Event.empty() ? std::string(kRunClosingMessage) : outcome.Event;
+  if (result.Errors > 0 || result.Warnings > 0)
+    outcome.Text += "\nErrors: " + std::to_string(result.Errors) +
+                    ", warnings: " + std::to_string(result.Warnings) + ".";
+  if (result.Errors > 0 && has_problems_report) {
+    outcome.Text += "\n\n" + std::string(kOpenProblemsReportQuestion);
+    outcome.OfferProblemsReport = true;
+  }
+  return outcome;
+}
+
+void RunPrompter::ShowMessage(const std::string& text, const std::string& caption,
+                              sys::PromptIcon icon) {
+  if (text != kRunClosingMessage) prompter_.ShowMessage(text, caption, icon);
+}
+
 void MigrationRules::Stop(const std::function<void()>& request_stop) {
-  if (!app_.TaskRunning) return;
-  if (!prompter_.AskYesNo(kStopQuestion, app::kProductTitle)) return;
+  AskToStop(request_stop, false);
+}
+
+void MigrationRules::AskToStop(const std::function<void()>& request_stop, bool end_program) {
+  if (!running_ || asking_) return;
+  // Stopped already and finishing its document: Escape only adds the end.
+  if (!app_.TaskRunning) {
+    if (end_program) quit_when_ended_ = true;
+    return;
+  }
+  asking_ = true;
+  const bool yes = prompter_.AskYesNo(kStopQuestion, app::kProductTitle);
+  asking_ = false;
+  if (!running_) return TellOutcome(std::string(kRunEndedFirstMessage) + "\n\n");
+  if (!yes) return;
   app_.TaskRunning = 0;
   app_.ConversionActive = 0;
+  if (end_program) quit_when_ended_ = true;
   if (request_stop) request_stop();
 }
 
-void MigrationRules::RunEnded() {
+void MigrationRules::RunEnded(const engine::JobResult& result) {
   running_ = false;
   app_.TaskRunning = 0;
-  if (quit_when_ended_) desktop_.Quit(0);
+  result_ = result;
+  if (quit_when_ended_) return desktop_.Quit(0);
+  if (StateChanged) StateChanged();
+  // The question goes first; its caller tells the outcome once it returns.
+  if (asking_) {
+    if (CloseQuestion) CloseQuestion();
+    return;
+  }
+  TellOutcome("");
+}
+
+void MigrationRules::TellOutcome(const std::string& before) {
+  const std::string report = app_.Problems.Path();
+  const RunOutcome outcome = DescribeRunEnd(result_, !report.empty());
+  if (!outcome.Event.empty()) events_.push_back(outcome.Event);
+  const std::string text = before + outcome.Text;
+  if (!outcome.OfferProblemsReport)
+    return prompter_.ShowMessage(text, app::kProductTitle, outcome.Icon);
+  if (prompter_.AskYesNo(text, app::kProductTitle)) desktop_.OpenAddress("file://" + report);
 }
 
 void MigrationRules::Exit(const std::function<void()>& end_session) {
@@ -56,10 +114,7 @@ void MigrationRules::Exit(const std::function<void()>& end_session) {
 
 void MigrationRules::Escape(const std::function<void()>& request_stop) {
   if (!running_) return desktop_.Quit(0);
-  app_.TaskRunning = 0;
-  app_.ConversionActive = 0;
-  quit_when_ended_ = true;
-  if (request_stop) request_stop();
+  AskToStop(request_stop, true);
 }
 
 }  // namespace ui

@@ -1,11 +1,13 @@
 #include "ui/popup_window.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include "app/lotus_notes_app.h"
 #include "ui/pictures.h"
+#include "ui/window_memory.h"
 
 namespace ui {
 
@@ -25,7 +27,7 @@ QPushButton* PictureButton(QWidget* parent, const char* text, const char* toolti
 }
 
 QPushButton* HelpButton(QWidget* parent, const WindowServices& services) {
-  auto* help = PictureButton(parent, "Help", "Help.", "help", "Help", 1030);
+  auto* help = PictureButton(parent, "&Help", "Help (F1)", "help", "Help", 1030);
   auto* menu = new QMenu(help);
   Desktop* desk = services.Desk;
   const HelpAddresses addresses = services.Help;
@@ -37,7 +39,9 @@ QPushButton* HelpButton(QWidget* parent, const WindowServices& services) {
 }
 
 PopupWindow::PopupWindow(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
   setWindowTitle(QString::fromUtf8(app::kProductTitle));
   setWindowIcon(Picture("pellitrane"));
   auto* outer = new QVBoxLayout(this);
@@ -56,19 +60,16 @@ void PopupWindow::closeEvent(QCloseEvent* event) {
   OnEscape();
 }
 
-void PopupWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
-  dragging_ = true;
-  drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+void PopupWindow::showEvent(QShowEvent* event) {
+  // The object name, which names what is remembered, is set by the
+  // window's own constructor, after this one.
+  if (!std::exchange(geometry_restored_, true)) RestoreGeometry(*this);
+  QDialog::showEvent(event);
 }
 
-void PopupWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_) move(event->globalPosition().toPoint() - drag_offset_);
-}
-
-void PopupWindow::mouseReleaseEvent(QMouseEvent* event) {
-  dragging_ = false;
-  QDialog::mouseReleaseEvent(event);
+void PopupWindow::hideEvent(QHideEvent* event) {
+  SaveGeometry(*this);
+  QDialog::hideEvent(event);
 }
 
 }  // namespace ui

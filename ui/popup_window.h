@@ -1,10 +1,11 @@
-// The pop-up windows (main, preview, progress): no title bar, the banner
-// across the top, the product title as caption, dragged by pressing
-// anywhere that is not a control, sized in dialog units of the font.
+// The program's own windows (main, preview, progress): decorated top-level
+// windows of the desktop (moved by their title bar, resized, minimised and
+// maximised), the banner across the top, the product title as caption,
+// sized in dialog units of the font until the user gives them a size,
+// which they keep between starts.
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,14 +26,12 @@ class PopupWindow : public QDialog {
 
   void reject() override { OnEscape(); }
   void closeEvent(QCloseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   QVBoxLayout* body_;
-  bool dragging_ = false;
-  QPoint drag_offset_;
+  bool geometry_restored_ = false;
 };
 
 // A size of `width` × `height` dialog units in `widget`'s font.

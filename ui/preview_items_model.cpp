@@ -1,8 +1,18 @@
 #include "ui/preview_items_model.h"
 
+#include <cstdio>
+
 #include "ui/pictures.h"
 
 namespace ui {
+
+qint64 DateSortKey(const std::string& date_text) {
+  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (std::sscanf(date_text.c_str(), "%d/%d/%d %d:%d:%d", &month, &day, &year, &hour, &minute,
+                  &second) < 3)
+    return 0;
+  return ((((qint64{year} * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+}
 
 PreviewItemsModel::PreviewItemsModel(const std::vector<engine::PreviewItem>& rows,
                                      QObject* parent)
@@ -29,6 +39,15 @@ QVariant PreviewItemsModel::data(const QModelIndex& index, int role) const {
   const engine::PreviewItem& row = rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::DecorationRole)
     return index.column() == 0 && row.HasAttachment ? QVariant(attachment_) : QVariant();
+  if (role == kSortRole) {
+    if (index.column() == 0) return int{row.HasAttachment};
+    if (index.column() == 4) return DateSortKey(row.DateText);
+    role = Qt::DisplayRole;
+  }
+  if (role == Qt::ToolTipRole) {
+    if (index.column() == 0) return row.HasAttachment ? QString("Has attachments") : QVariant();
+    role = Qt::DisplayRole;
+  }
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case 1: return QString::fromStdString(row.To);

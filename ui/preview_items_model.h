@@ -1,6 +1,8 @@
 // The preview window's item list as a Qt model over the rows the preview
 // rules keep (the listed folder's entries, newest first): a new listing is
-// one reset, and the view asks only for the rows it draws.
+// one reset, and the view asks only for the rows it draws. Each cell's
+// whole text is its tooltip, and kSortRole gives the order a click on a
+// column's title sorts by (dates by their time, not their text).
 #pragma once
 
 #include <vector>
@@ -12,10 +14,15 @@
 
 namespace ui {
 
+// "M/D/YYYY h:m:s" as a number that sorts in time order; 0 for any other
+// text.
+qint64 DateSortKey(const std::string& date_text);
+
 class PreviewItemsModel : public QAbstractTableModel {
  public:
   // The columns: the attachment picture, To, From, Subject, Date/Time.
   static constexpr int kColumns = 5;
+  static constexpr int kSortRole = Qt::UserRole + 1;
 
   explicit PreviewItemsModel(const std::vector<engine::PreviewItem>& rows,
                              QObject* parent = nullptr);

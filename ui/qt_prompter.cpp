@@ -1,6 +1,8 @@
 #include "ui/qt_prompter.h"
 
-#include <QMessageBox>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 namespace ui {
 namespace {
@@ -17,18 +19,54 @@ QMessageBox::Icon BoxIcon(sys::PromptIcon icon) {
 
 }  // namespace
 
+QWidget* QtPrompter::Parent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (owner_ && owner_->isVisible()) return owner_.data();
+  // A window of ours that shows while none has the focus.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup &&
+        top->windowType() != Qt::ToolTip)
+      return top;
+  return owner_.data();
+}
+
+int QtPrompter::Run(QMessageBox& box) {
+  box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+  // Once shown: in front, with the focus on the default button, so that
+  // Enter and Escape answer it at once.
+  QTimer::singleShot(0, &box, [&box] {
+    box.raise();
+    box.activateWindow();
+    if (QPushButton* button = box.defaultButton()) button->setFocus(Qt::ActiveWindowFocusReason);
+  });
+  return box.exec();
+}
+
 void QtPrompter::ShowMessage(const std::string& text, const std::string& caption,
                              sys::PromptIcon icon) {
   QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                  QMessageBox::Ok, owner_.data());
-  box.exec();
+                  QMessageBox::Ok, Parent());
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  Run(box);
 }
 
 bool QtPrompter::AskYesNo(const std::string& text, const std::string& caption) {
-  QMessageBox box(QMessageBox::Information, QString::fromStdString(caption),
-                  QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
-                  owner_.data());
-  return box.exec() == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(caption),
+                  QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, Parent());
+  box.setObjectName("Question");
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  const QPointer<QMessageBox> outer = question_;
+  question_ = &box;
+  const int answer = Run(box);
+  question_ = outer;
+  return answer == QMessageBox::Yes;
+}
+
+void QtPrompter::CloseOpenQuestion() {
+  if (question_) question_->done(QMessageBox::No);
 }
 
 }  // namespace ui

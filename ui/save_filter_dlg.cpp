@@ -11,9 +11,12 @@
 #include "ui/advance_setting_dlg.h"
 #include "ui/pictures.h"
 #include "ui/popup_window.h"
+#include "ui/window_memory.h"
 
 namespace ui {
 namespace {
+
+const QString kDestinationKey = QStringLiteral("export/destination");
 
 QDate ToQDate(const std::tm& t) { return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday); }
 
@@ -68,8 +71,8 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   ranges_->setRootIsDecorated(false);
   ranges_->setHeaderLabels({"Start Date", "End Date"});
   ranges_->setColumnWidth(0, 160);
-  add_ = PictureButton(range_group, "Add", "Add", "add", "AddRange", 1006);
-  remove_ = PictureButton(range_group, "Remove", "Remove", "remove", "RemoveRange", 1009);
+  add_ = PictureButton(range_group, "A&dd", "Add the date range", "add", "AddRange", 1006);
+  remove_ = PictureButton(range_group, "&Remove", "Remove the selected date range", "remove", "RemoveRange", 1009);
   grid->addWidget(predefined_, 0, 0);
   grid->addWidget(periods_, 0, 1, 1, 3);
   grid->addWidget(manual_, 1, 0, 1, 4);
@@ -87,9 +90,9 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
 
   auto* bottom = new QHBoxLayout;
   auto* advanced =
-      PictureButton(this, "Advance setting", "Advance setting", "help", "AdvanceSetting", 1028);
-  auto* ok = PictureButton(this, "OK", "OK", "ok", "Ok", 1);
-  auto* cancel = PictureButton(this, "Cancel", "Close the application", "cancel", "Cancel", 2);
+      PictureButton(this, "Ad&vance setting", "More options of the export", "help", "AdvanceSetting", 1028);
+  auto* ok = PictureButton(this, "&OK", "Start with these options", "ok", "Ok", 1);
+  auto* cancel = PictureButton(this, "&Cancel", "Close this dialog without exporting", "cancel", "Cancel", 2);
   ok->setDefault(true);
   ok->setAutoDefault(true);
   bottom->addWidget(advanced);
@@ -131,6 +134,9 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   rules_.Open(services_.Now ? services_.Now() : engine::LocalTimeNow());
+  // The destination of the last export, when this start has none yet.
+  if (rules_.Destination.empty())
+    rules_.Destination = RememberedText(kDestinationKey).toStdString();
   start_->setDate(ToQDate(rules_.Start));
   end_->setDate(ToQDate(rules_.End));
   Refresh();
@@ -157,7 +163,9 @@ void savefilterDlg::Refresh() {
 void savefilterDlg::accept() {
   rules_.Destination = destination_->text().toStdString();
   rules_.PeriodIndex = periods_->currentIndex();
-  if (rules_.Ok(services_.Now ? services_.Now() : engine::LocalTimeNow())) QDialog::accept();
+  if (!rules_.Ok(services_.Now ? services_.Now() : engine::LocalTimeNow())) return;
+  RememberText(kDestinationKey, QString::fromStdString(rules_.Destination));
+  QDialog::accept();
 }
 
 }  // namespace ui

@@ -1,8 +1,12 @@
 #include "ui/user_input.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
+#include <QShortcut>
 
 #include "ui/pictures.h"
 #include "ui/save_filter_dlg.h"
@@ -21,17 +25,17 @@ UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget*
                             *services_.Tasks, *services_.Desk, *this, services_.Help});
 
   auto* commands = new QHBoxLayout;
-  auto* add = PictureButton(this, "Add NSF File(s)", "Add NSF files", "add", "AddFiles", 1000);
+  auto* add = PictureButton(this, "&Add NSF File(s)", "Add NSF files (Ctrl+O)", "add", "AddFiles", 1000);
   auto* search =
-      PictureButton(this, "Search NSF File(s)", "Search NSF files", "search", "SearchFiles", 1032);
+      PictureButton(this, "&Search NSF File(s)", "Search a folder for NSF files", "search", "SearchFiles", 1032);
   auto* remove =
-      PictureButton(this, "Remove File", "Remove selected NSF files", "remove", "RemoveFile", 1009);
+      PictureButton(this, "&Remove File", "Remove the selected files from the list (Delete)", "remove", "RemoveFile", 1009);
   auto* remove_all =
-      PictureButton(this, "Remove All", "Remove All NSF files", "remove-all", "RemoveAll", 1035);
+      PictureButton(this, "Remove A&ll", "Remove every file from the list", "remove-all", "RemoveAll", 1035);
   auto* preview =
-      PictureButton(this, "Preview", "Preview of selected file", "preview", "Preview", 1018);
+      PictureButton(this, "&Preview", "Preview of the selected file", "preview", "Preview", 1018);
   auto* export_button =
-      PictureButton(this, "Export", "Preview of selected file", "export", "Export", 1012);
+      PictureButton(this, "&Export", "Export every listed file (Ctrl+E)", "export", "Export", 1012);
   for (QPushButton* button : {add, search, remove, remove_all, preview, export_button})
     commands->addWidget(button);
   commands->addStretch();
@@ -46,6 +50,8 @@ UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget*
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setAllColumnsShowFocus(true);
   list_->header()->setStretchLastSection(true);
+  // A long path keeps its file name in sight; the tooltip has all of it.
+  list_->setTextElideMode(Qt::ElideMiddle);
   Body()->addWidget(list_, 1);
 
   status_ = new QLineEdit(this);
@@ -61,17 +67,17 @@ UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget*
   Body()->addWidget(bar_);
 
   auto* bottom = new QHBoxLayout;
-  stop_ = PictureButton(this, "Stop", "Stop the process", "stop", "Stop", 1034);
+  stop_ = PictureButton(this, "S&top", "Stop the running process", "stop", "Stop", 1034);
   bottom->addWidget(stop_);
   bottom->addStretch();
-  auto* help = PictureButton(this, "Help", "Help.", "help", "Help", 1030);
+  auto* help = PictureButton(this, "&Help", "Help (F1)", "help", "Help", 1030);
   auto* menu = new QMenu(help);
   menu->addAction("Help", [this] { rules_->Help(); })->setData(32771);
   menu->addAction("Software Homepage", [this] { rules_->Homepage(); })->setData(32774);
   menu->addAction("About", [this] { rules_->About(); })->setData(32775);
   help->setMenu(menu);
   bottom->addWidget(help);
-  auto* close = PictureButton(this, "Close", "Close the application.", "close", "Close", 1);
+  auto* close = PictureButton(this, "&Close", "Close the application", "close", "Close", 1);
   close->setDefault(true);
   close->setAutoDefault(true);
   bottom->addWidget(close);
@@ -87,6 +93,17 @@ UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget*
   connect(close, &QPushButton::clicked, this, [this] { rules_->Close(); });
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
   connect(list_, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(); });
+  // The keyboard's ways to the commands.
+  auto shortcut = [this](QKeySequence keys, std::function<void()> command) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, std::move(command));
+  };
+  shortcut(QKeySequence::Open, [this] { rules_->AddFiles(); });
+  shortcut(Qt::CTRL | Qt::Key_E, [this] { rules_->Export(); });
+  shortcut(QKeySequence::HelpContents, [this] { rules_->Help(); });
+  auto* remove_key = new QShortcut(QKeySequence::Delete, list_);
+  remove_key->setContext(Qt::WidgetShortcut);
+  connect(remove_key, &QShortcut::activated, this, [this] { rules_->RemoveFile(); });
+  setAcceptDrops(true);
   search_timer_.setInterval(100);
   connect(&search_timer_, &QTimer::timeout, this, [this] { rules_->OnSearchTimer(); });
 
@@ -103,6 +120,29 @@ void UserInput::AddFilesFromCommandLine(const std::vector<std::string>& paths) {
   rules_->AddNamedFiles(paths);
 }
 
+namespace {
+
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (data)
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  return paths;
+}
+
+}  // namespace
+
+void UserInput::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void UserInput::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  rules_->AddDropped(paths);
+}
+
 void UserInput::SelectionChanged() {
   std::set<int> rows;
   for (QTreeWidgetItem* item : list_->selectedItems())
@@ -117,7 +157,9 @@ void UserInput::SelectionChanged() {
 void UserInput::RowAppended(const NsfFileList::Row& row) {
   auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(row.Path)});
   item->setToolTip(0, item->text(0));
-  if (row.HasFileIcon) item->setIcon(0, Picture("file"));
+  // Every row has the file's icon, also those that a search found, so
+  // that all rows start at the same place.
+  item->setIcon(0, Picture("file"));
 }
 
 void UserInput::RowsReset() {
@@ -193,7 +235,7 @@ bool UserInput::RunWithProgressWindow(const std::function<bool(engine::JobHost)>
   host.Progress = progress;
   host.Events = progress;
   host.Prompter = &progress->WorkerPrompter();
-  host.Finished = [progress](const engine::JobResult&) { progress->RunEnded(); };
+  host.Finished = [progress](const engine::JobResult& result) { progress->RunEnded(result); };
   progress->move(pos());
   progress->show();
   if (start(std::move(host))) return true;

@@ -50,6 +50,9 @@ class UserInput : public PopupWindow, public UserInputView, public MainWindowRou
  protected:
   void OnEscape() override { rules_->Escape(); }
   void accept() override { rules_->Close(); }
+  // Files and folders dropped from the file manager go to the list.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void SelectionChanged();

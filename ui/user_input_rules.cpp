@@ -1,5 +1,7 @@
 #include "ui/user_input_rules.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -143,6 +145,33 @@ void UserInputRules::SearchFiles() {
   const std::string folder = Trimmed(*chosen);
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+  StartSearch({folder}, {});
+}
+
+void UserInputRules::AddDropped(const std::vector<std::string>& paths) {
+  if (Busy()) return Show(kStopToAddMessage);
+  std::vector<std::string> files, folders;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      folders.push_back(path);
+    } else {
+      const std::string extension = std::filesystem::path(path).extension().string();
+      if (strcasecmp(extension.c_str(), ".nsf") == 0) files.push_back(path);
+    }
+  }
+  if (folders.empty()) {
+    if (files.empty()) return;
+    log_.WriteLine(kNotCorruptReminder);
+    log_.WriteLine(kTotalNsfFilesLogLine);
+    return StartAdding(std::move(files));
+  }
+  log_.WriteLine(kNotCorruptReminder);
+  StartSearch(std::move(folders), std::move(files));
+}
+
+void UserInputRules::StartSearch(std::vector<std::string> folders,
+                                 std::vector<std::string> files) {
   app_.TaskRunning = 1;
   SetStatus(kPleaseWaitStatus);
   SetBar(true, 0, 1000, 0);
@@ -150,7 +179,7 @@ void UserInputRules::SearchFiles() {
   searching_ = true;
   if (view_) view_->ProgressChanged();
   task_active_ = true;
-  seams_.Tasks.Start([this, folder] {
+  seams_.Tasks.Start([this, folders = std::move(folders), files = std::move(files)] {
     WindowThread& thread = seams_.Thread;
     SearchCallbacks callbacks;
     callbacks.KeepGoing = [this] { return app_.TaskRunning != 0; };
@@ -168,7 +197,10 @@ void UserInputRules::SearchFiles() {
     callbacks.Unreadable = [&](const std::string& path) {
       thread.Call([&] { log_.WriteLine(kSearchFolderUnreadablePrefix + path); });
     };
-    ui::SearchFiles(folder, "nsf", callbacks);
+    for (const std::string& file : files)
+      if (callbacks.KeepGoing()) callbacks.Found(SingleSeparators(file));
+    for (const std::string& folder : folders)
+      if (callbacks.KeepGoing()) ui::SearchFiles(folder, "nsf", callbacks);
     thread.Call([this] { EndSearch(); });
   });
 }

@@ -78,6 +78,10 @@ class UserInputRules {
   // ones (the reminder goes to the log only, no box before the window).
   void AddNamedFiles(const std::vector<std::string>& paths);
   void SearchFiles();
+  // Paths dropped on the list: NSF files (any letter case) are added as
+  // AddNamedFiles adds them, folders are searched as SearchFiles searches
+  // one; other files are passed over.
+  void AddDropped(const std::vector<std::string>& paths);
   void RemoveFile();
   void RemoveAll();
   void Preview();
@@ -122,6 +126,8 @@ class UserInputRules {
   void StartAdding(std::vector<std::string> chosen);
   void AddChosenFiles(const std::vector<std::string>& paths);
   void EndAddFiles();
+  // Searches `folders` on the task thread, after adding `files`.
+  void StartSearch(std::vector<std::string> folders, std::vector<std::string> files);
   void EndSearch();
   void TaskEnded();
   // A task runs, or was stopped and has not finished yet: the commands

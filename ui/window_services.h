@@ -26,6 +26,8 @@ struct WindowServices {
   engine::JobRunner* Jobs = nullptr;
   HelpAddresses Help;
   std::string SampleCsv;
+  // Closes the open question box as No: the run it asks about has ended.
+  std::function<void()> CloseQuestion;
   // The local time, read by the export options dialog.
   std::function<std::tm()> Now;
 };

@@ -44,6 +44,17 @@ inline constexpr const char* kClosedLogLine = "Application has been closed.";
 inline constexpr const char* kLogFilePathPrefix = "Log file path: ";
 inline constexpr const char* kStopQuestion = "Are you sure to stop the running process?";
 
+// Progress window: how a run ended, in place of the run's own closing
+// message, which says "Completed" however it ended.
+inline constexpr const char* kRunClosingMessage = "Conversion from NSF to MBOX file Completed.";
+inline constexpr const char* kRunEndedFirstMessage =
+    "The run had already ended before the answer: nothing was stopped.";
+inline constexpr const char* kRunEndedWithErrors = "Conversion from NSF to MBOX file ended with errors.";
+inline constexpr const char* kSelectedExportStopped =
+    "Stopped by the user: the checked folders were not all converted.";
+inline constexpr const char* kOpenProblemsReportQuestion =
+    "Do you want to open the problems report?";
+
 // Preview window.
 inline constexpr const char* kStopToContinueMessage =
     "Please stop the running process to continue the process.";

@@ -1,5 +1,7 @@
 #include "engine/export_options.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
@@ -54,6 +56,18 @@ TEST(ValidateDestination, AcceptsOnlyAnExistingFolder) {
   std::string folder = dir.Path().substr(0, dir.Path().size() - 1);
   EXPECT_EQ(engine::ValidateDestination(folder, destination), "");
   EXPECT_EQ(destination, folder + "/");
+  // The file made to try the folder is gone again.
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += !entry.path().empty();
+  EXPECT_EQ(entries, 1u);  // "file"
+}
+
+TEST(ValidateDestination, RefusesAFolderWhereNoFileCanBeMade) {
+  // Not even the superuser can make a file in /proc.
+  std::string destination = "unchanged";
+  EXPECT_EQ(engine::ValidateDestination("/proc", destination),
+            std::string(engine::kUnwritableDestinationPrefix) + "/proc");
+  EXPECT_EQ(destination, "unchanged");
 }
 
 }  // namespace

@@ -86,6 +86,25 @@ TEST_F(PreviewWindow, TheScanFillsTheTreeAndSaysItIsDone) {
   EXPECT_EQ(w.app.TaskRunning, 0);
 }
 
+TEST_F(PreviewWindow, AFileThatIsNotAStoreSaysWhyItCannotBePreviewed) {
+  const std::string path = w.scratch / "not-a-store.nsf";
+  for (const std::string& bytes : {std::string("\x17\xe2\x01\x9c random bytes\xff", 18),
+                                  std::string("a text file named like a store\n")}) {
+    SCOPED_TRACE(bytes);
+    testing_support::WriteFileBytes(path, bytes);
+    w.prompter.messages.clear();
+    rules.Open(path);
+    ASSERT_TRUE(thread.PumpUntil([&] { return !rules.BarAndStopVisible(); }));
+    EXPECT_EQ(rules.Tree().GetRootItem(), 0);
+    ASSERT_EQ(w.prompter.messages.size(), 1u);
+    const std::string prefix = path + " cannot be previewed: ";
+    EXPECT_EQ(w.prompter.messages[0].rfind(prefix, 0), 0u) << w.prompter.messages[0];
+    EXPECT_GT(w.prompter.messages[0].size(), prefix.size() + 5);  // the reason itself
+  }
+  const std::string text = w.LogText();
+  EXPECT_NE(text.find("ERROR: Database cannot be Opened"), std::string::npos);
+}
+
 TEST_F(PreviewWindow, ALabelClickListsTheFolderNewestFirst) {
   Scan();
   const Node root = rules.Tree().GetRootItem();

@@ -61,7 +61,8 @@ TEST_F(ExportOptions, OkChecksTheDestinationAndStoresItWithASeparator) {
   const Case cases[] = {{"", false},
                         {folder + "missing", false},
                         {folder.substr(0, folder.size() - 1), true},
-                        {folder, true}};
+                        {folder, true},
+                        {"/proc", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination);
     w.prompter.messages.clear();
@@ -72,10 +73,26 @@ TEST_F(ExportOptions, OkChecksTheDestinationAndStoresItWithASeparator) {
       EXPECT_EQ(w.app.DestinationFolder, folder);
       EXPECT_TRUE(w.prompter.messages.empty());
     } else {
-      EXPECT_EQ(w.prompter.messages,
-                std::vector<std::string>{"Please select valid folder path to save the pst file(s)."});
+      ASSERT_EQ(w.prompter.messages.size(), 1u);
+      EXPECT_EQ(w.prompter.messages[0], c.destination == "/proc"
+                                            ? "No file can be written in the destination folder: /proc"
+                                            : "Please select valid folder path to save the converted files.");
     }
   }
+}
+
+TEST_F(ExportOptions, BrowseRefusesAFolderThatCannotTakeTheOutput) {
+  rules.Destination = "/kept";
+  w.chooser.paths = {"/proc", std::nullopt, w.scratch.Path()};
+  rules.Browse();  // no file can be made in /proc
+  EXPECT_EQ(rules.Destination, "/kept");
+  EXPECT_EQ(w.prompter.messages,
+            std::vector<std::string>{"No file can be written in the destination folder: /proc"});
+  rules.Browse();  // cancelled
+  EXPECT_EQ(rules.Destination, "/kept");
+  rules.Browse();
+  EXPECT_EQ(rules.Destination, w.scratch.Path());
+  EXPECT_EQ(w.prompter.messages.size(), 1u);
 }
 
 TEST_F(ExportOptions, ManualRangesFollowTheListRowForRow) {

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -64,7 +65,10 @@ TEST(Windows, MainWindowShowsItsControlsAsDesigned) {
   ui::UserInput window(w.app, w.services);
   window.show();
   EXPECT_EQ(window.windowTitle().toStdString(), "Pellitrane NSF Converter");
-  EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+  // A window of the desktop: a title bar, resizable, minimised and maximised.
+  EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowMinMaxButtonsHint);
+  EXPECT_TRUE(window.isSizeGripEnabled());
   struct Case {
     const char* name;
     const char* text;
@@ -73,15 +77,15 @@ TEST(Windows, MainWindowShowsItsControlsAsDesigned) {
     bool visible;
   };
   const Case cases[] = {
-      {"AddFiles", "Add NSF File(s)", "Add NSF files", 1000, true},
-      {"SearchFiles", "Search NSF File(s)", "Search NSF files", 1032, true},
-      {"RemoveFile", "Remove File", "Remove selected NSF files", 1009, true},
-      {"RemoveAll", "Remove All", "Remove All NSF files", 1035, true},
-      {"Preview", "Preview", "Preview of selected file", 1018, true},
-      {"Stop", "Stop", "Stop the process", 1034, false},
-      {"Help", "Help", "Help.", 1030, true},
-      {"Export", "Export", "Preview of selected file", 1012, true},
-      {"Close", "Close", "Close the application.", 1, true},
+      {"AddFiles", "&Add NSF File(s)", "Add NSF files (Ctrl+O)", 1000, true},
+      {"SearchFiles", "&Search NSF File(s)", "Search a folder for NSF files", 1032, true},
+      {"RemoveFile", "&Remove File", "Remove the selected files from the list (Delete)", 1009, true},
+      {"RemoveAll", "Remove A&ll", "Remove every file from the list", 1035, true},
+      {"Preview", "&Preview", "Preview of the selected file", 1018, true},
+      {"Stop", "S&top", "Stop the running process", 1034, false},
+      {"Help", "&Help", "Help (F1)", 1030, true},
+      {"Export", "&Export", "Export every listed file (Ctrl+E)", 1012, true},
+      {"Close", "&Close", "Close the application", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,12 +142,15 @@ TEST(Windows, AddFromAWorkerFillsTheListAndEscapeEndsTheProgram) {
   EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
 }
 
-TEST(Windows, AboutBoxClosesOnlyThroughOk) {
+TEST(Windows, AboutBoxClosesThroughOkEnterAndEscape) {
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    ui::CQuellmarAboutDlg about;
+    about.show();
+    QTest::keyClick(&about, key);
+    EXPECT_FALSE(about.isVisible()) << key;
+  }
   ui::CQuellmarAboutDlg about;
   about.show();
-  QTest::keyClick(&about, Qt::Key_Escape);
-  QTest::keyClick(&about, Qt::Key_Return);
-  EXPECT_TRUE(about.isVisible());
   QTest::mouseClick(about.findChild<QPushButton*>("AboutOk"), Qt::LeftButton);
   EXPECT_FALSE(about.isVisible());
   EXPECT_EQ(about.findChild<QWidget*>("AboutTitle")->font().pixelSize(), 15);
@@ -185,11 +192,12 @@ TEST(Windows, ProgressWindowTakesWorkerMessagesAndRowsInOrder) {
     }
     progress.Send(sys::WM_PROGRESS_FOLDER_SETRANGE, 0, 3);
     progress.Send(sys::WM_PROGRESS_FOLDER_SETPOS, 2, 0);
-    progress.RunEnded();
+    progress.RunEnded({});
   });
   ASSERT_TRUE(WaitUntil([&] { return exit->isEnabled(); }));
   worker.join();
-  EXPECT_EQ(prompter.rows_when_shown, std::vector<int>{kRows / 2 + 1});
+  // The outcome of the run comes after every row.
+  EXPECT_EQ(prompter.rows_when_shown, (std::vector<int>{kRows / 2 + 1, kRows}));
   ASSERT_EQ(events->rowCount(), kRows);
   int out_of_place = 0;
   for (int i = 0; i < kRows; ++i)
@@ -404,7 +412,14 @@ TEST(Windows, ExportWithDefaultsWritesWhatTheCommandLineWrites) {
   ASSERT_NE(progress, nullptr);
   EXPECT_FALSE(window.isVisible());
   ASSERT_TRUE(WaitUntil([&] { return progress->Rules().ExitEnabled(); }));
-  EXPECT_EQ(w.prompter.messages.back(), "Conversion from NSF to MBOX file Completed.");
+  // The run's own closing message is replaced by the window's outcome,
+  // which tells the run's totals.
+  ASSERT_EQ(w.app.TotalErrors, 0u);
+  EXPECT_EQ(std::count(w.prompter.messages.begin(), w.prompter.messages.end(),
+                       "Conversion from NSF to MBOX file Completed."),
+            w.app.TotalWarnings == 0 ? 1 : 0);
+  EXPECT_EQ(w.prompter.messages.back().rfind("Conversion from NSF to MBOX file Completed.", 0), 0u)
+      << w.prompter.messages.back();
   EXPECT_EQ(progress->Rules().Events().back(), "Conversion from NSF to MBOX file Completed.");
 
   const auto cli_files = Tree(cli_out), gui_files = Tree(gui_out);
@@ -430,6 +445,10 @@ TEST(Windows, ExportWithDefaultsWritesWhatTheCommandLineWrites) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // What the windows remember goes to a scratch folder, never the user's.
+  testing_support::ScratchDir settings;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settings.Path()));
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
