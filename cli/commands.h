@@ -18,5 +18,6 @@ void AddListCommand(CLI::App& app, int& exit_status);
 void AddMkdbCommand(CLI::App& app, int& exit_status);
 void AddImportDxlCommand(CLI::App& app, int& exit_status);
 void AddReportCommand(CLI::App& app, int& exit_status);
+void AddCheckCommand(CLI::App& app, int& exit_status);
 
 }  // namespace cli

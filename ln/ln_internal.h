@@ -84,6 +84,9 @@ struct LNViewData {
   std::shared_ptr<LNDatabaseData> Database;
   std::shared_ptr<ln::NsfStore> Store;
   ln::ViewRow Row;
+  // A verifiable store's entries, read and checked when the view is opened.
+  mutable bool EntriesChecked = false;
+  mutable std::vector<ln::ViewEntryRow> Entries;
 };
 
 namespace ln {

@@ -133,7 +133,9 @@ LNSTATUS LNNote::Open(LNINT /*flags*/) {
   if (!data_) return LNERR_NULL_OBJECT;
   if (opened_) return LNNOERROR;
   if (LNSTATUS status = ln::ThreadReadyStatus()) return status;
-  if (data_->Row.Flags & ln::kNoteFaultOpen) return LNERR_NOTE_CANNOT_OPEN;
+  // The flags of a note that failed its check are not trusted: it opens,
+  // and its readers raise the damage.
+  if (!data_->Row.Damage && (data_->Row.Flags & ln::kNoteFaultOpen)) return LNERR_NOTE_CANNOT_OPEN;
   ++data_->OpenCount;
   opened_ = true;
   return LNNOERROR;
@@ -154,6 +156,8 @@ namespace {
 const LNNoteData& OpenData(const std::shared_ptr<LNNoteData>& data) {
   if (!data) throw LNError(LNERR_NULL_OBJECT);
   if (data->OpenCount <= 0) throw LNError(LNERR_NOTE_NOT_OPEN);
+  // Nothing of a note whose rows failed their check is given out.
+  if (data->Row.Damage) throw LNError(data->Row.Damage);
   return *data;
 }
 

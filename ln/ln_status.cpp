@@ -30,6 +30,10 @@ const char* StatusText(LNSTATUS status) {
     case LNERR_NOT_A_FILE: return "The path names a device or pipe, not a Notes database";
     case LNERR_CHECKSUM_MISMATCH:
       return "The Notes database is damaged: a stored value failed its checksum check";
+    case LNERR_NOTE_DAMAGED:
+      return "The Notes database is damaged: a document's stored rows failed their checksum check";
+    case LNERR_VIEW_DAMAGED:
+      return "The Notes database is damaged: a view's stored entries failed their checksum check";
     case LNERR_DATABASE_NOT_OPEN: return "The database is not open";
     case LNERR_NULL_OBJECT: return "The object is not bound to a database, view or note";
     case LNERR_VIEW_NOT_FOUND: return "The view or folder does not exist in this database";

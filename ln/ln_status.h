@@ -45,6 +45,12 @@ constexpr LNSTATUS LNERR_UNKNOWN_VERSION = 0x020A;
 constexpr LNSTATUS LNERR_NOT_A_FILE = 0x020B;
 // A stored item value or attachment whose bytes fail their checksum.
 constexpr LNSTATUS LNERR_CHECKSUM_MISMATCH = 0x020C;
+// A note whose stored rows (its row, items, attachments) fail their
+// checksum, are missing or cannot be read.
+constexpr LNSTATUS LNERR_NOTE_DAMAGED = 0x020D;
+// A view or folder whose stored row or entries fail their checksum, are
+// missing or cannot be read.
+constexpr LNSTATUS LNERR_VIEW_DAMAGED = 0x020E;
 
 // Databases, views and entries.
 constexpr LNSTATUS LNERR_DATABASE_NOT_OPEN = 0x0301;

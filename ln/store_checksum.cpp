@@ -34,4 +34,26 @@ uint32_t ItemValueChecksum(uint16_t type, std::string_view value) {
   return checksum.Value();
 }
 
+RowChecksum& RowChecksum::Int(int64_t value) {
+  unsigned char bytes[9] = {'i'};
+  const auto bits = static_cast<uint64_t>(value);
+  for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<unsigned char>(bits >> (8 * i));
+  checksum_.Update(bytes, sizeof bytes);
+  return *this;
+}
+
+RowChecksum& RowChecksum::Bytes(std::string_view value) {
+  unsigned char head[5] = {'b'};
+  const auto size = static_cast<uint32_t>(value.size());
+  for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<unsigned char>(size >> (8 * i));
+  checksum_.Update(head, sizeof head);
+  checksum_.Update(value);
+  return *this;
+}
+
+RowChecksum& RowChecksum::Null() {
+  checksum_.Update("n", 1);
+  return *this;
+}
+
 }  // namespace ln

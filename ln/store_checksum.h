@@ -31,4 +31,30 @@ class StoreChecksum {
 // followed by the value bytes, the raw value as LNItem::Read gives it.
 uint32_t ItemValueChecksum(uint16_t type, std::string_view value);
 
+// The checksum over a sequence of stored rows: a note with its item and
+// attachment rows, or a view with its entries (docs/nsf-store.md). Each
+// field is added as its kind and its bytes, so that no two different
+// sequences of rows give the same byte stream: an integer as a mark and 8
+// bytes, a text or blob as a mark, a 4-byte length and its bytes, NULL as a
+// mark of its own. Every row begins with Row(kind). The writer and the
+// reader add the same fields in the same order.
+class RowChecksum {
+ public:
+  // The kinds of row, each the first field of its row.
+  static constexpr int64_t kNoteRow = 1;
+  static constexpr int64_t kItemRow = 2;
+  static constexpr int64_t kAttachmentRow = 3;
+  static constexpr int64_t kViewRow = 4;
+  static constexpr int64_t kEntryRow = 5;
+
+  RowChecksum& Row(int64_t kind) { return Int(kind); }
+  RowChecksum& Int(int64_t value);
+  RowChecksum& Bytes(std::string_view bytes);
+  RowChecksum& Null();
+  uint32_t Value() const { return checksum_.Value(); }
+
+ private:
+  StoreChecksum checksum_;
+};
+
 }  // namespace ln

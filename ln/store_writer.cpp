@@ -29,6 +29,8 @@ enum InsertId {
   kInsertEntry,
   kInsertForm,
   kInsertField,
+  kInsertNoteChecksum,
+  kInsertViewChecksum,
   kInsertCount
 };
 
@@ -46,6 +48,8 @@ const char* const kInsertSql[kInsertCount] = {
     "INSERT INTO view_entries (view_id, position, note_id, unread) VALUES (?1, ?2, ?3, ?4)",
     "INSERT INTO forms (note_id, name) VALUES (?1, ?2)",
     "INSERT INTO form_fields (form_id, position, name, field_type) VALUES (?1, ?2, ?3, ?4)",
+    "INSERT INTO note_checksums (note_id, checksum) VALUES (?1, ?2)",
+    "INSERT INTO view_checksums (view_id, checksum) VALUES (?1, ?2)",
 };
 
 // The schema; docs/nsf-store.md explains every table and column.
@@ -111,7 +115,13 @@ const char kSchema[] =
     " position INTEGER NOT NULL,"
     " name TEXT NOT NULL,"
     " field_type INTEGER NOT NULL,"
-    " PRIMARY KEY (form_id, position)) WITHOUT ROWID;";
+    " PRIMARY KEY (form_id, position)) WITHOUT ROWID;"
+    "CREATE TABLE note_checksums ("
+    " note_id INTEGER PRIMARY KEY,"
+    " checksum INTEGER NOT NULL);"
+    "CREATE TABLE view_checksums ("
+    " view_id INTEGER PRIMARY KEY,"
+    " checksum INTEGER NOT NULL);";
 
 // Bound text and blobs are not copied by SQLite: every caller keeps the
 // bytes alive until Step, which clears the bindings.
@@ -229,6 +239,46 @@ void StoreWriter::AddNote(NOTEID note_id, int note_class, const LNUniversalID& u
   sqlite3_bind_int64(s, 7, flags);
   sqlite3_bind_int(s, 8, attachment_count);
   Step(s);
+  FinishNote();
+  note_ = OpenRows{note_id, 0, -1, {}};
+  note_.Checksum.Row(RowChecksum::kNoteRow)
+      .Int(note_id)
+      .Int(note_class)
+      .Bytes(unid_bytes)
+      .Bytes(form)
+      .Bytes(created_bytes)
+      .Bytes(modified_bytes)
+      .Int(flags)
+      .Int(attachment_count);
+  note_open_ = true;
+}
+
+void StoreWriter::FollowNote(NOTEID note_id, int phase, int seq) {
+  // The reader checks a note's rows in this order: its row, its items by
+  // position, its attachments by position.
+  if (!note_open_ || note_.Id != note_id || phase < note_.Phase ||
+      (phase == note_.Phase && seq <= note_.LastSeq))
+    Fail("the rows of a note are out of order");
+  note_.Phase = phase;
+  note_.LastSeq = seq;
+}
+
+void StoreWriter::FinishNote() {
+  if (!note_open_) return;
+  note_open_ = false;
+  sqlite3_stmt* s = Stmt(kInsertNoteChecksum);
+  sqlite3_bind_int64(s, 1, note_.Id);
+  sqlite3_bind_int64(s, 2, note_.Checksum.Value());
+  Step(s);
+}
+
+void StoreWriter::FinishView() {
+  if (!view_open_) return;
+  view_open_ = false;
+  sqlite3_stmt* s = Stmt(kInsertViewChecksum);
+  sqlite3_bind_int64(s, 1, view_.Id);
+  sqlite3_bind_int64(s, 2, view_.Checksum.Value());
+  Step(s);
 }
 
 int64_t StoreWriter::AddBlobBytes(std::string_view bytes) {
@@ -242,7 +292,19 @@ void StoreWriter::AddItem(NOTEID note_id, int seq, const std::string& name, uint
                           uint32_t flags, bool sealed, std::string_view value) {
   bool inline_value = value.size() <= format::kInlineValueLimit && type != LNITEMTYPE_RICHTEXT &&
                       type != LNITEMTYPE_HTML && type != LNITEMTYPE_MIME_MESSAGE;
+  FollowNote(note_id, kItemPhase, seq);
   int64_t blob_id = inline_value ? 0 : AddBlobBytes(value);
+  const uint32_t checksum = ItemValueChecksum(type, value);
+  note_.Checksum.Row(RowChecksum::kItemRow)
+      .Int(seq)
+      .Bytes(name)
+      .Int(type)
+      .Int(flags)
+      .Int(sealed ? 1 : 0)
+      .Int(static_cast<int64_t>(value.size()));
+  if (inline_value) note_.Checksum.Null();
+  else note_.Checksum.Int(blob_id);
+  note_.Checksum.Int(checksum);
   sqlite3_stmt* s = Stmt(kInsertItem);
   sqlite3_bind_int64(s, 1, note_id);
   sqlite3_bind_int(s, 2, seq);
@@ -258,7 +320,7 @@ void StoreWriter::AddItem(NOTEID note_id, int seq, const std::string& name, uint
     sqlite3_bind_null(s, 8);
     sqlite3_bind_int64(s, 9, blob_id);
   }
-  sqlite3_bind_int64(s, 10, ItemValueChecksum(type, value));
+  sqlite3_bind_int64(s, 10, checksum);
   Step(s);
 }
 
@@ -297,6 +359,14 @@ int64_t StoreWriter::AddBlob(uint64_t size,
 
 void StoreWriter::AddAttachment(NOTEID note_id, int seq, const std::string& name, uint64_t size,
                                 bool fault, int64_t blob_id, uint32_t checksum) {
+  FollowNote(note_id, kAttachmentPhase, seq);
+  note_.Checksum.Row(RowChecksum::kAttachmentRow)
+      .Int(seq)
+      .Bytes(name)
+      .Int(static_cast<int64_t>(size))
+      .Int(fault ? 1 : 0)
+      .Int(blob_id)
+      .Int(checksum);
   sqlite3_stmt* s = Stmt(kInsertAttachment);
   sqlite3_bind_int64(s, 1, note_id);
   sqlite3_bind_int(s, 2, seq);
@@ -322,9 +392,30 @@ void StoreWriter::AddView(NOTEID note_id, int position, const std::string& name,
   if (fault_entry >= 0) sqlite3_bind_int64(s, 8, fault_entry);
   else sqlite3_bind_null(s, 8);
   Step(s);
+  FinishView();
+  view_ = OpenRows{note_id, 0, -1, {}};
+  view_.Checksum.Row(RowChecksum::kViewRow)
+      .Int(note_id)
+      .Int(position)
+      .Bytes(name)
+      .Int(folder ? 1 : 0)
+      .Int(type)
+      .Int(entry_count)
+      .Int(fault_open ? 1 : 0);
+  if (fault_entry >= 0) view_.Checksum.Int(fault_entry);
+  else view_.Checksum.Null();
+  view_open_ = true;
 }
 
 void StoreWriter::AddViewEntry(NOTEID view_id, int position, NOTEID note_id, bool unread) {
+  // A view's entries follow it in position order, as the reader checks them.
+  if (!view_open_ || view_.Id != view_id || position <= view_.LastSeq)
+    Fail("the entries of a view are out of order");
+  view_.LastSeq = position;
+  view_.Checksum.Row(RowChecksum::kEntryRow).Int(position);
+  if (note_id) view_.Checksum.Int(note_id);
+  else view_.Checksum.Null();
+  view_.Checksum.Int(unread ? 1 : 0);
   sqlite3_stmt* s = Stmt(kInsertEntry);
   sqlite3_bind_int64(s, 1, view_id);
   sqlite3_bind_int(s, 2, position);
@@ -352,6 +443,8 @@ void StoreWriter::AddFormField(NOTEID form_id, int position, const std::string& 
 }
 
 void StoreWriter::Commit() {
+  FinishNote();
+  FinishView();
   Exec("COMMIT");
   for (sqlite3_stmt*& s : statements_) {
     sqlite3_finalize(s);

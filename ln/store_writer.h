@@ -12,6 +12,7 @@
 #include "ln/ln_datetime.h"
 #include "ln/ln_ids.h"
 #include "ln/ln_status.h"
+#include "ln/store_checksum.h"
 
 namespace ln {
 
@@ -42,6 +43,10 @@ class StoreWriter {
   // `checksum` is what AddBlob gave for the attachment's content.
   void AddAttachment(NOTEID note_id, int seq, const std::string& name, uint64_t size, bool fault,
                      int64_t blob_id, uint32_t checksum);
+  // Each note's rows must come together: AddNote, then its items by
+  // position, then its attachments by position; each view's entries follow
+  // AddView by position. The writer keeps one checksum over each note's
+  // rows and each view's rows (docs/nsf-store.md).
   void AddView(NOTEID note_id, int position, const std::string& name, bool folder, int32_t type,
                int32_t entry_count, bool fault_open, int64_t fault_entry);
   void AddViewEntry(NOTEID view_id, int position, NOTEID note_id, bool unread);
@@ -57,11 +62,29 @@ class StoreWriter {
   void Step(sqlite3_stmt* stmt);
   [[noreturn]] void Fail(const std::string& what) const;
   int64_t AddBlobBytes(std::string_view bytes);
+  // The rows of one note (its row, items, attachments) or one view (its row,
+  // entries) are added together, in the order the reader checks them; their
+  // checksum row is written once the next note or view begins, or at Commit.
+  struct OpenRows {
+    NOTEID Id = 0;
+    int Phase = 0;
+    int LastSeq = -1;
+    RowChecksum Checksum;
+  };
+  static constexpr int kItemPhase = 1;
+  static constexpr int kAttachmentPhase = 2;
+  void FollowNote(NOTEID note_id, int phase, int seq);
+  void FinishNote();
+  void FinishView();
 
   std::string store_path_;
   std::string temp_path_;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* statements_[10] = {};
+  sqlite3_stmt* statements_[12] = {};
+  OpenRows note_;
+  bool note_open_ = false;
+  OpenRows view_;
+  bool view_open_ = false;
   bool committed_ = false;
 };
 

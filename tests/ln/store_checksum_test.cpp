@@ -188,6 +188,8 @@ TEST_F(StoredValues, StoresWithoutChecksumsAreReadWithoutChecks) {
   };
   for (const auto& c : cases) {
     SetUp();
+    // Such a store was built before stores kept checksums over their rows.
+    Execute("DROP TABLE note_checksums; DROP TABLE view_checksums;");
     Execute(c.sql);
     Scribble("SUBJECT-MARK");
     Scribble("FIRST-ATTACHMENT-MARK");
