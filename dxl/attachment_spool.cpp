@@ -8,24 +8,28 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dxl/dxl_error.h"
+
 namespace dxl {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
-[[noreturn]] void Fail(const char* what) {
-  throw std::runtime_error(std::string("attachment spool file: cannot ") + what + ": " +
-                           std::strerror(errno));
+// A file-system error, named by the spool's folder.
+[[noreturn]] void Fail(const std::string& folder, const char* what) {
+  throw DxlError(folder, 0, "", std::string("attachment spool file: cannot ") + what + ": " +
+                                    std::strerror(errno));
 }
 
 }  // namespace
 
-AttachmentSpool::AttachmentSpool(const std::string& folder) {
-  std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.pellitrane-spool-XXXXXX";
+AttachmentSpool::AttachmentSpool(const std::string& folder)
+    : folder_(folder.empty() ? std::string(".") : folder) {
+  std::string pattern = folder_ + "/.pellitrane-spool-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) Fail("create");
+  if (fd_ < 0) Fail(folder_, "create");
   ::unlink(name.data());
   buffer_.reserve(kBufferSize);
 }
@@ -40,7 +44,7 @@ void AttachmentSpool::Flush() {
     ssize_t n = ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
                          static_cast<off_t>(size_ + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail("write");
+    if (n <= 0) Fail(folder_, "write");
     done += static_cast<size_t>(n);
   }
   size_ += buffer_.size();
@@ -63,7 +67,7 @@ void AttachmentSpool::Read(char* out, size_t n, uint64_t offset) {
   while (done < n) {
     ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) Fail("read");
+    if (got <= 0) Fail(folder_, "read");
     done += static_cast<size_t>(got);
   }
 }
@@ -75,7 +79,7 @@ void AttachmentSpool::Clear() {
   }
   buffer_.clear();
   size_ = 0;
-  if (::ftruncate(fd_, 0) != 0) Fail("empty");
+  if (::ftruncate(fd_, 0) != 0) Fail(folder_, "empty");
 }
 
 std::shared_ptr<AttachmentSpool> SpoolSource::Take() {

@@ -13,7 +13,7 @@ namespace dxl {
 
 class AttachmentSpool {
  public:
-  // Creates the file in `folder`. Throws std::runtime_error.
+  // Creates the file in `folder`. Throws DxlError (naming the folder).
   explicit AttachmentSpool(const std::string& folder);
   ~AttachmentSpool();
   AttachmentSpool(const AttachmentSpool&) = delete;
@@ -22,7 +22,7 @@ class AttachmentSpool {
   // Bytes appended so far: the next attachment starts there.
   uint64_t Size() const { return size_ + buffer_.size(); }
   void Append(std::string_view bytes);
-  // Copies bytes offset .. offset+n-1 into `out`. Throws std::runtime_error.
+  // Copies bytes offset .. offset+n-1 into `out`. Throws DxlError.
   void Read(char* out, size_t n, uint64_t offset);
   // Empties the spool for the next document.
   void Clear();
@@ -30,6 +30,7 @@ class AttachmentSpool {
  private:
   void Flush();
 
+  std::string folder_;
   int fd_ = -1;
   uint64_t size_ = 0;       // bytes in the file
   std::string buffer_;      // bytes not yet written
@@ -42,7 +43,7 @@ class AttachmentSpool {
 class SpoolSource {
  public:
   explicit SpoolSource(std::string folder) : folder_(std::move(folder)) {}
-  // An empty spool. Throws std::runtime_error.
+  // An empty spool. Throws DxlError.
   std::shared_ptr<AttachmentSpool> Take();
 
  private:

@@ -288,7 +288,7 @@ void DocumentReader::EndElement(std::string_view name) {
     if (depth_ == document_depth_ + 1) {
       in_noteinfo_ = false;
       FinishNoteDates();
-      if (unid_ && sink_.Seen(*unid_)) document_seen_before_ = true;
+      if (unid_ && sink_.Seen(*unid_, document_)) document_seen_before_ = true;
     } else if (name == "datetime" && collect_ == Collect::kText) {
       collect_ = Collect::kNone;
       // An empty <datetime/> is a date that was never set.

@@ -44,9 +44,10 @@ class DocumentSink {
   virtual ~DocumentSink() = default;
   // The <database> element: its title and replica ID, when given.
   virtual void Database(const std::string& title, const std::optional<LNReplicaID>& replica) = 0;
-  // Whether a document of this UNID was taken before; if so its content is
-  // skipped and it only counts as met again here.
-  virtual bool Seen(const LNUniversalID& unid) = 0;
+  // Asked once a document's note info is read (`document` holds its form,
+  // note ID and dates so far): whether it is one taken before; if so its
+  // content is skipped and it only counts as met again here.
+  virtual bool Seen(const LNUniversalID& unid, const ln::AssembledDocument& document) = 0;
   // A whole document, handed over; `unid` is its UNID in the DXL, if it
   // has one. The content of its attachments is read from its spool, which
   // the document's Fill functions hold, at any time until it is freed.

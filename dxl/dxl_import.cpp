@@ -1,6 +1,10 @@
 #include "dxl/dxl_import.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,10 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct InputFile {
-  std::string Path;
+  std::string Path;                  // what is opened: never a symbolic link
   std::string Shown;                 // the path as messages name it
   std::optional<FolderName> Folder;  // none: a whole database
   uint64_t Size = 0;
+  dev_t Device = 0;
+  ino_t Inode = 0;
 };
 
 bool IsDxlFile(const fs::path& path) {
@@ -33,31 +39,99 @@ bool IsDxlFile(const fs::path& path) {
   return ext == ".dxl" || ext == ".xml";
 }
 
+[[noreturn]] void FailOn(const fs::path& path, const std::string& problem) {
+  throw DxlError(path.string(), 0, "", problem);
+}
+
+// The file behind `path` (a symbolic link is followed here, once, so that
+// reading never follows one), or nothing for what is not a regular file.
+std::optional<InputFile> RegularFile(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::canonical(path, ec);
+  if (ec) FailOn(path, "cannot read: " + ec.message());
+  struct stat info;
+  if (::stat(real.c_str(), &info) != 0) FailOn(path, std::string("cannot read: ") + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  InputFile file;
+  file.Path = real.string();
+  file.Shown = path.string();
+  file.Size = static_cast<uint64_t>(info.st_size);
+  file.Device = info.st_dev;
+  file.Inode = info.st_ino;
+  return file;
+}
+
+// The DXL files below a folder, in name order. Symbolic links to folders
+// are not walked (no loop); a link named as a DXL file is read as its
+// target, and one that leads nowhere is refused by its path.
+std::vector<fs::path> FilesOfFolder(const std::string& input) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(input, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (!IsDxlFile(it->path())) continue;
+    std::error_code type_ec;
+    const fs::file_type type = it->symlink_status(type_ec).type();
+    if (type_ec) FailOn(it->path(), "cannot read: " + type_ec.message());
+    if (type == fs::file_type::regular || type == fs::file_type::symlink) found.push_back(it->path());
+  }
+  if (ec) FailOn(input, "cannot list the folder: " + ec.message());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 std::vector<InputFile> ListInputs(const std::vector<std::string>& inputs) {
   std::vector<InputFile> files;
   for (const std::string& input : inputs) {
     std::error_code ec;
     fs::file_status status = fs::status(input, ec);
-    if (ec || !fs::exists(status)) throw DxlError(input, 0, "", "no such file or folder");
+    if (ec && ec != std::errc::no_such_file_or_directory) FailOn(input, "cannot read: " + ec.message());
+    if (!fs::exists(status)) FailOn(input, "no such file or folder");
     if (fs::is_regular_file(status)) {
-      files.push_back({input, input, std::nullopt, fs::file_size(input, ec)});
+      std::optional<InputFile> file = RegularFile(input);
+      if (!file) FailOn(input, "not a file or folder");
+      files.push_back(std::move(*file));
       continue;
     }
-    if (!fs::is_directory(status)) throw DxlError(input, 0, "", "not a file or folder");
-    std::vector<fs::path> found;
-    for (fs::recursive_directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file() && IsDxlFile(it->path())) found.push_back(it->path());
-    if (ec) throw DxlError(input, 0, "", "cannot list the folder: " + ec.message());
-    if (found.empty()) throw DxlError(input, 0, "", "the folder holds no .dxl files");
-    std::sort(found.begin(), found.end());
-    for (const fs::path& path : found) {
+    if (!fs::is_directory(status)) FailOn(input, "not a file or folder");
+    std::vector<InputFile> found;
+    for (const fs::path& path : FilesOfFolder(input)) {
+      std::optional<InputFile> file = RegularFile(path);
+      if (!file) continue;
       fs::path relative = path.lexically_relative(input);
       relative.replace_extension();
-      files.push_back({path.string(), path.string(), FolderOfFile(relative.generic_string()),
-                       fs::file_size(path, ec)});
+      file->Folder = FolderOfFile(relative.generic_string());
+      found.push_back(std::move(*file));
     }
+    if (found.empty()) FailOn(input, "the folder holds no .dxl files");
+    for (InputFile& file : found) files.push_back(std::move(file));
   }
   return files;
+}
+
+// The store replaces its path when complete: that path must not be an
+// input, nor a DXL file inside an input folder (read by the next import).
+void RefuseOutputAmongInputs(const std::string& store_path, const std::vector<std::string>& inputs,
+                             const std::vector<InputFile>& files) {
+  struct stat info;
+  if (::stat(store_path.c_str(), &info) == 0) {
+    for (const InputFile& file : files)
+      if (file.Device == info.st_dev && file.Inode == info.st_ino)
+        FailOn(store_path, "the output is the input " + file.Shown + "; name another store");
+  }
+  if (!IsDxlFile(store_path)) return;
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(store_path, ec).parent_path(), ec);
+  if (ec) return;
+  for (const std::string& input : inputs) {
+    if (!fs::is_directory(input, ec)) continue;
+    const fs::path root = fs::canonical(input, ec);
+    if (ec) continue;
+    const fs::path inside = folder.lexically_relative(root);
+    if (!inside.empty() && *inside.begin() != "..")
+      FailOn(store_path, "the output is a DXL file inside the input folder " + input +
+                             "; name another store");
+  }
 }
 
 uint64_t Fnv1a64(const std::string& text) {
@@ -66,16 +140,34 @@ uint64_t Fnv1a64(const std::string& text) {
   return hash;
 }
 
+// A UNID for the second of two documents that share one: derived from the
+// UNID and how often it was met, so that the same input gives the same
+// store.
+LNUniversalID NewUnidFor(const LNUniversalID& unid, uint32_t round) {
+  const std::string seed = unid.GetText() + ":" + std::to_string(round);
+  const uint64_t file = Fnv1a64("again:file:" + seed);
+  const uint64_t note = Fnv1a64("again:note:" + seed);
+  LNUniversalID id;
+  id.File[0] = static_cast<uint32_t>(file >> 32);
+  id.File[1] = static_cast<uint32_t>(file);
+  id.Note[0] = static_cast<uint32_t>(note >> 32);
+  id.Note[1] = static_cast<uint32_t>(note);
+  return id;
+}
+
 // Receives the documents of every input and places them in folders.
 class StoreImport : public DocumentSink {
  public:
-  StoreImport(const ImportOptions& options) : options_(options) {
+  StoreImport(const ImportOptions& options, const std::vector<InputFile>& files, ImportNotes& notes)
+      : options_(options), files_(files), notes_(notes) {
     title_ = options.Title;
   }
 
   // An exported folder exists in the store even when it is empty.
-  void StartFile(const InputFile& file) {
-    file_ = &file;
+  void StartFile(size_t index, const XmlStream& stream) {
+    file_index_ = index;
+    stream_ = &stream;
+    const InputFile& file = files_[index];
     if (file.Folder) EnsureView(file.Folder->Name, file.Folder->Folder);
   }
 
@@ -84,18 +176,42 @@ class StoreImport : public DocumentSink {
     if (!replica_ && replica) replica_ = replica;
   }
 
-  bool Seen(const LNUniversalID& unid) override {
+  // A UNID met before is the same document when it comes from another file
+  // with the same note info (a folder export lists a document in each of
+  // its folders); twice in one file, or with other note info, it is
+  // another document.
+  bool Seen(const LNUniversalID& unid, const ln::AssembledDocument& document) override {
+    line_ = stream_->Line();
     auto found = by_unid_.find(unid);
     if (found == by_unid_.end()) return false;
-    Place(found->second.first, found->second.second);
-    return true;
+    for (Met& met : found->second) {
+      if (met.LastFile == file_index_ || !SameNoteInfo(met, document)) continue;
+      met.LastFile = file_index_;
+      Place(met.Id, met.Form);
+      return true;
+    }
+    return false;
   }
 
   void Take(ln::AssembledDocument&& document, const std::optional<LNUniversalID>& unid) override {
-    const std::string form = document.Form;
-    NOTEID id = Assembler().AddDocument(std::move(document));
-    if (unid) by_unid_.emplace(*unid, std::make_pair(id, form));
-    Place(id, form);
+    Met met{0, document.Form, document.NoteId, document.Modified, file_index_, file_index_, line_};
+    std::optional<LNUniversalID> renamed;
+    if (unid) {
+      auto found = by_unid_.find(*unid);
+      if (found != by_unid_.end()) {
+        renamed = FreeUnid(*unid);
+        document.Unid = *renamed;
+        const Met& first = found->second.front();
+        notes_.Add("a document with the UNID " + unid->GetText() + " of an earlier one (" +
+                       files_[first.File].Shown + ":" + std::to_string(first.Line) +
+                       ") was kept as another document under the UNID " + renamed->GetText(),
+                   files_[file_index_].Shown, line_);
+      }
+    }
+    met.Id = Assembler().AddDocument(std::move(document));
+    if (unid) by_unid_[*unid].push_back(met);
+    if (renamed) by_unid_[*renamed].push_back(met);
+    Place(met.Id, met.Form);
   }
 
   ln::StoreSummary Finish() {
@@ -111,6 +227,29 @@ class StoreImport : public DocumentSink {
     std::vector<NOTEID> Entries;
     std::unordered_set<NOTEID> Members;
   };
+
+  // A document taken, as later copies are told apart from it.
+  struct Met {
+    NOTEID Id;
+    std::string Form;
+    NOTEID DxlNoteId;
+    LNDatetime Modified;
+    size_t File;      // the file it was taken from
+    size_t LastFile;  // the last file it was met in
+    long Line;
+  };
+
+  static bool SameNoteInfo(const Met& met, const ln::AssembledDocument& document) {
+    return met.Form == document.Form && met.DxlNoteId == document.NoteId &&
+           met.Modified == document.Modified;
+  }
+
+  LNUniversalID FreeUnid(const LNUniversalID& unid) {
+    for (uint32_t round = 1;; ++round) {
+      LNUniversalID id = NewUnidFor(unid, round);
+      if (!by_unid_.count(id) && !Assembler().HasUnid(id)) return id;
+    }
+  }
 
   std::string Title() const {
     return title_.empty() ? fs::path(options_.StorePath).stem().string() : title_;
@@ -143,8 +282,9 @@ class StoreImport : public DocumentSink {
   }
 
   void Place(NOTEID id, const std::string& form) {
-    if (file_->Folder) {
-      AddTo(file_->Folder->Name, file_->Folder->Folder, id);
+    const InputFile& file = files_[file_index_];
+    if (file.Folder) {
+      AddTo(file.Folder->Name, file.Folder->Folder, id);
       return;
     }
     AddTo(kAllDocumentsView, false, id);
@@ -153,11 +293,15 @@ class StoreImport : public DocumentSink {
   }
 
   const ImportOptions& options_;
-  const InputFile* file_ = nullptr;
+  const std::vector<InputFile>& files_;
+  ImportNotes& notes_;
+  size_t file_index_ = 0;
+  const XmlStream* stream_ = nullptr;
+  long line_ = 0;  // where the last document's note info ended
   std::string title_;
   std::optional<LNReplicaID> replica_;
   std::unique_ptr<ln::StoreAssembler> assembler_;
-  std::unordered_map<LNUniversalID, std::pair<NOTEID, std::string>, ln::UniversalIdHash> by_unid_;
+  std::unordered_map<LNUniversalID, std::vector<Met>, ln::UniversalIdHash> by_unid_;
   std::vector<View> views_;
   std::map<std::string, size_t> view_index_;
 };
@@ -166,24 +310,30 @@ class StoreImport : public DocumentSink {
 
 ImportSummary ImportDxl(const ImportOptions& options) {
   std::vector<InputFile> files = ListInputs(options.Inputs);
+  RefuseOutputAmongInputs(options.StorePath, options.Inputs, files);
   uint64_t total = 0;
   for (const InputFile& file : files) total += file.Size;
 
+  ImportNotes notes;
+  for (const std::string& stale : ln::StoreAssembler::RemoveStaleTemporaryStores(options.StorePath))
+    notes.Add("removed " + stale + ", a temporary store left by an import that was killed",
+              options.StorePath, 0);
   std::string folder = fs::path(options.StorePath).parent_path().string();
   SpoolSource spools(folder.empty() ? "." : folder);
-  ImportNotes notes;
-  StoreImport import(options);
+  StoreImport import(options, files, notes);
   uint64_t before = 0;
-  for (const InputFile& file : files) {
-    import.StartFile(file);
-    XmlStream stream(file.Shown);
+  const auto progress = [&](uint64_t done) {
+    if (options.StopRequested && options.StopRequested()) throw ImportStopped();
+    if (options.Progress) options.Progress(before + done, total);
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    XmlStream stream(files[i].Shown);
+    import.StartFile(i, stream);
     DocumentReader reader(stream, import, spools, notes);
-    std::function<void(uint64_t)> progress;
-    if (options.Progress)
-      progress = [&](uint64_t done) { options.Progress(before + done, total); };
-    stream.ParseFile(file.Path, reader, progress);
-    before += file.Size;
+    stream.ParseFile(files[i].Path, reader, progress);
+    before += files[i].Size;
   }
+  if (options.StopRequested && options.StopRequested()) throw ImportStopped();
   ImportSummary summary;
   summary.Store = import.Finish();
   summary.Files = files.size();

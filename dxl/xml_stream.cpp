@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,6 +188,7 @@ void XmlStream::Begin(XmlHandler& handler) {
   }
   handler_ = &handler;
   depth_ = 0;
+  attribute_limit_ = AttributeLimit(kMaxAttributes);
   failure_ = nullptr;
   xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, file_.c_str());
   if (!ctxt) throw DxlError(file_, 0, "", "out of memory");
@@ -199,6 +201,9 @@ void XmlStream::Begin(XmlHandler& handler) {
 
 void XmlStream::Feed(const char* bytes, size_t n, bool last) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(context_);
+  if (auto excess = attribute_limit_.Scan(bytes, n))
+    throw DxlError(file_, excess->Line, excess->Element,
+                   "more than " + std::to_string(kMaxAttributes) + " attributes in one element");
   int rc = xmlParseChunk(ctxt, bytes, static_cast<int>(n), last ? 1 : 0);
   if (failure_) std::rethrow_exception(failure_);
   if (rc != 0 || (last && !ctxt->wellFormed)) {
@@ -212,8 +217,18 @@ void XmlStream::Feed(const char* bytes, size_t n, bool last) {
 
 void XmlStream::ParseFile(const std::string& path, XmlHandler& handler,
                           const std::function<void(uint64_t)>& progress) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) throw DxlError(file_, 0, "", std::string("cannot read: ") + std::strerror(errno));
+  // O_NONBLOCK: a FIFO swapped in after the file was listed opens at once
+  // (and is refused below) instead of waiting for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    const int error = errno;
+    throw DxlError(file_, 0, "", error == ELOOP ? "cannot read: it is a symbolic link"
+                                                : std::string("cannot read: ") + std::strerror(error));
+  }
+  struct stat info;
+  if (::fstat(fd.Get(), &info) != 0)
+    throw DxlError(file_, 0, "", std::string("cannot read: ") + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw DxlError(file_, 0, "", "cannot read: not a regular file");
   Begin(handler);
   std::vector<char> piece(kPieceSize);
   uint64_t total = 0;

@@ -4,7 +4,11 @@
 //
 // The input is untrusted: entity declarations are refused, no DTD or other
 // external file is ever loaded (a DOCTYPE is accepted and ignored), nothing
-// is fetched from the network, and elements nest at most kMaxDepth deep.
+// is fetched from the network, elements nest at most kMaxDepth deep and
+// carry at most kMaxAttributes attributes (counted before libxml2 reads
+// the tag, whose duplicate check costs time with the square of the count).
+// A file is read only when it is a regular file, never through a symbolic
+// link, and never waiting on a FIFO or device swapped in for it.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +19,12 @@
 #include <exception>
 #include <vector>
 
+#include "dxl/attribute_limit.h"
+
 namespace dxl {
 
 constexpr int kMaxDepth = 200;
+constexpr int kMaxAttributes = 256;
 
 // The attributes of one start tag, by local name (namespaces are ignored).
 class XmlAttributes {
@@ -56,7 +63,8 @@ class XmlStream {
 
   // Parses the file at `path`, calling `handler`; `progress(bytes)` is
   // called after each piece read. Throws DxlError for a file that cannot be
-  // read or is not well-formed, and whatever the handler throws.
+  // read (also one that is not a regular file, or a symbolic link) or is not
+  // well-formed, and whatever the handler throws.
   void ParseFile(const std::string& path, XmlHandler& handler,
                  const std::function<void(uint64_t)>& progress = {});
   // The same for bytes in memory.
@@ -80,6 +88,7 @@ class XmlStream {
   void* context_ = nullptr;  // xmlParserCtxt
   XmlHandler* handler_ = nullptr;
   int depth_ = 0;
+  AttributeLimit attribute_limit_{kMaxAttributes};
   std::exception_ptr failure_;
 };
 

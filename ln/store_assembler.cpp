@@ -1,6 +1,12 @@
 #include "ln/store_assembler.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
 
 #include "ln/ln_internal.h"
 #include "ln/nsf_format.h"
@@ -36,7 +42,48 @@ constexpr size_t kMaxQueued = 64;
 // the writer: their content waits in the caller's files meanwhile.
 constexpr uint64_t kMaxAttachmentBytesWaiting = 64 << 20;
 
+// A temporary store changed less than this many seconds ago may be one
+// whose writer is still setting it up (before it holds the lock).
+constexpr time_t kStaleAfterSeconds = 60;
+
+// Whether another connection holds (or is taking) the write lock of the
+// SQLite file at `path`: its writer is alive.
+bool WriterHoldsLock(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
 }  // namespace
+
+std::vector<std::string> StoreAssembler::RemoveStaleTemporaryStores(const std::string& store_path) {
+  namespace fs = std::filesystem;
+  const fs::path target(store_path);
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  // The names StoreWriter gives: "." + the store's name + ".tmp-" + six
+  // characters of mkstemp.
+  const std::string prefix = "." + target.filename().string() + ".tmp-";
+  std::vector<std::string> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = (target.parent_path().empty() ? fs::path(name) : it->path()).string();
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    if (std::time(nullptr) - info.st_mtime < kStaleAfterSeconds || WriterHoldsLock(path)) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  }
+  return removed;
+}
 
 StoreAssembler::StoreAssembler(const std::string& store_path, const LNReplicaID& replica)
     : writer_(std::make_unique<StoreWriter>(store_path)), replica_(replica) {

@@ -80,6 +80,14 @@ class StoreAssembler {
   StoreAssembler(const StoreAssembler&) = delete;
   StoreAssembler& operator=(const StoreAssembler&) = delete;
 
+  // Removes the temporary stores of `store_path` (the hidden ".NAME.tmp-"
+  // files beside it) whose writer is gone, and returns their paths. A
+  // writer holds SQLite's write lock on its file from its first minute to
+  // the rename, so a file that can be locked and was last changed more
+  // than a minute ago was left by a killed run; the running writers' files
+  // are kept.
+  static std::vector<std::string> RemoveStaleTemporaryStores(const std::string& store_path);
+
   // Whether a document with this UNID was added.
   bool HasUnid(const LNUniversalID& unid) const;
   // Adds a document and returns its note ID. A UNID already used is

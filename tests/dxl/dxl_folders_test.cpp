@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/dxl/dxl_fixture.h"
 
@@ -70,5 +72,86 @@ TEST_F(DxlTest, WholeDatabaseFillsAllDocumentsAndTheStandardViews) {
   EXPECT_EQ(replica.GetText(), "C1257A3B:00512E1F");
   EXPECT_EQ(db_.GetTitle().str(), "Mail of Ann Lee");
 }
+
+// A Memo with a modified date and a subject, to tell copies apart.
+std::string Version(const char* noteid, const char* unid, const char* modified, const char* subject,
+                    const char* form = "Memo") {
+  return std::string("<document form='") + form + "'><noteinfo noteid='" + noteid + "' unid='" + unid +
+         "'><created><datetime>" + modified + "</datetime></created><modified><datetime>" + modified +
+         "</datetime></modified></noteinfo><item name='Subject'><text>" +
+         subject + "</text></item></document>\n";
+}
+
+struct SharedUnidCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;  // below export/
+  size_t documents;
+  const char* views;
+  NOTEID renamed;  // 0, or the note ID of the copy that a note names
+};
+
+class SharedUnid : public DxlTest, public ::testing::WithParamInterface<SharedUnidCase> {};
+
+// One document exported into several folder files is one document in each
+// folder; anything else that shares a UNID is another document, kept
+// under a new UNID with a note: nothing is dropped.
+TEST_P(SharedUnid, IsOneDocumentOnlyWhenItIsTheSameInAnotherFile) {
+  const SharedUnidCase& c = GetParam();
+  for (const auto& [name, text] : c.files) Write("export/" + name, text);
+  dxl::ImportSummary summary = Import({dir_ / "export"});
+  EXPECT_EQ(summary.Store.Documents, c.documents) << c.what;
+  EXPECT_EQ(Views(), c.views) << c.what;
+  std::string notes;
+  for (const dxl::ImportNote& note : summary.Notes) notes += note.Text + " @ " + note.Where + "\n";
+  if (!c.renamed) {
+    EXPECT_EQ(notes, "") << c.what;
+    return;
+  }
+  LNDocument second = Document(c.renamed);
+  const std::string renamed = second.GetUniversalID().GetText();
+  EXPECT_NE(renamed, kUnidA) << c.what;
+  EXPECT_NE(notes.find(std::string("the UNID ") + kUnidA + " of an earlier one"), std::string::npos)
+      << c.what << "\n" << notes;
+  EXPECT_NE(notes.find("under the UNID " + renamed), std::string::npos) << c.what << "\n" << notes;
+  EXPECT_EQ(LNMailMessage(second).GetSubject().GetText().str(), "second") << c.what;
+  EXPECT_EQ(LNMailMessage(Document(0x10)).GetSubject().GetText().str(), "first") << c.what;
+  // The same input gives the same UNID.
+  db_.Close();
+  Import({dir_ / "export"});
+  EXPECT_EQ(Document(c.renamed).GetUniversalID().GetText(), renamed) << c.what;
+}
+
+const char* const kMonday = "20240304T091500,00+01";
+const char* const kTuesday = "20240305T091500,00+01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Dxl, SharedUnid,
+    ::testing::Values(
+        SharedUnidCase{"the same document in two folder files",
+                       {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
+                        {"Projects.dxl", Database(Version("10", kUnidA, kMonday, "first"))}},
+                       1, "($Inbox) [folder]: 16\nProjects [folder]: 16\n", 0},
+        SharedUnidCase{"twice in one file",
+                       {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first") +
+                                               Version("14", kUnidA, kMonday, "second"))}},
+                       2, "($Inbox) [folder]: 16 20\n", 0x14},
+        SharedUnidCase{"twice in one file, the same note info",
+                       {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first") +
+                                               Version("10", kUnidA, kMonday, "second"))}},
+                       2, "($Inbox) [folder]: 16 2298\n", 0x8FA},
+        SharedUnidCase{"another modified date in another file",
+                       {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
+                        {"Projects.dxl", Database(Version("14", kUnidA, kTuesday, "second"))}},
+                       2, "($Inbox) [folder]: 16\nProjects [folder]: 20\n", 0x14},
+        SharedUnidCase{"another form in another file",
+                       {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
+                        {"Projects.dxl", Database(Version("14", kUnidA, kMonday, "second", "Reply"))}},
+                       2, "($Inbox) [folder]: 16\nProjects [folder]: 20\n", 0x14},
+        SharedUnidCase{"met again in another file, then twice in a third",
+                       {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
+                        {"Projects.dxl", Database(Version("10", kUnidA, kMonday, "first") +
+                                                  Version("14", kUnidA, kMonday, "second"))}},
+                       2, "($Inbox) [folder]: 16\nProjects [folder]: 16 20\n", 0x14}),
+    [](const ::testing::TestParamInfo<SharedUnidCase>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

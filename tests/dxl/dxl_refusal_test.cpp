@@ -53,6 +53,25 @@ std::string Nested(int depth) {
   return Database(Memo("<item name='Body'><richtext><par>" + open + close + "</par></richtext></item>"));
 }
 
+// `count` attributes: " a0='v' a1='v' ...".
+std::string Attributes(int count) {
+  std::string attributes;
+  for (int i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "='v'";
+  return attributes;
+}
+
+// A Memo whose Subject item (on line 6) carries `count` attributes (its
+// name among them), after text that looks like attributes but is none: a
+// comment, a processing instruction, CDATA and attribute values over
+// several lines.
+std::string ManyAttributes(int count) {
+  const std::string lookalikes = Attributes(300);
+  return "<?xml version='1.0'?>\n<!--" + lookalikes + "\n-->\n<database title='a=b\nc=d'>" +
+         "<?pi" + lookalikes + "?><![CDATA[<x" + lookalikes + ">]]>" +
+         Memo("<item name='Subject'" + Attributes(count - 1) + "><text>Hello</text></item>") +
+         "</database>\n";
+}
+
 std::string DeepTables(int depth) {
   std::string open, close;
   for (int i = 0; i < depth; ++i) {
@@ -92,9 +111,46 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"a number that is not one",
                     Database(Memo("<item name='Size'>\n<number>12 kB</number></item>")), 6, "number",
                     "not a number"},
+        RefusalCase{"an element with more attributes than the parser takes in linear time",
+                    ManyAttributes(257), 6, "item", "more than 256 attributes in one element"},
+        RefusalCase{"200,000 attributes, refused before the parser reads them",
+                    ManyAttributes(200000), 6, "item", "more than 256 attributes"},
         RefusalCase{"another kind of XML", "<?xml version='1.0'?>\n<html><body/></html>\n", 2, "html",
                     "not a DXL export of documents"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DxlTest, AttributesAreCountedOnlyInStartTags) {
+  ImportText(ManyAttributes(256));
+  EXPECT_EQ(LNMailMessage(Document()).GetSubject().GetText().str(), "Hello");
+}
+
+TEST_F(DxlTest, AttributesOfUtf16InputAreCountedToo) {
+  for (const int count : {256, 257}) {
+    SCOPED_TRACE(count);
+    // UTF-16LE with its byte-order mark; the text is ASCII.
+    const std::string text = ManyAttributes(count);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) {
+      utf16.push_back(c);
+      utf16.push_back('\0');
+    }
+    const std::string input = Write("utf16.dxl", utf16);
+    dxl::ImportOptions options;
+    options.Inputs = {input};
+    options.StorePath = dir_ / "store.nsf";
+    if (count == 256) {
+      EXPECT_NO_THROW(dxl::ImportDxl(options));
+      continue;
+    }
+    try {
+      dxl::ImportDxl(options);
+      ADD_FAILURE() << "imported";
+    } catch (const dxl::DxlError& e) {
+      EXPECT_EQ(e.Line(), 6) << e.what();
+      EXPECT_EQ(e.Element(), "item") << e.what();
+    }
+  }
+}
 
 TEST_F(DxlTest, MissingInputIsRefusedByName) {
   dxl::ImportOptions options;
