@@ -13,7 +13,7 @@ void AdvanceSettingRules::ShowMessage(const std::string& text) {
 
 void AdvanceSettingRules::Open() {
   ExcludeAllFolder = RemoveEncryption = SaveDocLink = SaveInternetHeader = false;
-  ClassicLayout = false;
+  ClassicLayout = EmlFiles = false;
   Translate = FolderMapping = false;
   SmtpManually = true;
   FormatIndex = 0;
@@ -50,6 +50,7 @@ bool AdvanceSettingRules::Ok() {
   app_.SaveDocLink = SaveDocLink ? 1 : 0;
   app_.SaveInternetHeader = SaveInternetHeader ? 1 : 0;
   app_.OutputLayout = ClassicLayout ? app::OutputLayout::Classic : app::OutputLayout::Standard;
+  app_.MboxMode = EmlFiles ? 0 : 1;
   if (Translate) {
     app_.TranslateAddresses = 1;
     if (SmtpManually) {

@@ -44,6 +44,8 @@ class AdvanceSettingRules {
   // "Classic file layout": the original program's bytes instead of files
   // that follow the standards.
   bool ClassicLayout = false;
+  // One EML file per mail instead of the folder's MBOX file.
+  bool EmlFiles = false;
   bool Translate = false;
   bool SmtpManually = true;
   int FormatIndex = 0;

@@ -1,12 +1,16 @@
 #include "ui/advance_setting_dlg.h"
 
-#include <QGridLayout>
+#include <array>
+#include <utility>
+
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "ui/popup_window.h"
+#include "ui/window_memory.h"
 
 namespace ui {
 namespace {
@@ -27,65 +31,77 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   setWindowTitle("Advance setting");
   auto* layout = new QVBoxLayout(this);
 
-  auto* database = new QGroupBox("Database Option:", this);
-  auto* database_grid = new QGridLayout(database);
-  exclude_all_ = Named(new QCheckBox("Exclude All Folder", database), "ExcludeAllFolder", 1043);
+  auto* database = new QGroupBox("Database options", this);
+  auto* database_rows = new QVBoxLayout(database);
+  exclude_all_ = Named(new QCheckBox("E&xclude All Folder", database), "ExcludeAllFolder", 1043);
   remove_encryption_ =
-      Named(new QCheckBox("Remove Encryption", database), "RemoveEncryption", 1029);
-  save_doclink_ = Named(new QCheckBox("Save DocLink", database), "SaveDocLink", 1056);
+      Named(new QCheckBox("Remove &Encryption", database), "RemoveEncryption", 1029);
+  save_doclink_ = Named(new QCheckBox("Save &DocLink", database), "SaveDocLink", 1056);
   save_internet_header_ =
-      Named(new QCheckBox("Save Internet Header", database), "SaveInternetHeader", 1057);
-  database_grid->addWidget(exclude_all_, 0, 0);
-  database_grid->addWidget(remove_encryption_, 0, 1);
-  database_grid->addWidget(save_doclink_, 1, 0);
-  database_grid->addWidget(save_internet_header_, 1, 1);
-  classic_layout_ = Named(new QCheckBox("Classic file layout", database), "ClassicLayout", 0);
+      Named(new QCheckBox("Save &Internet Header", database), "SaveInternetHeader", 1057);
+  for (QWidget* row : {exclude_all_, remove_encryption_, save_doclink_, save_internet_header_})
+    database_rows->addWidget(row);
+  layout->addWidget(database);
+
+  auto* output = new QGroupBox("Output files", this);
+  auto* output_rows = new QVBoxLayout(output);
+  mbox_files_ = Named(new QRadioButton("One &MBOX file per folder", output), "MboxFiles", 0);
+  eml_files_ = Named(new QRadioButton("One E&ML file per mail", output), "EmlFiles", 0);
+  classic_layout_ = Named(new QCheckBox("C&lassic file layout", output), "ClassicLayout", 0);
   classic_layout_->setToolTip(
       "Write the files byte for byte as the original program did, instead of files that "
       "every mail, calendar and contact program reads");
-  database_grid->addWidget(classic_layout_, 2, 0, 1, 2);
-  layout->addWidget(database);
+  for (QWidget* row : std::initializer_list<QWidget*>{mbox_files_, eml_files_, classic_layout_})
+    output_rows->addWidget(row);
+  layout->addWidget(output);
 
-  translate_ = Named(new QCheckBox("Email Address Translation:", this), "Translate", 1031);
-  layout->addWidget(translate_);
-  auto* translation = new QGridLayout;
-  smtp_ = Named(new QRadioButton("Set SMTP Manually", this), "SmtpManually", 1034);
-  formats_ = Named(new QComboBox(this), "SmtpFormat", 1040);
+  auto* addresses = new QGroupBox("Addresses", this);
+  auto* address_rows = new QFormLayout(addresses);
+  translate_ = Named(new QCheckBox("Email &Address Translation", addresses), "Translate", 1031);
+  smtp_ = Named(new QRadioButton("Set SMTP Ma&nually", addresses), "SmtpManually", 1034);
+  formats_ = Named(new QComboBox(addresses), "SmtpFormat", 1040);
   for (const char* pattern : app::kSmtpPatterns) formats_->addItem(pattern);
-  domain_ = Named(new QLineEdit(this), "Domain", 1037);
-  csv_ = Named(new QRadioButton("Add CSV File", this), "CsvFile", 1035);
-  csv_path_ = Named(new QLineEdit(this), "CsvPath", 1041);
-  csv_browse_ = Named(new QPushButton("...", this), "CsvBrowse", 1044);
+  domain_ = Named(new QLineEdit(addresses), "Domain", 1037);
+  csv_ = Named(new QRadioButton("Add CS&V File", addresses), "CsvFile", 1035);
+  csv_path_ = Named(new QLineEdit(addresses), "CsvPath", 1041);
+  csv_browse_ = Named(new QPushButton("...", addresses), "CsvBrowse", 1044);
   csv_browse_->setAutoDefault(false);
-  translation->addWidget(smtp_, 0, 0, 1, 3);
-  translation->addWidget(new QLabel("SMTP Format:", this), 1, 0);
-  translation->addWidget(formats_, 1, 1, 1, 2);
-  translation->addWidget(new QLabel("Domain Name:", this), 2, 0);
-  translation->addWidget(domain_, 2, 1, 1, 2);
-  translation->addWidget(csv_, 3, 0, 1, 3);
-  translation->addWidget(new QLabel("Select CSV File:", this), 4, 0);
-  translation->addWidget(csv_path_, 4, 1);
-  translation->addWidget(csv_browse_, 4, 2);
-  translation->addWidget(new QLabel("File Format of CSV File should be like: ", this), 5, 0);
-  auto* sample = Named(new QLabel(QString::fromStdString(services.SampleCsv), this), "SampleCsv", 1045);
+  csv_browse_->setToolTip("Choose the CSV file");
+  auto* csv_row = new QHBoxLayout;
+  csv_row->addWidget(csv_path_, 1);
+  csv_row->addWidget(csv_browse_);
+  auto* sample = Named(new QLabel(QString::fromStdString(services.SampleCsv), addresses), "SampleCsv", 1045);
   sample->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  translation->addWidget(sample, 5, 1, 1, 2);
-  layout->addLayout(translation);
+  address_rows->addRow(translate_);
+  address_rows->addRow(smtp_);
+  address_rows->addRow("SMTP &format:", formats_);
+  address_rows->addRow("Domain &name:", domain_);
+  address_rows->addRow(csv_);
+  address_rows->addRow("CSV fi&le:", csv_row);
+  address_rows->addRow("Example file:", sample);
+  // The labels of the rows that hold a field and its button name the field.
+  for (QLabel* label : {qobject_cast<QLabel*>(address_rows->labelForField(csv_row)),
+                        qobject_cast<QLabel*>(address_rows->labelForField(sample))})
+    if (label) label->setBuddy(csv_path_);
+  layout->addWidget(addresses);
 
-  mapping_ = Named(new QCheckBox("Custom Folder(s) Mapping:", this), "FolderMapping", 1032);
-  layout->addWidget(mapping_);
-  auto* mapping = new QGridLayout;
-  folders_ = Named(new QComboBox(this), "Folders", 1030);
+  auto* mapping_group = new QGroupBox("Folder names", this);
+  auto* mapping = new QFormLayout(mapping_group);
+  mapping_ = Named(new QCheckBox("Custom Folder(s) Ma&pping", mapping_group), "FolderMapping", 1032);
+  folders_ = Named(new QComboBox(mapping_group), "Folders", 1030);
   for (const char* folder : app::kSystemFolderNames) folders_->addItem(folder);
-  new_name_ = Named(new QLineEdit(this), "NewFolderName", 1038);
-  save_ = Named(new QPushButton("Save", this), "SaveFolderName", 1039);
+  new_name_ = Named(new QLineEdit(mapping_group), "NewFolderName", 1038);
+  save_ = Named(new QPushButton("&Save", mapping_group), "SaveFolderName", 1039);
   save_->setAutoDefault(false);
-  mapping->addWidget(new QLabel("Select Folder:", this), 0, 0);
-  mapping->addWidget(folders_, 0, 1);
-  mapping->addWidget(new QLabel("Change Folder Name:", this), 1, 0);
-  mapping->addWidget(new_name_, 1, 1);
-  mapping->addWidget(save_, 1, 2);
-  layout->addLayout(mapping);
+  save_->setToolTip("Keep the new name of the chosen folder");
+  auto* name_row = new QHBoxLayout;
+  name_row->addWidget(new_name_, 1);
+  name_row->addWidget(save_);
+  mapping->addRow(mapping_);
+  mapping->addRow("Select f&older:", folders_);
+  mapping->addRow("New folder na&me:", name_row);
+  if (auto* label = qobject_cast<QLabel*>(mapping->labelForField(name_row))) label->setBuddy(new_name_);
+  layout->addWidget(mapping_group);
 
   auto* bottom = new QHBoxLayout;
   auto* ok = PictureButton(this, "&OK", "Keep these settings", "ok", "Ok", 1);
@@ -118,8 +134,9 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   rules_.Open();
+  TakeRemembered();
   Refresh();
-  resize(DialogUnits(this, 375, 290));
+  resize(DialogUnits(this, 300, 330));
 }
 
 void Advancesettingdlg::TakeControls() {
@@ -128,6 +145,7 @@ void Advancesettingdlg::TakeControls() {
   rules_.SaveDocLink = save_doclink_->isChecked();
   rules_.SaveInternetHeader = save_internet_header_->isChecked();
   rules_.ClassicLayout = classic_layout_->isChecked();
+  rules_.EmlFiles = eml_files_->isChecked();
   rules_.Translate = translate_->isChecked();
   rules_.FormatIndex = formats_->currentIndex();
   rules_.Domain = domain_->text().toStdString();
@@ -144,6 +162,8 @@ void Advancesettingdlg::Refresh() {
   save_doclink_->setChecked(rules_.SaveDocLink);
   save_internet_header_->setChecked(rules_.SaveInternetHeader);
   classic_layout_->setChecked(rules_.ClassicLayout);
+  mbox_files_->setChecked(!rules_.EmlFiles);
+  eml_files_->setChecked(rules_.EmlFiles);
   translate_->setChecked(rules_.Translate);
   smtp_->setChecked(rules_.SmtpManually);
   csv_->setChecked(!rules_.SmtpManually);
@@ -161,11 +181,38 @@ void Advancesettingdlg::Refresh() {
   for (QWidget* control : std::initializer_list<QWidget*>{folders_, new_name_, save_})
     control->setEnabled(rules_.FolderControlsEnabled());
   new_name_->setText(QString::fromStdString(rules_.NewFolderName));
+  MatchLabelsToFields(*this);
+}
+
+namespace {
+
+// The options offered again at the next start, by their settings key.
+std::array<std::pair<const char*, bool*>, 5> RememberedOptions(
+    engine::AdvanceSettingRules& rules) {
+  return {{
+      {"options/removeEncryption", &rules.RemoveEncryption},
+      {"options/saveDocLink", &rules.SaveDocLink},
+      {"options/saveInternetHeader", &rules.SaveInternetHeader},
+      {"options/classicLayout", &rules.ClassicLayout},
+      {"options/emlFiles", &rules.EmlFiles}}};
+}
+
+}  // namespace
+
+void Advancesettingdlg::TakeRemembered() {
+  for (const auto& [key, value] : RememberedOptions(rules_))
+    *value = RememberedText(key, *value ? "1" : "0") == "1";
+}
+
+void Advancesettingdlg::Remember() {
+  for (const auto& [key, value] : RememberedOptions(rules_)) RememberText(key, *value ? "1" : "0");
 }
 
 void Advancesettingdlg::accept() {
   TakeControls();
-  if (rules_.Ok()) QDialog::accept();
+  if (!rules_.Ok()) return;
+  Remember();
+  QDialog::accept();
 }
 
 }  // namespace ui

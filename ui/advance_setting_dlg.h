@@ -1,6 +1,8 @@
-// The advanced settings dialog: database options, address translation and
-// folder-name mapping. The rules live in AdvanceSettingRules; the dialog
-// shows them and calls one operation per control.
+// The advanced settings dialog: database options, the output files (MBOX
+// or EML, standard or classic layout), address translation and
+// folder-name mapping, one field under the other. The rules live in
+// AdvanceSettingRules; the dialog shows them, calls one operation per
+// control, and offers the options of the last OK again at the next start.
 #pragma once
 
 #include <QCheckBox>
@@ -28,6 +30,9 @@ class Advancesettingdlg : public QDialog {
  private:
   void TakeControls();
   void Refresh();
+  // The options kept from the last OK, put into the rules once opened.
+  void TakeRemembered();
+  void Remember();
 
   engine::AdvanceSettingRules rules_;
   QCheckBox* exclude_all_;
@@ -35,6 +40,8 @@ class Advancesettingdlg : public QDialog {
   QCheckBox* save_doclink_;
   QCheckBox* save_internet_header_;
   QCheckBox* classic_layout_;
+  QRadioButton* mbox_files_;
+  QRadioButton* eml_files_;
   QCheckBox* translate_;
   QRadioButton* smtp_;
   QComboBox* formats_;

@@ -37,7 +37,6 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   items_->setProperty("controlId", 1003);
   items_->setRootIsDecorated(false);
   items_->setUniformRowHeights(true);
-  items_->setTextElideMode(Qt::ElideMiddle);
   items_->header()->setSortIndicator(-1, Qt::AscendingOrder);
   items_->setSortingEnabled(true);
   items_->header()->setSortIndicatorShown(true);
@@ -47,9 +46,12 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   items_->header()->setStretchLastSection(false);
   items_->header()->setSectionResizeMode(3, QHeaderView::Stretch);
   items_->setAllColumnsShowFocus(true);
-  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(1, 3);
   splitter->setChildrenCollapsible(false);
   Body()->addWidget(splitter, 1);
+  // Room for the item list's five columns; the folder tree takes a third.
+  resize(DialogUnits(this, 640, 360));
+  splitter->setSizes({width() / 3, 2 * width() / 3});
 
   status_ = new QLineEdit(this);
   status_->setObjectName("Status");
@@ -112,7 +114,7 @@ void CLotusNotesDlg::RowsChanged() {
   QHeaderView* header = items_->header();
   for (int column = 0; column < PreviewItemsModel::kColumns; ++column)
     if (column != 3) items_->resizeColumnToContents(column);
-  const int share = qMax(120, items_->viewport()->width() / 4);
+  const int share = qMax(110, items_->viewport()->width() / 5);
   for (int column : {1, 2})
     if (header->sectionSize(column) > share) header->resizeSection(column, share);
 }

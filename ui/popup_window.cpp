@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 
 #include "app/lotus_notes_app.h"
@@ -24,6 +25,11 @@ QPushButton* PictureButton(QWidget* parent, const char* text, const char* toolti
   button->setProperty("controlId", id);
   button->setAutoDefault(false);
   return button;
+}
+
+void MatchLabelsToFields(QWidget& dialog) {
+  for (QLabel* label : dialog.findChildren<QLabel*>())
+    if (QWidget* field = label->buddy()) label->setEnabled(field->isEnabled());
 }
 
 QPushButton* HelpButton(QWidget* parent, const WindowServices& services) {

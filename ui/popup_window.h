@@ -42,6 +42,9 @@ QSize DialogUnits(const QWidget* widget, int width, int height);
 QPushButton* PictureButton(QWidget* parent, const char* text, const char* tooltip,
                            const char* picture, const char* object_name, int id);
 
+// Each label of `dialog` that names a field looks as usable as its field.
+void MatchLabelsToFields(QWidget& dialog);
+
 // The Help button of the preview and progress windows, with its menu: the
 // manual, the homepage and the About box.
 QPushButton* HelpButton(QWidget* parent, const WindowServices& services);

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -38,25 +39,29 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   setWindowTitle(QString::fromUtf8(app::kProductTitle));
   auto* layout = new QVBoxLayout(this);
 
-  auto* folder_group = new QGroupBox("Select folder path:", this);
+  auto* folder_group = new QGroupBox("Destination", this);
   auto* folder_row = new QHBoxLayout(folder_group);
+  auto* folder_label = new QLabel("&Folder:", folder_group);
   destination_ = new QLineEdit(folder_group);
   destination_->setObjectName("Destination");
-  auto* browse = new QPushButton("...", folder_group);
+  folder_label->setBuddy(destination_);
+  auto* browse = new QPushButton("&Browse...", folder_group);
   browse->setObjectName("Browse");
+  browse->setToolTip("Choose the folder the files are written to");
   browse->setAutoDefault(false);
+  folder_row->addWidget(folder_label);
   folder_row->addWidget(destination_, 1);
   folder_row->addWidget(browse);
   layout->addWidget(folder_group);
 
   auto* range_group = new QGroupBox("Specify Date Range", this);
   auto* grid = new QGridLayout(range_group);
-  predefined_ = new QRadioButton("Predefine Time Period", range_group);
+  predefined_ = new QRadioButton("&Predefine Time Period", range_group);
   predefined_->setObjectName("Predefined");
   periods_ = new QComboBox(range_group);
   periods_->setObjectName("Periods");
   for (const char* period : engine::kPredefinedPeriods) periods_->addItem(period);
-  manual_ = new QRadioButton("Specify TimePeriod Manually", range_group);
+  manual_ = new QRadioButton("Specify Time Period &Manually", range_group);
   manual_->setObjectName("Manual");
   start_ = new QDateEdit(range_group);
   end_ = new QDateEdit(range_group);
@@ -70,15 +75,20 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   ranges_->setObjectName("Ranges");
   ranges_->setRootIsDecorated(false);
   ranges_->setHeaderLabels({"Start Date", "End Date"});
-  ranges_->setColumnWidth(0, 160);
+  // Both dates are as wide as each other and never cut.
+  ranges_->header()->setSectionResizeMode(QHeaderView::Stretch);
   add_ = PictureButton(range_group, "A&dd", "Add the date range", "add", "AddRange", 1006);
   remove_ = PictureButton(range_group, "&Remove", "Remove the selected date range", "remove", "RemoveRange", 1009);
   grid->addWidget(predefined_, 0, 0);
   grid->addWidget(periods_, 0, 1, 1, 3);
   grid->addWidget(manual_, 1, 0, 1, 4);
-  grid->addWidget(new QLabel("Start Date:", range_group), 2, 0);
+  auto* start_label = new QLabel("&Start Date:", range_group);
+  auto* end_label = new QLabel("E&nd Date:", range_group);
+  start_label->setBuddy(start_);
+  end_label->setBuddy(end_);
+  grid->addWidget(start_label, 2, 0);
   grid->addWidget(start_, 2, 1);
-  grid->addWidget(new QLabel("End Date:", range_group), 2, 2);
+  grid->addWidget(end_label, 2, 2);
   grid->addWidget(end_, 2, 3);
   grid->addWidget(ranges_, 3, 0, 1, 4);
   auto* range_buttons = new QHBoxLayout;
@@ -158,6 +168,7 @@ void savefilterDlg::Refresh() {
   ranges_->clear();
   for (const engine::SaveFilterRules::Row& row : rules_.Rows())
     new QTreeWidgetItem(ranges_, {QString::fromStdString(row.Start), QString::fromStdString(row.End)});
+  MatchLabelsToFields(*this);
 }
 
 void savefilterDlg::accept() {

@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
 #include <QTimer>
 
 #include "ui/about_dialog.h"
@@ -27,8 +30,23 @@ void Settle(const std::function<bool()>& done) {
 
 bool Save(QWidget& widget, const std::string& path) {
   widget.show();
+  widget.raise();
+  widget.activateWindow();
   Settle([] { return true; });
-  if (widget.grab().save(QString::fromStdString(path))) return true;
+  // Under a window manager the picture takes the window with its frame
+  // from the screen; elsewhere the window draws itself.
+  QPixmap picture;
+  if (QGuiApplication::platformName() == "xcb") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Settle([] { return true; });
+    picture = widget.screen()->grabWindow(0, widget.frameGeometry().x(), widget.frameGeometry().y(),
+                                          widget.frameGeometry().width(),
+                                          widget.frameGeometry().height());
+  } else {
+    picture = widget.grab();
+  }
+  widget.hide();
+  if (picture.save(QString::fromStdString(path))) return true;
   std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return false;
 }
@@ -42,6 +60,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string store = argv[1], out = std::string(argv[2]) + "/";
+  // The windows' remembered sizes stay out of the pictures, and the
+  // pictures out of the user's settings.
+  const QString settings_folder = QString::fromStdString(
+      (std::filesystem::temp_directory_path() / "pellitrane-screenshots-settings").string());
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_folder);
+  QSettings().clear();
   app::CLotusNotesApp& settings = app::TheApp();
   settings.LogFolder = std::filesystem::temp_directory_path().string();
 

@@ -177,15 +177,20 @@ TEST_F(AdvancedSettings, EnablingFollowsTheGroupHeadingsAndTheRadioButtons) {
   }
 }
 
-TEST_F(AdvancedSettings, ClassicLayoutIsChosenOnlyByItsBox) {
+TEST_F(AdvancedSettings, LayoutAndMailFilesAreChosenOnlyByTheirBoxes) {
   w.app.OutputLayout = app::OutputLayout::Classic;
+  w.app.MboxMode = 0;
   rules.Open();
   EXPECT_FALSE(rules.ClassicLayout);  // unchecked at every opening
+  EXPECT_FALSE(rules.EmlFiles);
   ASSERT_TRUE(rules.Ok());
   EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Standard);
+  EXPECT_EQ(w.app.MboxMode, 1);
   rules.ClassicLayout = true;
+  rules.EmlFiles = true;
   ASSERT_TRUE(rules.Ok());
   EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Classic);
+  EXPECT_EQ(w.app.MboxMode, 0);
 }
 
 }  // namespace

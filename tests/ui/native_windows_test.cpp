@@ -6,6 +6,9 @@
 #include <thread>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -18,6 +21,7 @@
 
 #include "tests/support/recorders.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/advance_setting_dlg.h"
 #include "ui/check_box_tree_view.h"
 #include "ui/migration_dlg.h"
 #include "ui/qt_prompter.h"
@@ -180,6 +184,30 @@ TEST(RememberedSettings, TheExportOptionsOfferTheLastDestination) {
   }
   ui::savefilterDlg dialog(w.app, w.services);
   EXPECT_EQ(dialog.findChild<QLineEdit*>("Destination")->text(), destination);
+}
+
+TEST(RememberedSettings, TheAdvancedSettingsOfferTheLastOptions) {
+  testing_support::WindowWorld w;
+  {
+    ui::Advancesettingdlg dialog(w.app, w.services);
+    EXPECT_TRUE(dialog.findChild<QRadioButton*>("MboxFiles")->isChecked());
+    dialog.findChild<QRadioButton*>("EmlFiles")->click();
+    dialog.findChild<QCheckBox*>("ClassicLayout")->click();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("Ok"), Qt::LeftButton);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(w.app.MboxMode, 0);
+  EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Classic);
+  ui::Advancesettingdlg dialog(w.app, w.services);
+  EXPECT_TRUE(dialog.findChild<QRadioButton*>("EmlFiles")->isChecked());
+  EXPECT_TRUE(dialog.findChild<QCheckBox*>("ClassicLayout")->isChecked());
+  EXPECT_FALSE(dialog.findChild<QCheckBox*>("RemoveEncryption")->isChecked());
+  // A label looks as usable as its field.
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (!label->buddy()) continue;
+    EXPECT_EQ(label->isEnabled(), label->buddy()->isEnabled()) << label->text().toStdString();
+  }
+  EXPECT_FALSE(dialog.findChild<QLineEdit*>("Domain")->isEnabled());
 }
 
 TEST(Keyboard, TheMainWindowsShortcutsReachTheirCommands) {
