@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   cli::AddScanCommand(parser, exit_status);
   cli::AddListCommand(parser, exit_status);
   cli::AddReportCommand(parser, exit_status);
+  cli::AddCheckCommand(parser, exit_status);
 
   if (argc < 2) {
     std::cout << parser.help();

@@ -2,7 +2,7 @@
 # period names, and .nsf / .json / .dxl files where a database, a
 # description or an export is expected. Needs nothing from the bash-completion package.
 
-_pellitrane_commands="version mkdb import-dxl convert scan list report"
+_pellitrane_commands="version mkdb import-dxl convert scan list report check"
 _pellitrane_periods="all-time last-1-week last-2-weeks last-3-weeks last-3-months
   last-6-months last-9-months last-1-year last-2-years last-3-years"
 
@@ -96,7 +96,7 @@ _pellitrane() {
         return
       fi
       ;;
-    mkdb | list | version | report) ;;
+    mkdb | list | version | report | check) ;;
     *) return ;;
   esac
 
@@ -105,7 +105,7 @@ _pellitrane() {
     return
   fi
   case $command in
-    convert) _pellitrane_files_ending "$cur" "[nN][sS][fF]" ;;
+    convert | check) _pellitrane_files_ending "$cur" "[nN][sS][fF]" ;;
     import-dxl) _pellitrane_files_ending "$cur" "[dD][xX][lL]" ;;
     report) _pellitrane_folders "$cur" ;;
     scan | list) ((positionals == 0)) && _pellitrane_files_ending "$cur" "[nN][sS][fF]" ;;

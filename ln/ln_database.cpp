@@ -109,6 +109,8 @@ LNSTATUS LNDatabase::Close() {
 
 bool LNDatabase::IsOpen() const { return data_ && data_->Store; }
 
+bool LNDatabase::IsVerifiable() const { return Checked().Store->Verifiable(); }
+
 const LNDatabaseData& LNDatabase::Checked() const {
   if (!data_ || !data_->Store) throw LNError(LNERR_DATABASE_NOT_OPEN);
   return *data_;
@@ -174,7 +176,10 @@ LNSTATUS LNDatabase::GetDocument(NOTEID note_id, LNDocument* document) const {
   const LNDatabaseData& data = Checked();
   auto note = std::make_shared<LNNoteData>();
   note->Store = data.Store;
-  if (!data.Store->ReadNote(note_id, &note->Row) || note->Row.NoteClass != ln::kNoteClassDocument) {
+  // A note that failed its check is handed over whatever its class says:
+  // its readers then raise the damage, naming the document.
+  if (!data.Store->ReadNote(note_id, &note->Row) ||
+      (note->Row.NoteClass != ln::kNoteClassDocument && !note->Row.Damage)) {
     if (document) document->Bind(nullptr);
     return LNERR_NOTE_NOT_FOUND;
   }
@@ -201,6 +206,12 @@ LNSTATUS LNViewFolder::Open(LNINT /*options*/) {
   if (!data_) return LNERR_NULL_OBJECT;
   if (open_) return LNNOERROR;
   if (LNSTATUS status = ln::ThreadReadyStatus()) return status;
+  // In a verifiable store the view's rows are read and checked once, here,
+  // before anything of its row is trusted.
+  if (data_->Store->Verifiable() && !data_->EntriesChecked) {
+    if (LNSTATUS status = data_->Store->ReadCheckedEntries(data_->Row, &data_->Entries)) return status;
+    data_->EntriesChecked = true;
+  }
   if (data_->Row.FaultOpen) return LNERR_VIEW_CANNOT_OPEN;
   open_ = true;
   return LNNOERROR;
@@ -232,6 +243,10 @@ LNVFEntry LNViewFolder::operator[](LNINT index) const {
   if (!open_) throw LNError(LNERR_VIEW_NOT_OPEN);
   if (index < 0 || index >= data.Row.EntryCount) throw LNError(LNERR_INDEX_OUT_OF_RANGE);
   if (index == data.Row.FaultEntry) throw LNError(LNERR_ENTRY_CANNOT_READ);
+  if (data.EntriesChecked) {
+    const ln::ViewEntryRow& checked = data.Entries[static_cast<size_t>(index)];
+    return LNVFEntry(data.Database, checked.NoteId, checked.Unread);
+  }
   NOTEID note_id = 0;
   bool unread = false;
   if (!data.Store->ReadViewEntry(data.Row.NoteId, index, &note_id, &unread))

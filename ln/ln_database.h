@@ -119,6 +119,9 @@ class LNDatabase {
   LNSTATUS Open(LNINT options = 0);
   LNSTATUS Close();
   bool IsOpen() const;
+  // Whether the open store keeps checksums over each document's and each
+  // view's rows; one built before stores kept them is read unverified.
+  bool IsVerifiable() const;
 
   // These raise LNError(LNERR_DATABASE_NOT_OPEN) unless the database is
   // open.

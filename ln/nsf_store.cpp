@@ -15,8 +15,11 @@ namespace ln {
 
 class NsfStore::Statement {
  public:
+  // `rc`, when given, gets SQLite's result; without it a statement that
+  // cannot be prepared is null.
   Statement(sqlite3* db, const char* sql, int* rc) {
-    *rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    const int result = sqlite3_prepare_v3(db, sql, -1, rc ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
+    if (rc) *rc = result;
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   sqlite3_stmt* get() const { return stmt_; }
@@ -37,6 +40,10 @@ enum StatementId {
   kEntry,
   kFormByName,
   kFormFields,
+  kViewEntries,
+  // Only in a verifiable store:
+  kNoteChecksum,
+  kViewChecksum,
   kStatementCount
 };
 
@@ -45,16 +52,19 @@ const char* const kSql[kStatementCount] = {
     "SELECT note_class, unid, form, created, modified, flags, attachment_count "
     "FROM notes WHERE note_id = ?1",
     "SELECT name, type, flags, sealed, value_size, value, blob_id, "
-    "(SELECT length(bytes) FROM blobs WHERE blobs.blob_id = items.blob_id), checksum "
+    "(SELECT length(bytes) FROM blobs WHERE blobs.blob_id = items.blob_id), seq, checksum "
     "FROM items WHERE note_id = ?1 ORDER BY seq",
     "SELECT bytes FROM blobs WHERE blob_id = ?1",
-    "SELECT name, size, fault, blob_id, checksum FROM attachments WHERE note_id = ?1 ORDER BY seq",
+    "SELECT name, size, fault, blob_id, seq, checksum FROM attachments WHERE note_id = ?1 ORDER BY seq",
     "SELECT v.note_id, v.name, v.is_folder, v.view_type, v.entry_count, v.fault_open, "
-    "v.fault_entry, n.unid FROM views v JOIN notes n ON n.note_id = v.note_id "
+    "v.fault_entry, n.unid, v.position FROM views v JOIN notes n ON n.note_id = v.note_id "
     "ORDER BY v.position",
     "SELECT note_id, unread FROM view_entries WHERE view_id = ?1 AND position = ?2",
     "SELECT note_id FROM forms WHERE name = ?1",
     "SELECT name, field_type FROM form_fields WHERE form_id = ?1 ORDER BY position",
+    "SELECT position, note_id, unread FROM view_entries WHERE view_id = ?1 ORDER BY position",
+    "SELECT checksum FROM note_checksums WHERE note_id = ?1",
+    "SELECT checksum FROM view_checksums WHERE view_id = ?1",
 };
 
 // Resets a statement when a query is done with it, however it ends.
@@ -192,7 +202,8 @@ void LeaveOutAllocationStatistics() {
 
 }  // namespace
 
-LNSTATUS NsfStore::Open(const std::string& path, std::shared_ptr<NsfStore>* store) {
+LNSTATUS NsfStore::Open(const std::string& path, std::shared_ptr<NsfStore>* store,
+                        bool check_catalogue) {
   store->reset();
   if (LNSTATUS status = CheckHeader(path)) return status;
   LeaveOutAllocationStatistics();
@@ -211,14 +222,16 @@ LNSTATUS NsfStore::Open(const std::string& path, std::shared_ptr<NsfStore>* stor
   opened->info_.Title = ColumnText(*q, 0);
   opened->info_.Replica.First = static_cast<uint32_t>(sqlite3_column_int64(*q, 1));
   opened->info_.Replica.Second = static_cast<uint32_t>(sqlite3_column_int64(*q, 2));
+  if (check_catalogue && opened->verifiable_)
+    if (LNSTATUS status = opened->CheckCatalogue()) return status;
   *store = std::move(opened);
   return LNNOERROR;
 }
 
 namespace {
 
-// A store built before stores kept checksums has no checksum columns; it
-// is read as it is, without checks.
+// A store built before stores kept checksums has no checksum columns (nor
+// checksum tables); it is read as it is, without checks.
 bool HasChecksumColumn(sqlite3* db, const char* table) {
   const std::string sql = std::string("SELECT checksum FROM ") + table;
   sqlite3_stmt* stmt = nullptr;
@@ -240,7 +253,13 @@ std::string WithoutChecksum(const char* sql) {
 LNSTATUS NsfStore::Prepare() {
   const bool item_checksums = HasChecksumColumn(db_, "items");
   const bool attachment_checksums = HasChecksumColumn(db_, "attachments");
+  verifiable_ = item_checksums && attachment_checksums && HasChecksumColumn(db_, "note_checksums") &&
+                HasChecksumColumn(db_, "view_checksums");
   for (int i = 0; i < kStatementCount; ++i) {
+    if (i >= kNoteChecksum && !verifiable_) {
+      statements_.push_back(nullptr);
+      continue;
+    }
     int rc = SQLITE_OK;
     std::string sql = kSql[i];
     if ((i == kItems && !item_checksums) || (i == kAttachments && !attachment_checksums))
@@ -269,18 +288,73 @@ bool NsfStore::ReadNote(NOTEID note_id, NoteRow* row) {
     *row = last_note_;
     return true;
   }
-  if (!ReadNoteRow(note_id, row)) return false;
+  have_last_note_ = false;
+  last_rows_kept_ = false;
+  if (!ReadCheckedNote(note_id, row, &last_items_, &last_attachments_)) return false;
   last_note_ = *row;
   have_last_note_ = true;
+  last_rows_kept_ = verifiable_ && row->Damage == LNNOERROR;
   return true;
 }
 
-bool NsfStore::ReadNoteRow(NOTEID note_id, NoteRow* row) {
+bool NsfStore::ReadCheckedNote(NOTEID note_id, NoteRow* row, std::vector<ItemRow>* items,
+                               std::vector<AttachmentRow>* attachments) {
+  if (!verifiable_) return ReadNoteRow(note_id, row);
+  *row = NoteRow();
+  items->clear();
+  attachments->clear();
+  try {
+    RowChecksum sum;
+    const bool found = ReadNoteRow(note_id, row, &sum);
+    const std::optional<uint32_t> stored = StoredChecksum(kNoteChecksum, note_id);
+    if (!found && !stored) return false;
+    // A note whose row is gone while its checksum is there is damaged, as
+    // is one whose rows do not give their checksum.
+    if (found) {
+      *items = ReadItemRows(note_id, &sum);
+      // The row's count is covered by the checksum: a note without
+      // attachments costs no query for them.
+      if (row->AttachmentCount != 0) *attachments = ReadAttachmentRows(note_id, &sum);
+    }
+    if (!found || !stored || *stored != sum.Value()) row->Damage = LNERR_NOTE_DAMAGED;
+  } catch (const LNError& error) {
+    row->Damage = error.GetStatus() == LNERR_FILE_READ ? LNERR_FILE_READ : LNERR_NOTE_DAMAGED;
+  }
+  row->NoteId = note_id;
+  if (row->Damage) {
+    items->clear();
+    attachments->clear();
+  }
+  return true;
+}
+
+std::optional<uint32_t> NsfStore::StoredChecksum(int statement, NOTEID id) {
+  Query q(statements_[statement]->get());
+  sqlite3_bind_int64(*q, 1, id);
+  const int rc = sqlite3_step(*q);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) Fail(rc);
+  const std::optional<uint32_t> value = ColumnChecksum(*q, 0);
+  if (!value) throw LNError(LNERR_DAMAGED_DATABASE);
+  return value;
+}
+
+bool NsfStore::ReadNoteRow(NOTEID note_id, NoteRow* row, RowChecksum* sum) {
   Query q(statements_[kNote]->get());
   sqlite3_bind_int64(*q, 1, note_id);
   int rc = sqlite3_step(*q);
   if (rc == SQLITE_DONE) return false;
   if (rc != SQLITE_ROW) Fail(rc);
+  if (sum)
+    sum->Row(RowChecksum::kNoteRow)
+        .Int(note_id)
+        .Int(sqlite3_column_int64(*q, 0))
+        .Bytes(ColumnBlob(*q, 1))
+        .Bytes(ColumnText(*q, 2))
+        .Bytes(ColumnBlob(*q, 3))
+        .Bytes(ColumnBlob(*q, 4))
+        .Int(sqlite3_column_int64(*q, 5))
+        .Int(sqlite3_column_int64(*q, 6));
   row->NoteId = note_id;
   row->NoteClass = sqlite3_column_int(*q, 0);
   row->Unid = format::DecodeUniversalID(ColumnBlob(*q, 1));
@@ -294,6 +368,11 @@ bool NsfStore::ReadNoteRow(NOTEID note_id, NoteRow* row) {
 
 std::vector<ItemRow> NsfStore::ReadItems(NOTEID note_id) {
   std::lock_guard lock(mutex_);
+  if (last_rows_kept_ && last_note_.NoteId == note_id) return last_items_;
+  return ReadItemRows(note_id, nullptr);
+}
+
+std::vector<ItemRow> NsfStore::ReadItemRows(NOTEID note_id, RowChecksum* sum) {
   Query q(statements_[kItems]->get());
   sqlite3_bind_int64(*q, 1, note_id);
   std::vector<ItemRow> items;
@@ -319,7 +398,20 @@ std::vector<ItemRow> NsfStore::ReadItems(NOTEID note_id) {
           sqlite3_column_int64(*q, 7) != value_size)
         throw LNError(LNERR_DAMAGED_DATABASE);
     }
-    row.Checksum = ColumnChecksum(*q, 8);
+    row.Checksum = ColumnChecksum(*q, 9);
+    if (sum) {
+      sum->Row(RowChecksum::kItemRow)
+          .Int(sqlite3_column_int64(*q, 8))
+          .Bytes(row.Name)
+          .Int(sqlite3_column_int64(*q, 1))
+          .Int(sqlite3_column_int64(*q, 2))
+          .Int(sqlite3_column_int64(*q, 3))
+          .Int(value_size);
+      if (row.Inline) sum->Null();
+      else sum->Int(row.BlobId);
+      if (row.Checksum) sum->Int(*row.Checksum);
+      else sum->Null();
+    }
     items.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(rc);
@@ -420,6 +512,11 @@ void NsfStore::ReadAttachmentBytes(const AttachmentRow& attachment, std::string&
 
 std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {
   std::lock_guard lock(mutex_);
+  if (last_rows_kept_ && last_note_.NoteId == note_id) return last_attachments_;
+  return ReadAttachmentRows(note_id, nullptr);
+}
+
+std::vector<AttachmentRow> NsfStore::ReadAttachmentRows(NOTEID note_id, RowChecksum* sum) {
   Query q(statements_[kAttachments]->get());
   sqlite3_bind_int64(*q, 1, note_id);
   std::vector<AttachmentRow> rows;
@@ -430,7 +527,17 @@ std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {
     row.Size = static_cast<uint64_t>(sqlite3_column_int64(*q, 1));
     row.FaultDetach = sqlite3_column_int(*q, 2) != 0;
     row.BlobId = sqlite3_column_int64(*q, 3);
-    row.Checksum = ColumnChecksum(*q, 4);
+    row.Checksum = ColumnChecksum(*q, 5);
+    if (sum) {
+      sum->Row(RowChecksum::kAttachmentRow)
+          .Int(sqlite3_column_int64(*q, 4))
+          .Bytes(row.Name)
+          .Int(sqlite3_column_int64(*q, 1))
+          .Int(sqlite3_column_int64(*q, 2))
+          .Int(row.BlobId);
+      if (row.Checksum) sum->Int(*row.Checksum);
+      else sum->Null();
+    }
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(rc);
@@ -440,6 +547,7 @@ std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {
 const std::vector<ViewRow>& NsfStore::Views() {
   std::call_once(views_once_, [this] {
     std::lock_guard lock(mutex_);
+    view_row_sums_.clear();
     Query q(statements_[kViews]->get());
     std::vector<ViewRow> rows;
     int rc;
@@ -453,6 +561,20 @@ const std::vector<ViewRow>& NsfStore::Views() {
       row.FaultOpen = sqlite3_column_int(*q, 5) != 0;
       row.FaultEntry = sqlite3_column_type(*q, 6) == SQLITE_NULL ? -1 : sqlite3_column_int64(*q, 6);
       row.Unid = format::DecodeUniversalID(ColumnBlob(*q, 7));
+      row.Position = sqlite3_column_int64(*q, 8);
+      if (verifiable_) {
+        RowChecksum& sum = view_row_sums_[row.NoteId];
+        sum.Row(RowChecksum::kViewRow)
+            .Int(sqlite3_column_int64(*q, 0))
+            .Int(row.Position)
+            .Bytes(row.Name)
+            .Int(sqlite3_column_int64(*q, 2))
+            .Int(sqlite3_column_int64(*q, 3))
+            .Int(sqlite3_column_int64(*q, 4))
+            .Int(sqlite3_column_int64(*q, 5));
+        if (row.FaultEntry >= 0) sum.Int(row.FaultEntry);
+        else sum.Null();
+      }
       rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) Fail(rc);
@@ -476,6 +598,122 @@ bool NsfStore::ReadViewEntry(NOTEID view_id, int32_t position, NOTEID* note_id, 
   return true;
 }
 
+LNSTATUS NsfStore::ReadCheckedEntries(const ViewRow& view, std::vector<ViewEntryRow>* entries) {
+  entries->clear();
+  std::lock_guard lock(mutex_);
+  try {
+    const auto row_sum = view_row_sums_.find(view.NoteId);
+    if (row_sum == view_row_sums_.end()) return LNERR_VIEW_DAMAGED;
+    RowChecksum sum = row_sum->second;
+    {
+      Query q(statements_[kViewEntries]->get());
+      sqlite3_bind_int64(*q, 1, view.NoteId);
+      int rc;
+      while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+        ViewEntryRow entry;
+        const bool bound = sqlite3_column_type(*q, 1) != SQLITE_NULL;
+        entry.NoteId = bound ? static_cast<NOTEID>(sqlite3_column_int64(*q, 1)) : 0;
+        entry.Unread = sqlite3_column_int64(*q, 2) != 0;
+        sum.Row(RowChecksum::kEntryRow).Int(sqlite3_column_int64(*q, 0));
+        if (bound) sum.Int(sqlite3_column_int64(*q, 1));
+        else sum.Null();
+        sum.Int(sqlite3_column_int64(*q, 2));
+        entries->push_back(entry);
+      }
+      if (rc != SQLITE_DONE) Fail(rc);
+    }
+    const std::optional<uint32_t> stored = StoredChecksum(kViewChecksum, view.NoteId);
+    // The view's own note (its UNID) is checked with it.
+    NoteRow note;
+    std::vector<ItemRow> items;
+    std::vector<AttachmentRow> attachments;
+    const bool note_found = ReadCheckedNote(view.NoteId, &note, &items, &attachments);
+    if (!stored || *stored != sum.Value() || entries->size() != static_cast<size_t>(view.EntryCount) ||
+        !note_found || note.Damage) {
+      entries->clear();
+      return LNERR_VIEW_DAMAGED;
+    }
+  } catch (const LNError&) {
+    entries->clear();
+    return LNERR_VIEW_DAMAGED;
+  }
+  return LNNOERROR;
+}
+
+std::vector<NOTEID> NsfStore::ReadIds(const char* sql) {
+  std::lock_guard lock(mutex_);
+  Statement statement(db_, sql, nullptr);
+  if (!statement.get()) Fail(sqlite3_errcode(db_));
+  std::vector<NOTEID> ids;
+  int rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+    ids.push_back(static_cast<NOTEID>(sqlite3_column_int64(statement.get(), 0)));
+  if (rc != SQLITE_DONE) Fail(rc);
+  return ids;
+}
+
+std::vector<NOTEID> NsfStore::StoredNoteIds() {
+  return ReadIds(verifiable_ ? "SELECT note_id FROM notes UNION SELECT note_id FROM note_checksums"
+                             : "SELECT note_id FROM notes ORDER BY note_id");
+}
+
+std::vector<NOTEID> NsfStore::StoredViewIds() {
+  return ReadIds(verifiable_ ? "SELECT note_id FROM views UNION SELECT view_id FROM view_checksums"
+                             : "SELECT note_id FROM views ORDER BY note_id");
+}
+
+std::vector<std::string> NsfStore::IntegrityProblems(int limit) {
+  std::lock_guard lock(mutex_);
+  const std::string sql = "PRAGMA integrity_check(" + std::to_string(limit) + ")";
+  Statement statement(db_, sql.c_str(), nullptr);
+  if (!statement.get()) return {sqlite3_errmsg(db_)};
+  std::vector<std::string> problems;
+  int rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    std::string line = ColumnText(statement.get(), 0);
+    if (line != "ok") problems.push_back(std::move(line));
+  }
+  if (rc != SQLITE_DONE) problems.push_back(sqlite3_errstr(rc));
+  return problems;
+}
+
+namespace {
+
+// The small tables the catalogue is read from: SQLite checks their pages
+// and indexes (views by position) on every open, which costs a few pages
+// whatever the store's size.
+const char* const kCatalogueTables[] = {"database_info", "views", "view_checksums", "forms"};
+
+}  // namespace
+
+LNSTATUS NsfStore::CheckCatalogue() {
+  try {
+    {
+      std::lock_guard lock(mutex_);
+      for (const char* table : kCatalogueTables) {
+        const std::string sql = std::string("PRAGMA quick_check(") + table + ")";
+        Statement statement(db_, sql.c_str(), nullptr);
+        if (!statement.get()) return LNERR_DAMAGED_DATABASE;
+        int rc;
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+          if (ColumnText(statement.get(), 0) != "ok") return LNERR_DAMAGED_DATABASE;
+        if (rc != SQLITE_DONE) Fail(rc);
+      }
+    }
+    // Every view has its checksum and every checksum its view: a damaged
+    // index of the views would otherwise read as fewer views, or none.
+    const std::vector<ViewRow>& views = Views();
+    const std::vector<NOTEID> ids = StoredViewIds();
+    if (ids.size() != views.size()) return LNERR_DAMAGED_DATABASE;
+    std::lock_guard lock(mutex_);
+    for (const ViewRow& view : views)
+      if (!StoredChecksum(kViewChecksum, view.NoteId)) return LNERR_DAMAGED_DATABASE;
+  } catch (const LNError& error) {
+    return error.GetStatus() == LNERR_FILE_READ ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE;
+  }
+  return LNNOERROR;
+}
+
 bool NsfStore::FindForm(const std::string& name, NoteRow* form) {
   std::lock_guard lock(mutex_);
   if (auto it = forms_.find(name); it != forms_.end()) {
@@ -491,8 +729,12 @@ bool NsfStore::FindForm(const std::string& name, NoteRow* form) {
     if (rc == SQLITE_ROW) {
       const NOTEID form_id = static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
       found.emplace();
-      // A form listed without its note is damage.
-      if (!ReadNoteRow(form_id, &*found)) throw LNError(LNERR_DAMAGED_DATABASE);
+      // A form listed without its note, or with a note that fails its
+      // check, is damage.
+      std::vector<ItemRow> items;
+      std::vector<AttachmentRow> attachments;
+      if (!ReadCheckedNote(form_id, &*found, &items, &attachments)) throw LNError(LNERR_DAMAGED_DATABASE);
+      if (found->Damage) throw LNError(found->Damage);
     }
   }
   if (found) *form = *found;

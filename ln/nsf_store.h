@@ -18,6 +18,7 @@
 #include "ln/ln_ids.h"
 #include "ln/ln_item.h"
 #include "ln/ln_status.h"
+#include "ln/store_checksum.h"
 
 namespace ln {
 
@@ -48,6 +49,10 @@ struct NoteRow {
   LNDatetime Modified;
   uint32_t Flags = 0;
   int32_t AttachmentCount = 0;
+  // Not 0 when the note's rows failed their check (a checksum mismatch, a
+  // missing row, a read error): the status its readers raise. The other
+  // fields are then not to be trusted.
+  LNSTATUS Damage = LNNOERROR;
 };
 
 struct ItemRow {
@@ -74,6 +79,7 @@ struct AttachmentRow {
 
 struct ViewRow {
   NOTEID NoteId = 0;
+  int64_t Position = 0;
   std::string Name;
   bool Folder = false;
   int32_t Type = 0;
@@ -81,6 +87,11 @@ struct ViewRow {
   bool FaultOpen = false;
   int64_t FaultEntry = -1;  // the entry that cannot be taken, -1 for none
   LNUniversalID Unid;
+};
+
+struct ViewEntryRow {
+  NOTEID NoteId = 0;  // 0: not bound to a document
+  bool Unread = false;
 };
 
 struct FormFieldRow {
@@ -93,19 +104,34 @@ class NsfStore {
   // Opens the store at `path`. Returns 0 and sets `store`, or the status
   // that says what the file is. Reads only the file's first 100 bytes and
   // the database row, whatever the store's size.
-  static LNSTATUS Open(const std::string& path, std::shared_ptr<NsfStore>* store);
+  // A store that keeps whole-note checksums also has its catalogue checked
+  // (every view and its checksum present, the small tables' pages sound);
+  // without `check_catalogue` that is left to the caller (the full check,
+  // which reports it instead of refusing the store).
+  static LNSTATUS Open(const std::string& path, std::shared_ptr<NsfStore>* store,
+                       bool check_catalogue = true);
 
   ~NsfStore();
   NsfStore(const NsfStore&) = delete;
   NsfStore& operator=(const NsfStore&) = delete;
 
   const DatabaseInfo& Info() const { return info_; }
+  // Whether the store keeps a checksum over each note's and each view's
+  // rows; a store built before stores kept them is read unverified.
+  bool Verifiable() const { return verifiable_; }
+  // The cheap check of the catalogue made on opening: 0, or
+  // LNERR_DAMAGED_DATABASE / LNERR_FILE_READ.
+  LNSTATUS CheckCatalogue();
 
   // The reads below raise LNError(LNERR_DAMAGED_DATABASE) or
   // LNError(LNERR_FILE_READ) when the file turns out damaged.
 
   // False when there is no note of that ID. The last note read is kept, as
   // readers take a document again right after the folder export took it.
+  // In a verifiable store the note's rows (its row, items, attachments) are
+  // read and checked against their checksum here; a note that fails sets
+  // row->Damage instead of raising, and one whose row is missing while its
+  // checksum is there is found, damaged.
   bool ReadNote(NOTEID note_id, NoteRow* row);
   std::vector<ItemRow> ReadItems(NOTEID note_id);
   std::string ReadBlob(int64_t blob_id);
@@ -128,6 +154,16 @@ class NsfStore {
   const std::vector<ViewRow>& Views();
   // False when the view has no entry at `position`.
   bool ReadViewEntry(NOTEID view_id, int32_t position, NOTEID* note_id, bool* unread);
+  // Every entry of a view of a verifiable store, checked with the view's
+  // row and note against their checksums: 0, or LNERR_VIEW_DAMAGED.
+  LNSTATUS ReadCheckedEntries(const ViewRow& view, std::vector<ViewEntryRow>* entries);
+
+  // For the full check: the IDs of every note and every view the store
+  // holds a row or a checksum for, and SQLite's own integrity check of
+  // every page (its first `limit` complaints; none when sound).
+  std::vector<NOTEID> StoredNoteIds();
+  std::vector<NOTEID> StoredViewIds();
+  std::vector<std::string> IntegrityProblems(int limit);
   // The note of the form named `name` (exact comparison); false when there
   // is none. Forms and their fields are read once and kept (for the first
   // kFormsKept names asked for), since every document asks for its form.
@@ -149,7 +185,16 @@ class NsfStore {
   NsfStore() = default;
   LNSTATUS Prepare();
   // ReadNote without the kept note; the caller holds mutex_.
-  bool ReadNoteRow(NOTEID note_id, NoteRow* row);
+  // `sum`, when given, gets the row's fields.
+  bool ReadNoteRow(NOTEID note_id, NoteRow* row, RowChecksum* sum = nullptr);
+  // ReadNote's checked read of one note with its item and attachment rows;
+  // the caller holds mutex_.
+  bool ReadCheckedNote(NOTEID note_id, NoteRow* row, std::vector<ItemRow>* items,
+                       std::vector<AttachmentRow>* attachments);
+  std::vector<ItemRow> ReadItemRows(NOTEID note_id, RowChecksum* sum);
+  std::vector<AttachmentRow> ReadAttachmentRows(NOTEID note_id, RowChecksum* sum);
+  std::optional<uint32_t> StoredChecksum(int statement, NOTEID id);
+  std::vector<NOTEID> ReadIds(const char* sql);
   [[noreturn]] void Fail(int rc) const;
 
   sqlite3* db_ = nullptr;
@@ -161,8 +206,16 @@ class NsfStore {
   std::vector<std::unique_ptr<Statement>> statements_;
   std::once_flag views_once_;
   std::vector<ViewRow> views_;
+  bool verifiable_ = false;
+  // Each view's row fields as its checksum begins, from Views().
+  std::unordered_map<NOTEID, RowChecksum> view_row_sums_;
   bool have_last_note_ = false;
   NoteRow last_note_;
+  // The checked rows of the last note, handed to its first item and
+  // attachment reads (kept when last_rows_kept_).
+  bool last_rows_kept_ = false;
+  std::vector<ItemRow> last_items_;
+  std::vector<AttachmentRow> last_attachments_;
   std::unordered_map<std::string, std::optional<NoteRow>> forms_;  // name -> its note, if any
   std::unordered_map<NOTEID, std::vector<FormFieldRow>> form_fields_;
 };
