@@ -182,36 +182,44 @@ class StoreImport : public DocumentSink {
   // another document.
   bool Seen(const LNUniversalID& unid, const ln::AssembledDocument& document) override {
     line_ = stream_->Line();
-    auto found = by_unid_.find(unid);
-    if (found == by_unid_.end()) return false;
-    for (Met& met : found->second) {
-      if (met.LastFile == file_index_ || !SameNoteInfo(met, document)) continue;
-      met.LastFile = file_index_;
-      Place(met.Id, met.Form);
-      return true;
+    auto found = copies_.find(CopyKey{unid, NoteInfoHash(document)});
+    if (found == copies_.end()) return false;
+    Copies& copies = found->second;
+    if (copies.File != file_index_) {
+      copies.File = file_index_;
+      copies.Met = 0;
     }
-    return false;
+    if (copies.Met == copies.Ids.size()) return false;
+    Place(copies.Ids[copies.Met++], document.Form);
+    return true;
   }
 
   void Take(ln::AssembledDocument&& document, const std::optional<LNUniversalID>& unid) override {
-    Met met{0, document.Form, document.NoteId, document.Modified, file_index_, file_index_, line_};
+    const std::string form = document.Form;
+    const uint64_t info = NoteInfoHash(document);
     std::optional<LNUniversalID> renamed;
     if (unid) {
-      auto found = by_unid_.find(*unid);
-      if (found != by_unid_.end()) {
-        renamed = FreeUnid(*unid);
+      auto [first, fresh] = first_.emplace(*unid, First{file_index_, line_, 0});
+      if (!fresh) {
+        renamed = FreeUnid(*unid, first->second.Renamed);
         document.Unid = *renamed;
-        const Met& first = found->second.front();
         notes_.Add("a document with the UNID " + unid->GetText() + " of an earlier one (" +
-                       files_[first.File].Shown + ":" + std::to_string(first.Line) +
+                       files_[first->second.File].Shown + ":" + std::to_string(first->second.Line) +
                        ") was kept as another document under the UNID " + renamed->GetText(),
                    files_[file_index_].Shown, line_);
       }
     }
-    met.Id = Assembler().AddDocument(std::move(document));
-    if (unid) by_unid_[*unid].push_back(met);
-    if (renamed) by_unid_[*renamed].push_back(met);
-    Place(met.Id, met.Form);
+    const NOTEID id = Assembler().AddDocument(std::move(document));
+    // Taken here, so met in this file: Seen found every earlier copy met.
+    for (const std::optional<LNUniversalID>& key : {unid, renamed}) {
+      if (!key) continue;
+      Copies& copies = copies_[CopyKey{*key, info}];
+      copies.Ids.push_back(id);
+      copies.File = file_index_;
+      copies.Met = copies.Ids.size();
+    }
+    if (renamed) first_.emplace(*renamed, First{file_index_, line_, 0});
+    Place(id, form);
   }
 
   ln::StoreSummary Finish() {
@@ -228,26 +236,46 @@ class StoreImport : public DocumentSink {
     std::unordered_set<NOTEID> Members;
   };
 
-  // A document taken, as later copies are told apart from it.
-  struct Met {
-    NOTEID Id;
-    std::string Form;
-    NOTEID DxlNoteId;
-    LNDatetime Modified;
-    size_t File;      // the file it was taken from
-    size_t LastFile;  // the last file it was met in
+  // The documents taken under one UNID with one note info, in order, and
+  // how many of them the current file has met.
+  struct CopyKey {
+    LNUniversalID Unid;
+    uint64_t Info;
+    friend bool operator==(const CopyKey&, const CopyKey&) = default;
+  };
+  struct CopyKeyHash {
+    size_t operator()(const CopyKey& key) const {
+      return ln::UniversalIdHash()(key.Unid) ^ static_cast<size_t>(key.Info * 0x9E3779B97F4A7C15ULL);
+    }
+  };
+  struct Copies {
+    std::vector<NOTEID> Ids;
+    size_t File = 0;  // the file that Met counts for
+    size_t Met = 0;
+  };
+  // Where a UNID was first taken, and how many copies were renamed since.
+  struct First {
+    size_t File;
     long Line;
+    uint32_t Renamed;
   };
 
-  static bool SameNoteInfo(const Met& met, const ln::AssembledDocument& document) {
-    return met.Form == document.Form && met.DxlNoteId == document.NoteId &&
-           met.Modified == document.Modified;
+  // The note info that tells copies of a document from other documents:
+  // form, note ID and modified date.
+  static uint64_t NoteInfoHash(const ln::AssembledDocument& document) {
+    std::string info = document.Form;
+    info.push_back('\0');
+    info += std::to_string(document.NoteId);
+    for (uint8_t byte : document.Modified.GetRawValue()) info.push_back(static_cast<char>(byte));
+    info += std::to_string(document.Modified.GetTimeZone());
+    return Fnv1a64(info);
   }
 
-  LNUniversalID FreeUnid(const LNUniversalID& unid) {
-    for (uint32_t round = 1;; ++round) {
-      LNUniversalID id = NewUnidFor(unid, round);
-      if (!by_unid_.count(id) && !Assembler().HasUnid(id)) return id;
+  // Counted per UNID, so that many copies of one UNID cost no more each.
+  LNUniversalID FreeUnid(const LNUniversalID& unid, uint32_t& renamed) {
+    while (true) {
+      LNUniversalID id = NewUnidFor(unid, ++renamed);
+      if (!first_.count(id) && !Assembler().HasUnid(id)) return id;
     }
   }
 
@@ -301,7 +329,8 @@ class StoreImport : public DocumentSink {
   std::string title_;
   std::optional<LNReplicaID> replica_;
   std::unique_ptr<ln::StoreAssembler> assembler_;
-  std::unordered_map<LNUniversalID, std::vector<Met>, ln::UniversalIdHash> by_unid_;
+  std::unordered_map<LNUniversalID, First, ln::UniversalIdHash> first_;
+  std::unordered_map<CopyKey, Copies, CopyKeyHash> copies_;
   std::vector<View> views_;
   std::map<std::string, size_t> view_index_;
 };
