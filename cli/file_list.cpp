@@ -67,6 +67,11 @@ bool ReadFileList(const std::string& source, std::istream& standard_input,
       return false;
     }
   }
+  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
+    message = "the file list " + name +
+              " is UTF-16 text (as Windows PowerShell writes it); save it as UTF-8.";
+    return false;
+  }
   if (separator == ListSeparator::Line && text.find('\0') != std::string::npos) {
     message = "the file list " + name +
               " holds NUL bytes: a list written by find -print0 is read with --null (-0).";

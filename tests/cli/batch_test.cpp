@@ -145,6 +145,7 @@ TEST(FileList, ReadsAFileOrStandardInputAndSaysWhyOneCannotBeRead) {
   testing_support::ScratchDir dir;
   testing_support::WriteFileBytes(dir / "list.txt", "one.nsf\n\ntwo.nsf\n");
   testing_support::WriteFileBytes(dir / "print0.txt", std::string("four\n.nsf\0five.nsf\0", 19));
+  testing_support::WriteFileBytes(dir / "utf16.txt", std::string("\xFF\xFE" "a\0.\0n\0s\0f\0\r\0\n\0", 16));
   std::istringstream standard_input("three.nsf\n");
   std::vector<std::string> paths = {"first.nsf"};
   std::string message;
@@ -162,6 +163,7 @@ TEST(FileList, ReadsAFileOrStandardInputAndSaysWhyOneCannotBeRead) {
       {dir.Path(), "is a folder"},
       // A list of find -print0 read as lines would run its paths together.
       {dir / "print0.txt", "holds NUL bytes: a list written by find -print0 is read with --null"},
+      {dir / "utf16.txt", "is UTF-16 text (as Windows PowerShell writes it); save it as UTF-8"},
   };
   for (const auto& refusal : refusals) {
     EXPECT_FALSE(cli::ReadFileList(refusal.source, standard_input, ListSeparator::Line, paths, message));
