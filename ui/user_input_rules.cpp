@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ui/dxl_entries.h"
 #include "ui/end_application.h"
 #include "ui/nsf_search.h"
 #include "ui/window_texts.h"
@@ -157,7 +158,7 @@ void UserInputRules::AddDropped(const std::vector<std::string>& paths) {
       folders.push_back(path);
     } else {
       const std::string extension = std::filesystem::path(path).extension().string();
-      if (strcasecmp(extension.c_str(), ".nsf") == 0) files.push_back(path);
+      if (strcasecmp(extension.c_str(), ".nsf") == 0 || IsDxlFile(path)) files.push_back(path);
     }
   }
   if (folders.empty()) {
@@ -281,10 +282,67 @@ void UserInputRules::Export() {
   if (!seams_.Routes.AskExportOptions()) return;
   ExtractAll = 1;
   DestinationFolder = app_.DestinationFolder;
-  for (const NsfFileList::Row& row : files_.Rows())
+  bool has_dxl = false;
+  for (const NsfFileList::Row& row : files_.Rows()) {
     RunFileList.push_back({row.Path, "", 1, DestinationFolder});
+    has_dxl = has_dxl || IsDxlFile(row.Path);
+  }
+  if (has_dxl) return ImportDxlThenExport();
+  StartRun();
+}
+
+void UserInputRules::StartRun() {
   if (!seams_.Routes.StartExportAll()) return Show(kPreviewWindowFailedMessage);
   SetVisible(false);
+}
+
+void UserInputRules::ImportDxlThenExport() {
+  app_.TaskRunning = 1;
+  SetStatus(kPleaseWaitStatus);
+  SetStopVisible(true);
+  SetBar(true, 0, 1000, 0);
+  task_active_ = true;
+  seams_.Tasks.Start([this, entries = RunFileList] {
+    WindowThread& thread = seams_.Thread;
+    std::vector<engine::NsfFileEntry> kept;
+    for (engine::NsfFileEntry entry : entries) {
+      if (!IsDxlFile(entry.NsfPath)) {
+        kept.push_back(entry);
+        continue;
+      }
+      if (!app_.TaskRunning) break;
+      const std::string store = DxlStorePath(entry.Destination, entry.NsfPath);
+      thread.Call([&] {
+        log_.WriteLine(kImportingDxlPrefix + entry.NsfPath + " into " + store);
+        SetStatus(kImportingDxlPrefix + entry.NsfPath);
+      });
+      const std::string refusal = ImportDxlStore(
+          entry.NsfPath, store,
+          [this, &thread](std::uint64_t done, std::uint64_t total) {
+            const int pos = total ? static_cast<int>(done * 1000 / total) : 0;
+            thread.Post([this, pos] { SetBar(true, 0, 1000, pos); });
+          },
+          [this] { return app_.TaskRunning == 0; });
+      if (!refusal.empty()) {
+        thread.Call([&] { ShowAndLog(refusal); });
+        continue;
+      }
+      entry.NsfPath = store;
+      kept.push_back(entry);
+    }
+    thread.Call([this, &kept] {
+      const bool stopped = app_.TaskRunning == 0;
+      app_.TaskRunning = 0;
+      SetStopVisible(false);
+      SetBar(false, bar_low_, bar_high_, bar_pos_);
+      SetStatus(TotalFilesText());
+      task_active_ = false;
+      if (quit_when_ended_) return seams_.Desk.Quit(0);
+      if (stopped || kept.empty()) return;
+      RunFileList = kept;
+      StartRun();
+    });
+  });
 }
 
 void UserInputRules::PreviewClosed() { SetVisible(true); }

@@ -78,7 +78,8 @@ class UserInputRules {
   // ones (the reminder goes to the log only, no box before the window).
   void AddNamedFiles(const std::vector<std::string>& paths);
   void SearchFiles();
-  // Paths dropped on the list: NSF files (any letter case) are added as
+  // Paths dropped on the list: NSF files and DXL exports (any letter
+  // case) are added as
   // AddNamedFiles adds them, folders are searched as SearchFiles searches
   // one; other files are passed over.
   void AddDropped(const std::vector<std::string>& paths);
@@ -129,6 +130,11 @@ class UserInputRules {
   // Searches `folders` on the task thread, after adding `files`.
   void StartSearch(std::vector<std::string> folders, std::vector<std::string> files);
   void EndSearch();
+  // Export with DXL exports in RunFileList: each is imported into its
+  // store on the task thread (the bar shows the bytes read, Stop ends it),
+  // a refused one is shown and left out, then the run starts.
+  void ImportDxlThenExport();
+  void StartRun();
   void TaskEnded();
   // A task runs, or was stopped and has not finished yet: the commands
   // wait for it as they wait for a running one, so no new task starts

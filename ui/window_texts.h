@@ -23,7 +23,10 @@ inline constexpr const char* kAddFilesStatus = "Add files to continue the proces
 inline constexpr const char* kAddNsfFilesStatus = "Add NSF files to continue the process.";
 inline constexpr const char* kTotalFilesFormat = "Total number of files: [%d]";
 inline constexpr const char* kSearchFolderCaption = "Select folder to search file(s)";
-inline constexpr const char* kNsfFilter = "NSF File(s) (*.nsf)";
+inline constexpr const char* kNsfFilter = "NSF File(s) (*.nsf);;DXL export(s) (*.dxl)";
+// DXL exports in the list: imported into a store before the run.
+inline constexpr const char* kImportingDxlPrefix = "Importing DXL export: ";
+inline constexpr const char* kDxlNotImportedInfix = " cannot be imported: ";
 inline constexpr const char* kAddFilesCaption = "Add NSF File(s)";
 inline constexpr const char* kNothingToRemoveMessage = "No file(s) is present in the list to remove.";
 inline constexpr const char* kNothingSelectedMessage = "No file(s) selected to remove.";

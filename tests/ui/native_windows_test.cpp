@@ -13,13 +13,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "tests/support/recorders.h"
+#include "tests/ui/qt_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/advance_setting_dlg.h"
 #include "ui/check_box_tree_view.h"
@@ -31,16 +31,7 @@
 
 namespace {
 
-// Handles events until `done` holds; false after 30 s.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using testing_support::WaitUntil;
 
 // The message box that is open, once it has the focus on its default
 // button; null when none comes.
@@ -296,14 +287,4 @@ TEST(Keyboard, SpaceTicksTheCurrentFolderAndTheArrowsListTheOneReached) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // What the windows remember goes to a scratch folder, never the user's.
-  testing_support::ScratchDir settings;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settings.Path()));
-  QApplication application(argc, argv);
-  application.setOrganizationName("PellitraneTest");
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return testing_support::RunQtTests(argc, argv); }

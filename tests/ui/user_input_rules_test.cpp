@@ -18,7 +18,7 @@ class ScriptedRoutes : public ui::MainWindowRoutes {
  public:
   bool AskExportOptions() override {
     ++options_asked;
-    if (options_ok) app->DestinationFolder = "/out/";
+    if (options_ok) app->DestinationFolder = destination;
     return options_ok;
   }
   bool OpenPreview() override {
@@ -30,6 +30,7 @@ class ScriptedRoutes : public ui::MainWindowRoutes {
     return window_created;
   }
   app::CLotusNotesApp* app = nullptr;
+  std::string destination = "/out/";
   bool options_ok = true;
   bool window_created = true;
   int options_asked = 0, previews = 0, exports = 0;
@@ -358,6 +359,41 @@ TEST_F(MainWindow, PreviewNeedsAListedAndChosenFile) {
             std::string::npos);
   EXPECT_NE(text.find(Logged(w.scratch / "b.nsf") + " file is selected to see the preview for file.\r\n"),
             std::string::npos);
+}
+
+TEST_F(MainWindow, ExportImportsEachDxlExportIntoAStoreBesideTheExportFirst) {
+  const std::string out = w.scratch / "out/";
+  std::filesystem::create_directories(out);
+  routes.destination = out;
+  const std::string good = w.scratch / "Mail of Ann.DXL", bad = w.scratch / "broken.dxl";
+  testing_support::WriteFileBytes(
+      good,
+      "<?xml version='1.0' encoding='utf-8'?>\n"
+      "<database xmlns='http://www.lotus.com/dxl' version='8.5' title='Mail of Ann Lee'>\n"
+      "<document form='Memo'><noteinfo noteid='8fa' unid='0A1B2C3D4E5F60718293A4B5C6D7E8F9'>"
+      "<created><datetime>20240304T091500,00+01</datetime></created>"
+      "<modified><datetime>20240305T101500,00+01</datetime></modified></noteinfo>\n"
+      "<item name='Subject'><text>Hello</text></item>\n</document>\n</database>\n");
+  testing_support::WriteFileBytes(bad, "<database xmlns='http://www.lotus.com/dxl'><document");
+  const std::string nsf = File("a.nsf");
+  AddListed({nsf, good, bad});
+  ASSERT_EQ(rules.Files().Count(), 3);
+  rules.Export();
+  EXPECT_EQ(routes.exports, 1);
+  ASSERT_EQ(rules.RunFileList.size(), 2u);
+  EXPECT_EQ(rules.RunFileList[0].NsfPath, nsf);
+  EXPECT_EQ(rules.RunFileList[1].NsfPath, out + "Mail of Ann.dxl.nsf");
+  EXPECT_TRUE(std::filesystem::is_regular_file(out + "Mail of Ann.dxl.nsf"));
+  ASSERT_EQ(w.prompter.messages.size(), 1u);
+  EXPECT_EQ(w.prompter.messages[0].rfind(bad + " cannot be imported: ", 0), 0u) << w.prompter.messages[0];
+  EXPECT_EQ(w.app.TaskRunning, 0);
+  EXPECT_FALSE(rules.StopVisible());
+  EXPECT_FALSE(rules.Visible());  // the run's window shows
+  const std::string text = w.LogText();
+  EXPECT_NE(text.find("Importing DXL export: " + Logged(good) + " into " + Logged(out) +
+                      "Mail of Ann.dxl.nsf"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(MainWindow, ExportBuildsTheRunFileListAfterTheOptions) {

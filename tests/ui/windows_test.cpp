@@ -14,12 +14,12 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "ln/store_builder.h"
+#include "tests/ui/qt_test_support.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/about_dialog.h"
 #include "ui/qt_window_thread.h"
@@ -30,16 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Handles events until `done` holds; false after 30 s.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using testing_support::WaitUntil;
 
 // The windows' world with the real window thread, task thread and jobs.
 struct QtWorld : testing_support::WindowWorld {
@@ -443,13 +434,4 @@ TEST(Windows, ExportWithDefaultsWritesWhatTheCommandLineWrites) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // What the windows remember goes to a scratch folder, never the user's.
-  testing_support::ScratchDir settings;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settings.Path()));
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return testing_support::RunQtTests(argc, argv); }
