@@ -261,6 +261,18 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                 "Write mail and tasks as a Maildir++ tree in each database's folder (the Inbox "
                 "at its top, other folders as .Name, read mails flagged S), as Dovecot, mutt "
                 "and notmuch read it");
+  cmd->add_option("--to", options->to,
+                  "Send mail and tasks to an IMAP server instead: each folder a mailbox under "
+                  "PREFIX, the system folders the server's own; imap:// needs STARTTLS")
+      ->type_name("imap[s]://USER@HOST[:PORT]/[PREFIX]");
+  cmd->add_option("--ca-file", options->ca_file,
+                  "Trust the server certificates this PEM file's CA signed, instead of the "
+                  "system's CA store")
+      ->type_name("FILE");
+  cmd->add_option("--password-file", options->password_file,
+                  "Read the server's password from the first line of FILE (else "
+                  "$PELLITRANE_PASSWORD, else asked on the terminal)")
+      ->type_name("FILE");
   cmd->add_option("--layout", options->layout,
                   "File layout: standard (default; files every mail, calendar and contact "
                   "program reads) or classic (the original program's bytes)");

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/mail_server_options.h"
 #include "engine/advance_setting_rules.h"
 #include "engine/export_options.h"
 #include "engine/save_filter_rules.h"
@@ -211,6 +212,7 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
   if (options.eml && options.maildir) return "--eml and --maildir cannot be given together.";
   settings.MailDestination =
       options.maildir ? app::MailDestinationKind::Maildir : app::MailDestinationKind::Files;
+  if (!(message = ApplyMailServerOptions(options, settings)).empty()) return message;
   if (options.layout.empty() || options.layout == "standard")
     settings.OutputLayout = app::OutputLayout::Standard;
   else if (options.layout == "classic")

@@ -34,6 +34,9 @@ struct ConvertOptions {
   std::string codepage;
   bool eml = false;
   bool maildir = false;                  // mail and tasks into a Maildir++ tree
+  std::string to;                        // imap[s]://USER@HOST[:PORT]/[PREFIX]
+  std::string ca_file;                   // the CA to trust instead of the system's
+  std::string password_file;             // the server's password, first line
   std::string layout;                    // "standard" (default) or "classic"
   bool quiet = false;
   unsigned jobs = 0;                     // databases converted at once; 0 = one per core

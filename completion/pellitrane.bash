@@ -71,15 +71,15 @@ _pellitrane() {
     convert)
       options+=" -o --output --period --range --exclude-all-folder --remove-encryption
         --save-doclink --save-internet-header --smtp-pattern --smtp-domain --address-csv
-        --map-folder --folder --log-dir --codepage --eml --layout -j --jobs -q --quiet --files-from
+        --map-folder --folder --log-dir --codepage --eml --maildir --to --ca-file --password-file --layout -j --jobs -q --quiet --files-from
         --resume --shard -0 --null"
       case $prev in
         -o | --output | --log-dir) _pellitrane_folders "$cur"; return ;;
         --period) COMPREPLY=($(compgen -W "$_pellitrane_periods" -- "$cur")); return ;;
         --smtp-pattern) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7" -- "$cur")); return ;;
         --layout) COMPREPLY=($(compgen -W "standard classic" -- "$cur")); return ;;
-        --address-csv | --files-from) _pellitrane_any_files "$cur"; return ;;
-        --range | --shard | --smtp-domain | --map-folder | --folder | --codepage | -j | --jobs) return ;;
+        --address-csv | --files-from | --ca-file | --password-file) _pellitrane_any_files "$cur"; return ;;
+        --range | --shard | --to | --smtp-domain | --map-folder | --folder | --codepage | -j | --jobs) return ;;
       esac
       ;;
     import-dxl)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "mail/maildir.h"
+#include "remote/imap_destination.h"
 
 namespace engine {
 
@@ -10,7 +11,7 @@ std::unique_ptr<mail::MailDestination> MakeMailDestination(const app::Conversion
                                                            app::LogWriter& log) {
   switch (settings.MailDestination) {
     case app::MailDestinationKind::Maildir: return mail::MakeMaildirDestination(log);
-    case app::MailDestinationKind::Imap: break;
+    case app::MailDestinationKind::Imap: return remote::MakeImapDestination(settings.MailServer, log);
     case app::MailDestinationKind::Files: break;
   }
   return nullptr;

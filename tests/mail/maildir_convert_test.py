@@ -16,6 +16,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from mbox_folders import mbox_folders  # noqa: E402
+
 BIN, SOURCE, WORK = sys.argv[1:4]
 PELLITRANE = os.path.join(BIN, "pellitrane")
 failures = []
@@ -38,18 +41,6 @@ def convert(out, log, *options):
 
 def mail_key(message):
     return (str(message["Message-ID"]), str(message["Subject"]), str(message["Date"]))
-
-
-def mbox_folders(database_folder):
-    """Folder path ("Projects/2024") -> {key: read} of the MBOX output."""
-    folders = {}
-    for path in glob.glob(os.path.join(database_folder, "**", "MboxFile.mbx"), recursive=True):
-        folder = os.path.relpath(os.path.dirname(path), database_folder)
-        mails = {}
-        for message in mailbox.mbox(path):
-            mails[mail_key(message)] = "R" in (message["Status"] or "")
-        folders[folder] = mails
-    return folders
 
 
 def maildir_folders(database_folder):
@@ -86,8 +77,8 @@ check(made.returncode == 0, "mkdb failed: " + made.stderr)
 
 reference = convert(os.path.join(WORK, "mbox"), os.path.join(WORK, "mbox-log"))
 check(reference.returncode == 0, "the MBOX run failed: " + reference.stderr)
-expected = {folder: mails for folder, mails in mbox_folders(os.path.join(WORK, "mbox", "mail.nsf")).items()
-            if mails}
+expected = mbox_folders(os.path.join(WORK, "mbox", "mail.nsf"),
+                        lambda message: (mail_key(message), "R" in (message["Status"] or "")))
 
 out = os.path.join(WORK, "maildir")
 result = convert(out, os.path.join(WORK, "maildir-log"), "--maildir")

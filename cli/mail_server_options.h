@@ -1,0 +1,26 @@
+// The options of `pellitrane convert` that send mail to a server: the
+// IMAP destination, its CA file and where its password comes from.
+#pragma once
+
+#include <string>
+
+#include "app/lotus_notes_app.h"
+#include "cli/convert_options.h"
+
+namespace cli {
+
+// The variable a password may come from when no --password-file is given.
+inline constexpr const char* kPasswordVariable = "PELLITRANE_PASSWORD";
+
+// Reads the password: the first line of `password_file` when given, else
+// $PELLITRANE_PASSWORD, else asked on the terminal without echo. Returns
+// "" on success, else why there is none.
+std::string ReadPassword(const std::string& password_file, const std::string& prompt,
+                         std::string& password);
+
+// With --to, sets the settings' IMAP destination, reads the password and
+// checks that the server takes it (connects, verifies its certificate,
+// logs in). Returns "" on success or without --to, else the message.
+std::string ApplyMailServerOptions(const ConvertOptions& options, app::CLotusNotesApp& settings);
+
+}  // namespace cli

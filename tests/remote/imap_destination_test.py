@@ -1,0 +1,397 @@
+#!/usr/bin/python3
+"""`pellitrane convert --to imaps://...` against a Dovecot this test starts
+on local ports with its own configuration, a certificate made here and one
+user, everything read back with Python's imaplib: every mail of every
+folder that the MBOX output of the same store holds, in its mailbox (the
+system folders in the server's own), with its subject, Message-ID, \\Seen
+from the read mark and the Date as INTERNALDATE; a run again sends nothing
+twice and restores what went missing; STARTTLS on the plain port; a wrong
+password and an unknown CA refused with a clear message; the password in
+no log. Exit 77 (skipped) when Dovecot is not installed.
+
+usage: imap_destination_test.py BIN_DIR SOURCE_DIR WORK_DIR
+"""
+
+import base64
+import email.header
+import email.utils
+import glob
+import imaplib
+import os
+import pwd
+import re
+import shutil
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from mbox_folders import mbox_folders  # noqa: E402
+
+BIN, SOURCE, WORK = sys.argv[1:4]
+PELLITRANE = os.path.join(BIN, "pellitrane")
+DOVECOT = shutil.which("dovecot") or "/usr/sbin/dovecot"
+PASSWORD = "Secr3t-pass"
+USER = "ann"
+failures = []
+
+
+def check(condition, text):
+    if not condition:
+        failures.append(text)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def openssl(*args):
+    subprocess.run(["openssl", *args], check=True, capture_output=True)
+
+
+def make_certificates(folder):
+    """A CA, a server certificate for localhost it signed, and a CA nobody trusts."""
+    for name in ("ca", "other-ca"):
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                "/CN=Pellitrane test " + name, "-keyout", os.path.join(folder, name + ".key"),
+                "-out", os.path.join(folder, name + ".pem"),
+                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=keyCertSign,cRLSign")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
+            "-keyout", os.path.join(folder, "server.key"), "-out", os.path.join(folder, "server.csr"))
+    with open(os.path.join(folder, "san.ext"), "w") as ext:
+        ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", os.path.join(folder, "server.csr"), "-CA", os.path.join(folder, "ca.pem"),
+            "-CAkey", os.path.join(folder, "ca.key"), "-CAcreateserial", "-days", "2",
+            "-extfile", os.path.join(folder, "san.ext"), "-out", os.path.join(folder, "server.crt"))
+
+
+class Dovecot:
+    """A Dovecot of its own: base_dir, log and mail under a scratch folder."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.plain_port = free_port()
+        self.tls_port = free_port()
+        if os.getuid() == 0:
+            # Dovecot serves no mail as root: the mail belongs to nobody.
+            mail_user = pwd.getpwnam("nobody")
+            login_user, internal_user = "dovenull", "dovecot"
+        else:
+            mail_user = pwd.getpwuid(os.getuid())
+            login_user = internal_user = mail_user.pw_name
+        home = os.path.join(folder, "home", USER)
+        os.makedirs(home)
+        for path in (os.path.join(folder, "home"), home):
+            os.chown(path, mail_user.pw_uid, mail_user.pw_gid)
+        with open(os.path.join(folder, "passwd"), "w") as users:
+            users.write("%s:{PLAIN}%s::::::\n" % (USER, PASSWORD))
+        dh = "/usr/share/dovecot/dh.pem"
+        special_use = "".join(f"  mailbox {name} {{\n    special_use = \\{name}\n    auto = create\n  }}\n"
+                              for name in ("Sent", "Drafts", "Trash", "Junk"))
+        config = f"""
+protocols = imap
+listen = 127.0.0.1
+base_dir = {folder}/run
+state_dir = {folder}/state
+log_path = {folder}/dovecot.log
+ssl = required
+ssl_cert = <{folder}/server.crt
+ssl_key = <{folder}/server.key
+{"ssl_dh = <" + dh if os.path.exists(dh) else ""}
+auth_mechanisms = plain
+passdb {{
+  driver = passwd-file
+  args = scheme=PLAIN {folder}/passwd
+}}
+userdb {{
+  driver = static
+  args = uid={mail_user.pw_uid} gid={mail_user.pw_gid} home={home}
+}}
+first_valid_uid = 1
+mail_location = maildir:~/Maildir
+mail_fsync = never
+default_login_user = {login_user}
+default_internal_user = {internal_user}
+namespace inbox {{
+  inbox = yes
+  separator = /
+{special_use}}}
+service imap-login {{
+  inet_listener imap {{
+    port = {self.plain_port}
+  }}
+  inet_listener imaps {{
+    port = {self.tls_port}
+    ssl = yes
+  }}
+}}
+"""
+        self.config = os.path.join(folder, "dovecot.conf")
+        with open(self.config, "w") as f:
+            f.write(config)
+        self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", self.tls_port), timeout=1):
+                    break
+            except OSError:
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    output = self.process.stdout.read().decode(errors="replace")
+                    log = open(os.path.join(folder, "dovecot.log")).read() if os.path.exists(
+                        os.path.join(folder, "dovecot.log")) else ""
+                    raise SystemExit("Dovecot did not start:\n" + output + log)
+                time.sleep(0.05)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def run(*args, env_password=PASSWORD):
+    env = dict(os.environ)
+    env.pop("PELLITRANE_PASSWORD", None)
+    if env_password is not None:
+        env["PELLITRANE_PASSWORD"] = env_password
+    return subprocess.run([PELLITRANE, *args], capture_output=True, text=True, env=env,
+                          stdin=subprocess.DEVNULL)
+
+
+def convert(name, *options, env_password=PASSWORD, store=None):
+    out, log = os.path.join(WORK, name), os.path.join(WORK, name + "-log")
+    os.makedirs(out, exist_ok=True)
+    os.makedirs(log, exist_ok=True)
+    result = run("convert", "-q", *options, "-o", out, "--log-dir", log, store or STORE,
+                 env_password=env_password)
+    texts = [open(p, encoding="utf-16").read() for p in glob.glob(os.path.join(log, "*[0-9].txt"))]
+    texts += [open(p, encoding="utf-8").read() for p in glob.glob(os.path.join(log, "*_problems.csv"))]
+    return result, "".join(texts)
+
+
+def decoded(value):
+    return str(email.header.make_header(email.header.decode_header(value or "")))
+
+
+def described(message):
+    """A mail of the MBOX reference as the server's mails are compared."""
+    when = email.utils.parsedate_to_datetime(message["Date"]).timestamp()
+    return (str(message["Message-ID"]), decoded(message["Subject"])), ("R" in (message["Status"] or ""), when)
+
+
+SERVER_FOLDERS = {"Inbox": "INBOX", "Sent Items": "Sent", "Drafts": "Drafts", "Trash": "Trash",
+                  "Junk E-mail": "Junk"}
+
+
+def expected_mailboxes(folders, prefix):
+    return {SERVER_FOLDERS.get(folder, prefix + "/" + folder): mails for folder, mails in folders.items()}
+
+
+def client():
+    context = ssl.create_default_context(cafile=os.path.join(SCRATCH, "ca.pem"))
+    imap = imaplib.IMAP4_SSL("localhost", SERVER.tls_port, ssl_context=context)
+    imap.login(USER, PASSWORD)
+    return imap
+
+
+def utf7_decoded(name):
+    """A mailbox name in IMAP's modified UTF-7 as text."""
+    def run(match):
+        encoded = match.group(1)
+        if not encoded:
+            return "&"
+        encoded = encoded.replace(",", "/")
+        return base64.b64decode(encoded + "=" * (-len(encoded) % 4)).decode("utf-16-be")
+    return re.sub(r"&([A-Za-z0-9+,]*)-", run, name)
+
+
+def quoted(name):
+    return '"' + name.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def server_mailboxes(imap):
+    """Mailbox -> {(Message-ID, Subject): (seen, internaldate)}; a list of every mail too."""
+    boxes = {}
+    every = []
+    _, listed = imap.list()
+    for line in listed:
+        sent_name = re.match(rb'\(.*?\) "." (.*)$', line).group(1).decode()
+        sent_name = sent_name[1:-1] if sent_name.startswith('"') else sent_name
+        name = utf7_decoded(sent_name)
+        typ, _ = imap.select(quoted(sent_name), readonly=True)
+        if typ != "OK":
+            continue
+        _, found = imap.search(None, "ALL")
+        mails = {}
+        for number in found[0].split():
+            _, data = imap.fetch(number, "(FLAGS INTERNALDATE BODY.PEEK[HEADER.FIELDS (MESSAGE-ID SUBJECT)])")
+            meta, header = data[0]
+            message = email.message_from_bytes(header)
+            key = (str(message["Message-ID"]), decoded(message["Subject"]))
+            seen = b"\\Seen" in meta
+            when = time.mktime(imaplib.Internaldate2tuple(meta))
+            every.append((name, key))
+            mails[key] = (seen, when)
+        if mails:
+            boxes[name] = mails
+    return boxes, every
+
+
+def compare(expected, got, when):
+    check(set(got) == set(expected), when + ": mailboxes differ: %s against %s" % (sorted(got), sorted(expected)))
+    for name, mails in expected.items():
+        there = got.get(name, {})
+        missing = {key: value for key, value in mails.items() if there.get(key) != value}
+        extra = {key: value for key, value in there.items() if mails.get(key) != value}
+        check(not missing and not extra, when + ": %s lacks %r, has instead %r" % (name, missing, extra))
+
+
+if not os.path.exists(DOVECOT):
+    print("Dovecot is not installed")
+    sys.exit(77)
+shutil.rmtree(WORK, ignore_errors=True)
+os.makedirs(WORK)
+SCRATCH = tempfile.mkdtemp(prefix="pellitrane-dovecot-")
+os.chmod(SCRATCH, 0o755)
+STORE = os.path.join(WORK, "mail.nsf")
+SERVER = None
+try:
+    make_certificates(SCRATCH)
+    SERVER = Dovecot(SCRATCH)
+    CA = os.path.join(SCRATCH, "ca.pem")
+    made = run("mkdb", os.path.join(SOURCE, "examples", "mail.json"), STORE)
+    check(made.returncode == 0, "mkdb failed: " + made.stderr)
+    reference, _ = convert("mbox")
+    check(reference.returncode == 0, "the MBOX run failed: " + reference.stderr)
+    folders = mbox_folders(os.path.join(WORK, "mbox", "mail.nsf"), described)
+    check(any(not read for mails in folders.values() for read, _ in mails.values()),
+          "the example has no unread mail to check")
+    url = "imaps://%s@localhost:%d/Notes" % (USER, SERVER.tls_port)
+
+    # Refused before anything is converted: a wrong password, an unknown CA.
+    wrong, wrong_log = convert("wrong-password", "--to", url, "--ca-file", CA, env_password="not-it")
+    check(wrong.returncode == 2, "a wrong password ended with %d" % wrong.returncode)
+    check("cannot be used" in wrong.stderr and "login" in wrong.stderr.lower(),
+          "no clear message for a wrong password: " + wrong.stderr)
+    unknown, _ = convert("unknown-ca", "--to", url, "--ca-file", os.path.join(SCRATCH, "other-ca.pem"))
+    check(unknown.returncode == 2, "an unknown CA ended with %d" % unknown.returncode)
+    check("not trusted" in unknown.stderr, "no clear message for an unknown CA: " + unknown.stderr)
+    for options, text in ((["--to", "imaps://ann:%s@localhost/" % PASSWORD], "must not hold a password"),
+                          (["--ca-file", CA], "need --to"),
+                          (["--to", url, "--maildir"], "cannot be given with"),
+                          (["--to", "pop3://ann@localhost/"], "is not of the form")):
+        refused, _ = convert("refused", *options)
+        check(refused.returncode == 2 and text in refused.stderr,
+              "%s: not refused with %r: %s" % (options, text, refused.stderr))
+        check(PASSWORD not in refused.stderr, "a refusal repeats the password")
+    system_store, _ = convert("system-store", "--to", url)
+    check(system_store.returncode == 2 and "not trusted" in system_store.stderr,
+          "a certificate the system's store does not hold was taken: " + system_store.stderr)
+
+    # The whole example, the password from a file.
+    password_file = os.path.join(WORK, "password")
+    with open(password_file, "w") as f:
+        f.write(PASSWORD + "\n")
+    first, first_log = convert("first", "--to", url, "--ca-file", CA, "--password-file", password_file,
+                               env_password=None)
+    check(first.returncode == 0, "the IMAP run failed: " + first.stderr + first_log[-2000:])
+    check("Mails go to the IMAP mailbox:\timaps://ann@localhost:%d/Notes Notes/Projects/2024" % SERVER.tls_port
+          in first_log, "the run log does not say where the mails went")
+    expected = expected_mailboxes(folders, "Notes")
+    imap = client()
+    got, every = server_mailboxes(imap)
+    compare(expected, got, "first run")
+    check(len(every) == len(set(every)), "a mail is on the server twice after the first run")
+
+    # A run again sends nothing twice and puts back what is missing.
+    imap.select("INBOX")
+    imap.store("1:2", "+FLAGS", "\\Deleted")
+    imap.expunge()
+    imap.logout()
+    again, again_log = convert("again", "--to", url, "--ca-file", CA)
+    check(again.returncode == 0, "the second IMAP run failed: " + again.stderr)
+    check("not sent again" in again_log, "the second run does not say which mails it left")
+    imap = client()
+    got, every = server_mailboxes(imap)
+    imap.logout()
+    compare(expected, got, "second run")
+    check(len(every) == len(set(every)), "a mail is on the server twice after the second run")
+
+    # The plain port with STARTTLS, another prefix.
+    plain, _ = convert("plain", "--to", "imap://%s@localhost:%d/Plain/Notes" % (USER, SERVER.plain_port),
+                       "--ca-file", CA)
+    check(plain.returncode == 0, "the STARTTLS run failed: " + plain.stderr)
+    imap = client()
+    got, _ = server_mailboxes(imap)
+    imap.logout()
+    check(got.get("Plain/Notes/Projects/2024") == expected.get("Notes/Projects/2024"),
+          "the STARTTLS run's Projects/2024 differs")
+
+    # A generated store of 2,000 mails, its first run killed part way:
+    # the run again completes it, and no mail is there twice.
+    generator = os.path.join(BIN, "pellitrane-gen")
+    if os.path.exists(generator):
+        generated = os.path.join(WORK, "generated.nsf")
+        with open(os.path.join(WORK, "generated.json"), "w") as description:
+            subprocess.run([generator, "-n", "2000", "-s", "7", "--mail-only"], stdout=description, check=True)
+        made = run("mkdb", os.path.join(WORK, "generated.json"), generated)
+        check(made.returncode == 0, "mkdb of the generated store failed: " + made.stderr)
+        generated_mbox, _ = convert("generated-mbox", store=generated)
+        generated_folders = mbox_folders(os.path.join(WORK, "generated-mbox", "generated.nsf"), described)
+        generated_url = "imaps://%s@localhost:%d/Generated" % (USER, SERVER.tls_port)
+        os.makedirs(os.path.join(WORK, "killed"))
+        env = dict(os.environ, PELLITRANE_PASSWORD=PASSWORD)
+        killed = subprocess.Popen([PELLITRANE, "convert", "-q", "--to", generated_url, "--ca-file", CA,
+                                   "-o", os.path.join(WORK, "killed"), "--log-dir", os.path.join(WORK, "killed"),
+                                   generated], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        imap = client()
+        # Killed once the server holds some of its mails (or when it ended first).
+        while killed.poll() is None:
+            typ, status = imap.status("INBOX", "(MESSAGES)")
+            if typ == "OK" and int(re.search(rb"MESSAGES (\d+)", status[0]).group(1)) >= 100:
+                killed.kill()
+                break
+            time.sleep(0.02)
+        killed.wait()
+        imap.logout()
+        resumed, resumed_log = convert("resumed", "--to", generated_url, "--ca-file", CA, store=generated)
+        check(resumed.returncode == generated_mbox.returncode,
+              "the resumed run ended with %d, the MBOX run with %d: %s"
+              % (resumed.returncode, generated_mbox.returncode, resumed.stderr))
+        check("not sent again" in resumed_log, "the resumed run sent every mail again")
+        imap = client()
+        got, every = server_mailboxes(imap)
+        imap.logout()
+        got = {name: mails for name, mails in got.items() if name.startswith("Generated/") or name in
+               ("INBOX", "Sent", "Drafts", "Trash", "Junk")}
+        for name in ("INBOX", "Sent", "Drafts", "Trash", "Junk"):
+            for key in expected.get(name, {}):
+                got.get(name, {}).pop(key, None)
+        got = {name: mails for name, mails in got.items() if mails}
+        compare(expected_mailboxes(generated_folders, "Generated"), got, "generated store")
+        check(len(every) == len(set(every)), "a mail of the generated store is on the server twice")
+
+    for name in glob.glob(os.path.join(WORK, "*-log", "*")):
+        with open(name, "rb") as f:
+            content = f.read()
+        check(PASSWORD.encode() not in content and PASSWORD.encode("utf-16-le") not in content,
+              "the password is in " + name)
+    for result in (wrong, unknown, first, again, plain):
+        check(PASSWORD not in result.stdout + result.stderr, "the password is in the program's output")
+finally:
+    if SERVER:
+        SERVER.stop()
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+
+for failure in failures:
+    print("FAIL:", failure)
+sys.exit(1 if failures else 0)
