@@ -187,6 +187,20 @@ LNSTATUS LNDatabase::GetDocument(NOTEID note_id, LNDocument* document) const {
   return LNNOERROR;
 }
 
+LNSTATUS LNDatabase::GetDocument(const LNUniversalID& unid, LNDocument* document) const {
+  const LNDatabaseData& data = Checked();
+  NOTEID note_id = 0;
+  if (!data.Store->FindNote(unid, &note_id)) {
+    if (document) document->Bind(nullptr);
+    return LNERR_NOTE_NOT_FOUND;
+  }
+  return GetDocument(note_id, document);
+}
+
+std::vector<NOTEID> LNDatabase::GetDocumentsOfForm(const LNString& form) const {
+  return Checked().Store->FindDocumentsOfForm(form.str());
+}
+
 DBHANDLE LNDatabase::GetDatabaseHandle() const { return IsOpen() ? data_.get() : nullptr; }
 
 // --- Views --------------------------------------------------------------

@@ -139,6 +139,11 @@ class LNDatabase {
   // Returns LNERR_NOTE_NOT_FOUND, leaving `document` null, when the
   // database has no document of that note ID.
   LNSTATUS GetDocument(NOTEID note_id, LNDocument* document) const;
+  // The same for the document with that universal ID.
+  LNSTATUS GetDocument(const LNUniversalID& unid, LNDocument* document) const;
+  // The note IDs of every document of the form named `form`, in note ID
+  // order (a formula search for Form = "name").
+  std::vector<NOTEID> GetDocumentsOfForm(const LNString& form) const;
 
   // The handle of the open database, null when it is not open.
   DBHANDLE GetDatabaseHandle() const;

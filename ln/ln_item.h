@@ -23,6 +23,9 @@ using LNITEMFLAGS = uint32_t;
 // Item type codes (the 2-byte type word at the start of a raw value).
 constexpr LNITEMTYPE LNITEMTYPE_ANY = 0;  // a filter that takes every item
 constexpr LNITEMTYPE LNITEMTYPE_RICHTEXT = 1;
+// A list of note references: a 4-byte count, then 16-byte universal IDs
+// (the $REF item of a response names its parent so).
+constexpr LNITEMTYPE LNITEMTYPE_NOTEREF_LIST = 4;
 constexpr LNITEMTYPE LNITEMTYPE_NOTELINKS = 7;  // the $Links item
 constexpr LNITEMTYPE LNITEMTYPE_HTML = 21;
 // One part of a mail that Notes keeps as MIME (its own binary layout; the

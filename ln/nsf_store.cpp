@@ -40,6 +40,8 @@ enum StatementId {
   kEntry,
   kFormByName,
   kFormFields,
+  kNoteByUnid,
+  kNotesOfForm,
   kViewEntries,
   // Only in a verifiable store:
   kNoteChecksum,
@@ -62,6 +64,8 @@ const char* const kSql[kStatementCount] = {
     "SELECT note_id, unread FROM view_entries WHERE view_id = ?1 AND position = ?2",
     "SELECT note_id FROM forms WHERE name = ?1",
     "SELECT name, field_type FROM form_fields WHERE form_id = ?1 ORDER BY position",
+    "SELECT note_id FROM notes WHERE unid = ?1",
+    "SELECT note_id FROM notes WHERE form = ?1 AND note_class = ?2 ORDER BY note_id",
     "SELECT position, note_id, unread FROM view_entries WHERE view_id = ?1 ORDER BY position",
     "SELECT checksum FROM note_checksums WHERE note_id = ?1",
     "SELECT checksum FROM view_checksums WHERE view_id = ?1",
@@ -364,6 +368,30 @@ bool NsfStore::ReadNoteRow(NOTEID note_id, NoteRow* row, RowChecksum* sum) {
   row->Flags = static_cast<uint32_t>(sqlite3_column_int64(*q, 5));
   row->AttachmentCount = sqlite3_column_int(*q, 6);
   return true;
+}
+
+bool NsfStore::FindNote(const LNUniversalID& unid, NOTEID* note_id) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kNoteByUnid]->get());
+  const std::string key = format::EncodeUniversalID(unid);
+  sqlite3_bind_blob(*q, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(*q);
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) Fail(rc);
+  *note_id = static_cast<NOTEID>(sqlite3_column_int64(*q, 0));
+  return true;
+}
+
+std::vector<NOTEID> NsfStore::FindDocumentsOfForm(const std::string& form) {
+  std::lock_guard lock(mutex_);
+  Query q(statements_[kNotesOfForm]->get());
+  sqlite3_bind_text(*q, 1, form.data(), static_cast<int>(form.size()), SQLITE_STATIC);
+  sqlite3_bind_int(*q, 2, kNoteClassDocument);
+  std::vector<NOTEID> note_ids;
+  int rc;
+  while ((rc = sqlite3_step(*q)) == SQLITE_ROW) note_ids.push_back(static_cast<NOTEID>(sqlite3_column_int64(*q, 0)));
+  if (rc != SQLITE_DONE) Fail(rc);
+  return note_ids;
 }
 
 std::vector<ItemRow> NsfStore::ReadItems(NOTEID note_id) {

@@ -133,6 +133,11 @@ class NsfStore {
   // row->Damage instead of raising, and one whose row is missing while its
   // checksum is there is found, damaged.
   bool ReadNote(NOTEID note_id, NoteRow* row);
+  // The ID of the note with that universal ID; false when there is none.
+  bool FindNote(const LNUniversalID& unid, NOTEID* note_id);
+  // The IDs of every document made with the form named `form` (exact
+  // comparison), in note ID order.
+  std::vector<NOTEID> FindDocumentsOfForm(const std::string& form);
   std::vector<ItemRow> ReadItems(NOTEID note_id);
   std::string ReadBlob(int64_t blob_id);
   // Streams an attachment's content into a new file at `path`;

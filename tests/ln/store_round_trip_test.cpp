@@ -125,6 +125,22 @@ TEST_F(StoreTest, DocumentFactsAndDefaults) {
   EXPECT_TRUE(missing.IsNull());
   EXPECT_EQ(missing.Open(), LNERR_NULL_OBJECT);
   EXPECT_FALSE(missing.IsOpen());
+
+  // A document is found by its universal ID, given or derived.
+  LNDocument by_unid;
+  EXPECT_EQ(db_.GetDocument(third.GetUniversalID(), &by_unid), LNNOERROR);
+  EXPECT_EQ(by_unid.GetNoteID(), 0x902u);
+  EXPECT_EQ(db_.GetDocument(unid, &by_unid), LNNOERROR);
+  EXPECT_EQ(by_unid.GetNoteID(), 0x8FAu);
+  LNUniversalID unknown;
+  ASSERT_TRUE(ln::ParseUniversalId("FFFF456789ABCDEF0123456789ABCDEF", &unknown));
+  EXPECT_EQ(db_.GetDocument(unknown, &by_unid), LNERR_NOTE_NOT_FOUND);
+  EXPECT_TRUE(by_unid.IsNull());
+
+  // The documents of one form, in note ID order; the name is compared exactly.
+  EXPECT_EQ(db_.GetDocumentsOfForm("Memo"), (std::vector<NOTEID>{0x8FA, 0x902}));
+  EXPECT_EQ(db_.GetDocumentsOfForm("Task"), (std::vector<NOTEID>{2302}));
+  EXPECT_TRUE(db_.GetDocumentsOfForm("memo").empty());
 }
 
 TEST_F(StoreTest, ItemsKeepTheirOrderAndNamesIgnoreCase) {
