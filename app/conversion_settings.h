@@ -76,6 +76,10 @@ struct ConversionSettings {
   MailDestinationKind MailDestination = MailDestinationKind::Files;
   MailServerAccount MailServer;
 
+  // The vCard version of the standard layout's contact and group cards:
+  // 3 (RFC 2426, the default) or 4 (RFC 6350).
+  std::uint8_t VcardVersion = 3;
+
   // The ANSI code page of calendar and contact values, NDL files and the
   // MBOX separator date.
   sys::CodePage AnsiCodePage{sys::CodePage::kDefaultName};

@@ -38,6 +38,7 @@ void CLotusNotesApp::ResetRunCounters() {
   DatabaseErrors = 0;
   CountErrors = 0;
   DocumentsWritten = 0;
+  PlaceholderAddresses = 0;
   DocumentsFilteredOut = 0;
   DocumentsFailed = 0;
 }
@@ -66,6 +67,7 @@ ConversionSettings CLotusNotesApp::Snapshot() {
   settings.OutputLayout = OutputLayout;
   settings.MailDestination = MailDestination;
   settings.MailServer = MailServer;
+  settings.VcardVersion = VcardVersion;
   settings.AnsiCodePage = AnsiCodePage;
   settings.SkipFinishedDatabases = SkipFinishedDatabases;
   return settings;

@@ -58,6 +58,9 @@ class CLotusNotesApp {
   // What became of the documents of the run: written, left out by the date
   // filter, and not written because of a warning or error.
   std::atomic<std::uint64_t> DocumentsWritten{0};
+  // People without a known Internet address that the standard layout gave
+  // an address in the ".invalid" domain, counted once per database.
+  std::atomic<std::uint64_t> PlaceholderAddresses{0};
   std::atomic<std::uint64_t> DocumentsFilteredOut{0};
   std::atomic<std::uint64_t> DocumentsFailed{0};
   std::string DestinationFolder;
@@ -96,6 +99,7 @@ class CLotusNotesApp {
   // Where mail and tasks go, and the IMAP account when a server takes them.
   MailDestinationKind MailDestination = MailDestinationKind::Files;
   MailServerAccount MailServer;
+  std::uint8_t VcardVersion = 3;
   // Skip databases an earlier run finished with the same options.
   bool SkipFinishedDatabases = false;
 

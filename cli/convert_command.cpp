@@ -162,6 +162,9 @@ int RunConvert(const ConvertOptions& options) {
   if (!app.DateRanges.empty() && app.DocumentsWritten == 0 && app.DocumentsFilteredOut > 0)
     std::cout << "The date filter kept no document: every document was created outside the "
                  "chosen dates.\n";
+  if (app.PlaceholderAddresses > 0)
+    std::cout << "Names without an Internet address, given one in the .invalid domain: "
+              << app.PlaceholderAddresses << "\n";
   std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
   std::cout << "Output: " << app.DestinationFolder << "\n";
   const bool had_log = app.LogFile.IsOpen();
@@ -276,6 +279,10 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
   cmd->add_option("--layout", options->layout,
                   "File layout: standard (default; files every mail, calendar and contact "
                   "program reads) or classic (the original program's bytes)");
+  cmd->add_option("--vcard", options->vcard,
+                  "vCard version of contact and group cards in the standard layout: 3.0 "
+                  "(default) or 4.0 (RFC 6350)")
+      ->type_name("VERSION");
   cmd->add_option("-j,--jobs", options->jobs,
                   "Convert N databases at once, each by its own worker (default: the "
                   "processors the run may use, at most the number of databases); the run log "

@@ -219,6 +219,14 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
     settings.OutputLayout = app::OutputLayout::Classic;
   else
     return "The layout " + options.layout + " is not known: use standard or classic.";
+  if (options.vcard.empty() || options.vcard == "3.0" || options.vcard == "3")
+    settings.VcardVersion = 3;
+  else if (options.vcard == "4.0" || options.vcard == "4")
+    settings.VcardVersion = 4;
+  else
+    return "The vCard version " + options.vcard + " is not known: use 3.0 or 4.0.";
+  if (!options.vcard.empty() && settings.OutputLayout == app::OutputLayout::Classic)
+    return "--vcard chooses the cards of the standard layout; the classic layout keeps its own.";
   return "";
 }
 

@@ -14,6 +14,7 @@
 #include "sys/folder_lock.h"
 #include "sys/whole_file.h"
 #include "engine/progress_bar.h"
+#include "notes/placeholder_address.h"
 
 namespace engine {
 
@@ -327,6 +328,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   log.WriteLineAndEvent("All Database's Extracted\r\n");
   log.WriteLine("Total Warnings:\t " + std::to_string(app.TotalWarnings));
   log.WriteLine("Total Errors:\t" + std::to_string(app.TotalErrors));
+  if (app.PlaceholderAddresses > 0) log.WriteLine(notes::PlaceholderTotalLine(app.PlaceholderAddresses));
   app.TaskRunning = 0;
   const std::string completed = "Conversion from NSF to MBOX file Completed.";
   prompter.ShowMessage(completed, app::kProductTitle, sys::PromptIcon::Information);

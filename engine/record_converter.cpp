@@ -1,5 +1,8 @@
 #include "engine/record_converter.h"
 
+#include <initializer_list>
+#include <optional>
+
 #include "engine/nsf_exporter.h"
 #include "engine/mail_destinations.h"
 #include "mail/mail_destination.h"
@@ -9,10 +12,12 @@
 #include "mail/message_writer.h"
 #include "sys/write_behind.h"
 #include "mail/task_reader.h"
+#include "notes/placeholder_address.h"
 #include "pim/calendar_reader.h"
 #include "pim/calendar_record.h"
 #include "pim/contact_reader.h"
 #include "pim/contact_record.h"
+#include "pim/group_directory.h"
 #include "pim/group_writer.h"
 #include "pim/ics_writer.h"
 #include "pim/vcard_writer.h"
@@ -27,6 +32,14 @@ class RecordConverter : public DocumentConverter {
   explicit RecordConverter(NsfExporter& exporter) : exporter_(exporter) {}
 
   void BeginFolder(const std::string& folder_path, bool mbox_mode) override {
+    // A database's groups and placeholder addresses are its own.
+    const void* database = exporter_.Database.Data().get();
+    if (database != database_ || exporter_.DatabasePath() != database_path_) {
+      database_ = database;
+      database_path_ = exporter_.DatabasePath();
+      groups_.reset();
+      placeholders_.Clear();
+    }
     mbox_mode_ = mbox_mode;
     mbox_.Close();
     folder_path_ = folder_path;
@@ -74,6 +87,7 @@ class RecordConverter : public DocumentConverter {
       case DocumentKind::Calendar: {
         pim::CalendarRecord record = pim::ReadCalendarEntry(database, note_id, settings);
         record.IsRead = is_read;
+        CountPlaceholders({&record.Organizer, &record.Required, &record.Optional});
         ReportReadError(record.ReadError, log);
         const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
         return pim::WriteCalendarFile(record, choice.Path, settings, log);
@@ -81,6 +95,7 @@ class RecordConverter : public DocumentConverter {
       case DocumentKind::Contact: {
         pim::ContactRecord record = pim::ReadContact(database, note_id, settings);
         record.IsRead = is_read;
+        if (Standard()) record.GroupNames = Groups().GroupsOf(record.Unid);
         ReportReadError(record.ReadError, log);
         const OutputChoice choice =
             name_output(!record.FullNameInput.empty() ? record.FullNameInput : record.FirstName);
@@ -92,7 +107,15 @@ class RecordConverter : public DocumentConverter {
         ReportReadError(record.ReadError, log);
         const OutputChoice choice =
             name_output(!record.ListName.empty() ? record.ListName : record.ListDescription);
-        return pim::WriteGroupFile(record, choice.Path, log);
+        const bool written = pim::WriteGroupFile(record, choice.Path, log);
+        if (!Standard()) return written;
+        // Contact programs read groups only from cards: one beside the file.
+        record.GroupMembers = Groups().MembersOf(record.Unid);
+        notes::MailAddressList addresses;
+        for (const pim::GroupMember& member : record.GroupMembers)
+          if (member.ContactUnid.empty()) addresses.push_back(member.Address);
+        CountPlaceholders({&addresses});
+        return pim::WriteGroupCardFile(record, pim::GroupCardPath(choice.Path), settings, log) && written;
       }
       case DocumentKind::Unknown:
         break;
@@ -101,6 +124,22 @@ class RecordConverter : public DocumentConverter {
   }
 
  private:
+  bool Standard() const { return exporter_.Settings.OutputLayout == app::OutputLayout::Standard; }
+
+  // The database's groups, read when its first contact or group is written.
+  const pim::GroupDirectory& Groups() {
+    if (!groups_) groups_ = pim::GroupDirectory::Read(exporter_.Database, exporter_.Settings);
+    return *groups_;
+  }
+
+  // Counts the people of the lists given a placeholder address that the
+  // database has not shown before (the standard layout writes them).
+  void CountPlaceholders(std::initializer_list<const notes::MailAddressList*> lists) {
+    if (!Standard()) return;
+    for (const notes::MailAddressList* list : lists)
+      exporter_.App().PlaceholderAddresses += placeholders_.Add(*list);
+  }
+
   // A document whose reading stopped early: one error line, named by the
   // "Item ID:" line just before and by its row of the problems report.
   static void ReportReadError(const std::string& read_error, app::LogWriter& log) {
@@ -115,6 +154,7 @@ class RecordConverter : public DocumentConverter {
                     const OutputNamer& name_output, const app::ConversionSettings& settings,
                     app::LogWriter& log) {
     ReportReadError(record.ReadError, log);
+    CountPlaceholders({&record.FromList, &record.ToList, &record.CcList, &record.BccList});
     // A header field or body that could not be taken does not vanish
     // without a line.
     if (!record.ItemsWarning.empty()) {
@@ -132,6 +172,10 @@ class RecordConverter : public DocumentConverter {
   }
 
   NsfExporter& exporter_;
+  const void* database_ = nullptr;
+  std::string database_path_;
+  std::optional<pim::GroupDirectory> groups_;
+  notes::PlaceholderTally placeholders_;
   bool mbox_mode_ = true;
   mail::MboxFile mbox_;
   // Keeps large EML files from filling the page cache.

@@ -10,6 +10,7 @@
 #include "engine/file_names.h"
 #include "engine/finished_marker.h"
 #include "engine/progress_bar.h"
+#include "notes/placeholder_address.h"
 #include "sys/folder_lock.h"
 #include "sys/whole_file.h"
 
@@ -163,6 +164,7 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
   log.WriteLineAndEvent("Elapse Time: " + ElapsedTimeText(elapsed));
   log.WriteLineAndEvent("Total Warnings:\t " + std::to_string(app.TotalWarnings));
   log.WriteLineAndEvent("Total Errors:\t" + std::to_string(app.TotalErrors));
+  if (app.PlaceholderAddresses > 0) log.WriteLineAndEvent(notes::PlaceholderTotalLine(app.PlaceholderAddresses));
   log.WriteLineAndEvent("Conversion from NSF to MBOX file Completed!!!!");
   app.TaskRunning = 0;
   prompter.ShowMessage("Conversion from NSF to MBOX file Completed.", app::kProductTitle,

@@ -1,24 +1,39 @@
 #include "mail/note_reading.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <vector>
 
+#include "ln/nsf_format.h"
 #include "mime/mime_header.h"
 #include "notes/attachment.h"
 #include "sys/digits.h"
 
 namespace mail {
 
-bool OpenMailMessage(const LNDatabase& database, NOTEID note_id, LNMailMessage& mail) {
+namespace {
+
+// Opens a document bound by GetDocument as a mail message; never raises.
+bool OpenAsMail(LNDocument& document, LNMailMessage& mail) {
   try {
-    LNDocument document;
-    if (database.GetDocument(note_id, &document) != LNNOERROR) return false;
     document.Open(0);
     if (!document.IsOpen()) return false;
     mail = LNMailMessage(document);
     document.Close();
     return mail.Open(0) == LNNOERROR;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool OpenMailMessage(const LNDatabase& database, NOTEID note_id, LNMailMessage& mail) {
+  try {
+    LNDocument document;
+    if (database.GetDocument(note_id, &document) != LNNOERROR) return false;
+    return OpenAsMail(document, mail);
   } catch (const std::exception&) {
     return false;
   }
@@ -103,10 +118,86 @@ std::string MessageIdOf(const LNDatabase& database, const LNMailMessage& mail) {
   }
 }
 
+namespace {
+
+// How far a thread is followed up: deeper chains are rare, and a damaged
+// store may hold a loop.
+constexpr std::size_t kMaxThreadDepth = 64;
+
+// The first ID of a header's ID list, or "".
+std::string FirstId(std::string_view ids) {
+  const std::string list = IdList(ids);
+  return list.substr(0, list.find(' '));
+}
+
+// The universal ID a response's "$REF" item names; false when the document
+// has no such item or it names none.
+bool ParentUnid(const LNMailMessage& mail, LNUniversalID* unid) {
+  LNItem item;
+  if (mail.GetItem("$REF", &item) != LNNOERROR || item.GetType() != LNITEMTYPE_NOTEREF_LIST) return false;
+  // The type word, the count, and the first reference.
+  constexpr std::size_t kFirst = 2 + 4;
+  constexpr std::size_t kUnidSize = 16;
+  std::string value(item.GetValueSize(), '\0');
+  value.resize(item.Read(value.data(), value.size()));
+  if (value.size() < kFirst + kUnidSize) return false;
+  *unid = ln::format::DecodeUniversalID(std::string_view(value).substr(kFirst, kUnidSize));
+  return !unid->IsNull();
+}
+
+}  // namespace
+
+std::string WrittenMessageIdOf(const LNDatabase& database, const LNMailMessage& mail) {
+  try {
+    LNItemArray items;
+    if (mail.GetItems(&items, LNITEMTYPE_MIME_MESSAGE) == LNNOERROR && items.GetCount() > 0) {
+      mime::CMimeHeader header;
+      header.Load(LNMimeItem(items[0]).GetMessage());
+      std::string id = FirstId(header.GetFieldValue("Message-ID"));
+      if (!id.empty()) return id;
+    }
+  } catch (const std::exception&) {
+    // An unreadable message: the document's own ID.
+  }
+  return MessageIdOf(database, mail);
+}
+
+std::vector<std::string> ThreadIdsOf(const LNDatabase& database, const LNMailMessage& mail) {
+  std::vector<std::string> ids;
+  try {
+    LNUniversalID unid;
+    std::vector<LNUniversalID> seen{mail.GetUniversalID()};
+    bool has_parent = ParentUnid(mail, &unid);
+    while (has_parent && ids.size() < kMaxThreadDepth) {
+      if (std::find(seen.begin(), seen.end(), unid) != seen.end()) break;
+      seen.push_back(unid);
+      LNDocument document;
+      LNMailMessage parent;
+      if (database.GetDocument(unid, &document) != LNNOERROR || !OpenAsMail(document, parent)) break;
+      const std::string id = WrittenMessageIdOf(database, parent);
+      if (id.empty()) break;
+      ids.insert(ids.begin(), id);
+      has_parent = ParentUnid(parent, &unid);
+    }
+  } catch (const std::exception&) {
+    // A reference that cannot be followed ends the thread where it is.
+  }
+  return ids;
+}
+
 void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, MessageContent& content) {
   content.MessageId = MessageIdOf(database, mail);
   content.InReplyTo = IdList(ItemText(mail, "In_Reply_To"));
   content.References = IdList(ItemText(mail, "References"));
+  if (!content.InReplyTo.empty() && !content.References.empty()) return;
+  // A Notes reply names its parent only by "$REF": the parents in the
+  // store give the thread.
+  const std::vector<std::string> thread = ThreadIdsOf(database, mail);
+  if (thread.empty()) return;
+  if (content.InReplyTo.empty()) content.InReplyTo = thread.back();
+  if (content.References.empty()) {
+    for (const std::string& id : thread) content.References += (content.References.empty() ? "" : " ") + id;
+  }
 }
 
 void ReadMimeMessage(const LNMailMessage& mail, MessageContent& content) {
@@ -116,8 +207,8 @@ void ReadMimeMessage(const LNMailMessage& mail, MessageContent& content) {
   if (content.MimeMessage.empty()) return;
   mime::CMimeHeader header;
   header.Load(content.MimeMessage);
-  const std::string message_id = IdList(header.GetFieldValue("Message-ID"));
-  if (!message_id.empty()) content.MessageId = message_id.substr(0, message_id.find(' '));
+  const std::string message_id = FirstId(header.GetFieldValue("Message-ID"));
+  if (!message_id.empty()) content.MessageId = message_id;
   const std::string in_reply_to = IdList(header.GetFieldValue("In-Reply-To"));
   if (!in_reply_to.empty()) content.InReplyTo = in_reply_to;
   const std::string references = IdList(header.GetFieldValue("References"));

@@ -41,8 +41,20 @@ void ReadMessageFields(LNMailMessage& mail, const app::ConversionSettings& setti
 // folder) has the same ID. Never raises; empty when neither can be had.
 std::string MessageIdOf(const LNDatabase& database, const LNMailMessage& mail);
 
+// The Message-ID the document is written with: that of the message of a
+// mail kept as MIME, where it has one, else MessageIdOf. Never raises.
+std::string WrittenMessageIdOf(const LNDatabase& database, const LNMailMessage& mail);
+
+// The thread above a response: the written Message-IDs of its parent, the
+// parent's parent and so on ("$REF", followed while the parent is in the
+// store), the first ancestor first and the parent last. Never raises;
+// empty for a document that answers none in the store.
+std::vector<std::string> ThreadIdsOf(const LNDatabase& database, const LNMailMessage& mail);
+
 // MessageId, and InReplyTo and References from the document's
-// "In_Reply_To" and "References" items.
+// "In_Reply_To" and "References" items; where the document lacks them,
+// from its thread in the store (ThreadIdsOf): the parent's ID, and every
+// ID of the thread.
 void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, MessageContent& content);
 
 // A mail that Notes kept as MIME: the message of its first MIME message

@@ -17,6 +17,14 @@ namespace {
 
 constexpr std::size_t kMaxLineOctets = 998;
 
+// A line MBOX readers would take for a separator or quote once more:
+// "From " after any number of ">". Quoted-printable writes its "F" as
+// "=46", so the line needs no quoting and reads back as it was.
+bool StartsLikeSeparator(std::string_view line) {
+  const std::size_t from = line.find_first_not_of('>');
+  return from != std::string_view::npos && line.compare(from, 5, "From ") == 0;
+}
+
 void SetAddressField(mime::CMimeMessage& message, std::string_view name, const notes::MailAddressList& list) {
   if (!list.empty()) message.SetFieldValue(name, FoldedValue(name, AddressListWords(list)));
 }
@@ -152,7 +160,7 @@ std::string_view BodyTransferEncoding(std::string_view text) {
   for (std::size_t line_start = 0;;) {
     const std::size_t end = std::min(text.find('\n', line_start), text.size());
     const std::string_view line = text.substr(line_start, end - line_start);
-    if (line.size() > kMaxLineOctets + 1 || line.rfind("From ", 0) == 0) return "quoted-printable";
+    if (line.size() > kMaxLineOctets + 1 || StartsLikeSeparator(line)) return "quoted-printable";
     ascii = ascii && sys::IsAscii(line);
     if (end == text.size()) break;
     line_start = end + 1;

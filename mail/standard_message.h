@@ -18,7 +18,8 @@ namespace mail {
 // Content-Type multipart/mixed.
 //
 // The body part has CR LF line ends and goes 7bit, 8bit, or
-// quoted-printable when a line begins with "From " or passes 998 octets.
+// quoted-printable when a line begins with "From " (after any number of
+// ">") or passes 998 octets; quoted-printable writes that "F" as "=46".
 // Attached files and document links carry Content-Disposition attachment
 // with their names (RFC 2231 when not ASCII) and a media type from the
 // name's extension; pictures of an HTML body stay inline parts of a
@@ -35,7 +36,8 @@ MessageBytes BuildStandardMessage(const MessageContent& content, const app::Conv
 
 // The transfer encoding a text body of CR LF lines needs: "7bit" for
 // ASCII, "8bit" for other UTF-8, "quoted-printable" when a line begins
-// with "From " (an MBOX reader would split the message there) or is longer
+// with "From " or ">From " (after any number of ">": an MBOX reader would
+// split the message there or add a ">") or is longer
 // than 998 octets (RFC 5322 section 2.1.1).
 std::string_view BodyTransferEncoding(std::string_view text);
 

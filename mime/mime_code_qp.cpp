@@ -73,26 +73,32 @@ constexpr std::array<unsigned char, 256> kBodyWidths = MakeWidths(false);
 constexpr std::array<unsigned char, 256> kHeaderWidths = MakeWidths(true);
 
 // Hands one finished output line to `sink`. In body mode a line that would
-// begin with "From " starts with "=46rom " instead (RFC 2049 section 3), so
-// no MBOX reader takes it for a message separator; a line that grows past
-// 75 characters by it gets a soft break where no "=XX" is cut.
+// begin with "From ", after any number of ">", has that "F" written "=46"
+// instead (RFC 2049 section 3): no MBOX reader takes it for a message
+// separator or adds a ">" of its own, so every reader shows the line as it
+// was. A line that grows past 75 characters by it gets a soft break where
+// no "=XX" is cut.
 void PutLine(detail::ByteSink& sink, const unsigned char* line, std::size_t len, bool body) {
-  if (!body || len < 5 || std::memcmp(line, "From ", 5) != 0) {
+  std::size_t quotes = 0;
+  while (body && quotes < len && line[quotes] == '>') ++quotes;
+  if (!body || len < quotes + 5 || std::memcmp(line + quotes, "From ", 5) != 0) {
     sink.Put(line, len);
     return;
   }
+  sink.Put(line, quotes);
   sink.Put("=46", 3);
+  const std::size_t rest = quotes + 1;
   if (len + 2 <= kMaxLine) {
-    sink.Put(line + 1, len - 1);
+    sink.Put(line + rest, len - rest);
     return;
   }
-  std::size_t split = 1;
+  std::size_t split = rest;
   while (split < len) {
     const std::size_t step = line[split] == '=' ? 3 : 1;
-    if (3 + (split - 1) + step > kMaxLine) break;
+    if (split + 2 + step > kMaxLine) break;
     split += step;
   }
-  sink.Put(line + 1, split - 1);
+  sink.Put(line + rest, split - rest);
   sink.Put("=\r\n", 3);
   sink.Put(line + split, len - split);
 }

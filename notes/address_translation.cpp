@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "notes/csv_address_map.h"
+#include "notes/placeholder_address.h"
 #include "notes/token.h"
 #include "sys/utf16.h"
 
@@ -149,6 +150,13 @@ MailAddress PairedEntry(std::string_view name, std::string_view internet,
     if (LooksLikeAddress(translated)) entry.Address = std::move(translated);
   }
   if (entry.Address.empty()) entry.Address = from_name.Address;
+  if (entry.Address.empty() && !entry.DisplayName.empty()) {
+    // A hierarchical name gives its organisation as the domain; a flat
+    // one is made from the name as shown.
+    const bool hierarchical = name.find('/') != std::string_view::npos || Contains(name, kCommonNameTag);
+    entry.Address = PlaceholderAddress(hierarchical ? name : std::string_view(entry.DisplayName));
+    entry.Placeholder = !entry.Address.empty();
+  }
   if (entry.DisplayName == entry.Address) entry.DisplayName.clear();
   return entry;
 }

@@ -54,6 +54,9 @@ std::string ConvertAddressList(std::string_view internet_text, std::string_view 
 struct MailAddress {
   std::string DisplayName;
   std::string Address;
+  // The address was made from the Notes name (PlaceholderAddress), as
+  // the person has no known Internet address.
+  bool Placeholder = false;
 
   friend bool operator==(const MailAddress&, const MailAddress&) = default;
 };
@@ -64,7 +67,8 @@ using MailAddressList = std::vector<MailAddress>;
 // list marks a name without an address); the Notes common name is the
 // display name and the Internet address the address. A name without an
 // Internet address gets one from the address translation when it is on
-// (the pattern, or the CSV map), else it stays a name alone. A Notes name
+// (the pattern, or the CSV map), else one made from the Notes name in the
+// ".invalid" domain (PlaceholderAddress, marked Placeholder). A Notes name
 // that is itself an address ("ann@example.com" or "Ann <ann@example.com>")
 // gives that address. When the lists do not line up, the Internet list
 // alone gives the entries (or the Notes list, when there is no Internet

@@ -8,9 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "notes/address_translation.h"
 #include "notes/attachment.h"
 
 namespace pim {
+
+// One member of a group as its card names it: the card of a contact of the
+// same database (ContactUnid), else the member's address.
+struct GroupMember {
+  std::string ContactUnid;
+  notes::MailAddress Address;
+
+  friend bool operator==(const GroupMember&, const GroupMember&) = default;
+};
 
 // Texts are UTF-8; multi-valued items are joined by ";". Each text field
 // bears the name of the form field it is filled from; the comment names
@@ -87,6 +97,12 @@ struct ContactRecord {
   // Why the reading stopped before the end (a Notes error), or "".
   std::string ReadError;
   std::string Unid;             // the document's universal ID, 32 hex digits
+
+  // What the standard layout's cards add from the database's groups (set
+  // by the folder export, see GroupDirectory): a contact's group names,
+  // and a group's members.
+  std::vector<std::string> GroupNames;
+  std::vector<GroupMember> GroupMembers;
 
   friend bool operator==(const ContactRecord&, const ContactRecord&) = default;
 };

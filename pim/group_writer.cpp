@@ -1,5 +1,6 @@
 #include "pim/group_writer.h"
 
+#include "pim/vcard_standard_writer.h"
 #include "pim/writer_support_p.h"
 #include "sys/utf16.h"
 
@@ -37,6 +38,20 @@ void WriteGroupBytes(const ContactRecord& record, std::string& sink) {
 bool WriteGroupFile(const ContactRecord& record, const std::string& path, app::LogWriter& log) {
   return detail::WriteOutputFile(path, log, kCannotWrite,
                                  [&](std::string& bytes) { WriteGroupBytes(record, bytes); });
+}
+
+std::string GroupCardPath(const std::string& group_file_path) {
+  const std::size_t slash = group_file_path.rfind('/');
+  const std::size_t dot = group_file_path.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return group_file_path.substr(0, has_extension ? dot : std::string::npos) + ".vcf";
+}
+
+bool WriteGroupCardFile(const ContactRecord& record, const std::string& path,
+                        const app::ConversionSettings& settings, app::LogWriter& log) {
+  return detail::WriteOutputFile(path, log, kCannotWrite, [&](std::string& bytes) {
+    WriteGroupCardBytes(record, CardVersion(settings), bytes);
+  });
 }
 
 }  // namespace pim

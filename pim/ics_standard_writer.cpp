@@ -1,6 +1,7 @@
 #include "pim/writer_support_p.h"
 #include "pim/ics_standard_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -45,8 +46,8 @@ std::string CommonNameParameter(const notes::MailAddress& person) {
 
 void AttachLine(std::string& out, std::string_view name, std::string_view bytes) {
   AppendFolded(out, "ATTACH;ENCODING=BASE64;VALUE=BINARY;FMTTYPE=" +
-                        std::string(mime::MediaTypeForFileName(name)) + ";X-FILENAME=" + ParameterValue(name) +
-                        ":" + mime::EncodeBase64Text(bytes));
+                        std::string(mime::MediaTypeForFileName(name)) + ";FILENAME=" + ParameterValue(name) +
+                        ";X-FILENAME=" + ParameterValue(name) + ":" + mime::EncodeBase64Text(bytes));
 }
 
 void WriteDocumentLinks(const notes::DocumentLinks& links, const app::ConversionSettings& settings,
@@ -87,6 +88,24 @@ bool IsAllDay(const CalendarRecord& record) {
   return record.EntryType == LNCALENTRYTYPE_ALL_DAY_EVENT || record.EntryType == LNCALENTRYTYPE_ANNIVERSARY;
 }
 
+// The RDATE value of a repeating entry: the first occurrence `start`, then
+// every other repeat date once, each made by `format`. RDATE and DTSTART
+// together give the occurrences; readers that take RDATE alone (ical.js)
+// would leave the first out unless it is listed too. Empty when no date
+// besides the first is repeated.
+template <typename Format>
+std::string RepeatDates(const std::vector<std::string>& repeat_dates, const std::string& start, Format format) {
+  std::vector<std::string> dates{start};
+  for (const std::string& date : repeat_dates) {
+    std::string value = format(date);
+    if (!value.empty() && std::find(dates.begin(), dates.end(), value) == dates.end()) dates.push_back(std::move(value));
+  }
+  if (dates.size() == 1) return {};
+  std::string text;
+  for (const std::string& date : dates) text += (text.empty() ? "" : ",") + date;
+  return text;
+}
+
 void WriteTimes(const CalendarRecord& record, std::string& out) {
   if (IsAllDay(record)) {
     const std::string& start_text = !record.StartLocal.empty() ? record.StartLocal : record.StartDateTime;
@@ -97,12 +116,7 @@ void WriteTimes(const CalendarRecord& record, std::string& out) {
     if (end.empty() || end <= start) end = IcsDate(start_text, 1);
     AppendFolded(out, "DTSTART;VALUE=DATE:" + start);
     AppendFolded(out, "DTEND;VALUE=DATE:" + end);
-    std::string dates;
-    for (const std::string& date : record.RepeatLocal) {
-      const std::string day = IcsDate(date);
-      if (day.empty() || day == start || dates.find(day) != std::string::npos) continue;
-      dates += (dates.empty() ? "" : ",") + day;
-    }
+    const std::string dates = RepeatDates(record.RepeatLocal, start, [](const std::string& date) { return IcsDate(date); });
     if (!dates.empty()) AppendFolded(out, "RDATE;VALUE=DATE:" + dates);
     return;
   }
@@ -111,12 +125,7 @@ void WriteTimes(const CalendarRecord& record, std::string& out) {
   AppendFolded(out, "DTSTART:" + start);
   const std::string end = IcsUtcDateTime(record.EndDateTime);
   if (record.EntryType != LNCALENTRYTYPE_REMINDER && !end.empty() && end > start) AppendFolded(out, "DTEND:" + end);
-  std::string dates;
-  for (const std::string& date : record.RepeatUtc) {
-    const std::string moment = IcsUtcDateTime(date);
-    if (moment.empty() || moment == start || dates.find(moment) != std::string::npos) continue;
-    dates += (dates.empty() ? "" : ",") + moment;
-  }
+  const std::string dates = RepeatDates(record.RepeatUtc, start, [](const std::string& date) { return IcsUtcDateTime(date); });
   if (!dates.empty()) AppendFolded(out, "RDATE:" + dates);
 }
 

@@ -27,9 +27,12 @@ std::string HtmlAsText(std::string_view html);
 // run-log lines as the classic layout: VERSION 2.0, PRODID, UID (the
 // entry's UID item, else its universal ID), DTSTAMP, the times in UTC (or
 // DATE values for all-day entries and anniversaries, ending the next
-// day), repeat dates as RDATE, ORGANIZER and one ATTENDEE per person with
-// their roles, CLASS:PRIVATE, categories, escaped and folded text, the
-// alarm, and document links and attached files as ATTACH values.
+// day), repeat dates as RDATE (the first occurrence too), ORGANIZER and
+// one ATTENDEE per person with their roles (a person without an Internet
+// address has a placeholder one, see notes::PlaceholderAddress),
+// CLASS:PRIVATE, categories, escaped and folded text, the alarm, and
+// document links and attached files as ATTACH values named by FILENAME
+// (RFC 8607) and X-FILENAME.
 void WriteStandardCalendarBytes(const CalendarRecord& record, const app::ConversionSettings& settings,
                                 app::LogWriter& log, std::string& sink);
 

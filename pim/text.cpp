@@ -22,6 +22,16 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   return out;
 }
 
+std::string JoinedWithBlanks(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += part;
+  }
+  return text;
+}
+
 std::string EscapeLineFeeds(std::string_view text) { return ReplaceAll(text, "\n", "\\n"); }
 
 }  // namespace pim::detail

@@ -3,6 +3,7 @@
 // one-line properties.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ std::string WidenAnsi(const LNString& text, const sys::CodePage& ansi);
 // of a one-line iCalendar or vCard property stays on its line. Carriage
 // returns stay.
 std::string EscapeLineFeeds(std::string_view text);
+
+// The parts that are not empty, one blank between them.
+std::string JoinedWithBlanks(std::initializer_list<std::string_view> parts);
 
 // `text` with every occurrence of `from` replaced by `to`.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);

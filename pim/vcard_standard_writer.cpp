@@ -1,11 +1,13 @@
 #include "pim/writer_support_p.h"
 #include "pim/vcard_standard_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ln/ln.h"
 #include "mime/mime_code_base64.h"
 #include "pim/content_lines_p.h"
+#include "pim/text_p.h"
 
 namespace pim {
 namespace {
@@ -15,23 +17,25 @@ using detail::EscapeText;
 
 constexpr std::string_view kPhotoName = "ContactPhoto";
 
-// The TEL lines, in the order they are written.
+// The TEL lines, in the order they are written, with their types in
+// vCard 3.0 and 4.0 (which has no "msg" and takes PREF as a parameter).
 struct PhoneLine {
   const char* Types;
+  const char* Types4;
   std::string ContactRecord::*Field;
 };
 constexpr PhoneLine kPhoneLines[] = {
-    {"WORK,FAX", &ContactRecord::OfficeFAXPhoneNumber},
-    {"WORK,VOICE", &ContactRecord::OfficePhoneNumber},
-    {"WORK,VOICE", &ContactRecord::PhoneNumber_9},
-    {"HOME,FAX", &ContactRecord::HomeFaxPhoneNumber},
-    {"HOME,VOICE", &ContactRecord::PhoneNumber},
-    {"HOME,VOICE", &ContactRecord::PhoneNumber_10},
-    {"CELL,VOICE", &ContactRecord::CellPhoneNumber},
-    {"MSG", &ContactRecord::PersPager},
-    {"PAGER", &ContactRecord::PhoneNumber_6},
-    {"VOICE,PREF", &ContactRecord::primaryPhoneNumber},
-    {"X-ASSISTANT", &ContactRecord::PhoneNumber_8},
+    {"WORK,FAX", "work,fax", &ContactRecord::OfficeFAXPhoneNumber},
+    {"WORK,VOICE", "work,voice", &ContactRecord::OfficePhoneNumber},
+    {"WORK,VOICE", "work,voice", &ContactRecord::PhoneNumber_9},
+    {"HOME,FAX", "home,fax", &ContactRecord::HomeFaxPhoneNumber},
+    {"HOME,VOICE", "home,voice", &ContactRecord::PhoneNumber},
+    {"HOME,VOICE", "home,voice", &ContactRecord::PhoneNumber_10},
+    {"CELL,VOICE", "cell,voice", &ContactRecord::CellPhoneNumber},
+    {"MSG", "text", &ContactRecord::PersPager},
+    {"PAGER", "pager", &ContactRecord::PhoneNumber_6},
+    {"VOICE,PREF", "voice;PREF=1", &ContactRecord::primaryPhoneNumber},
+    {"X-ASSISTANT", "x-assistant", &ContactRecord::PhoneNumber_8},
 };
 
 // One-line text properties, in the order they are written.
@@ -62,34 +66,63 @@ std::string Structured(std::initializer_list<std::string_view> components) {
   return any ? value : std::string();
 }
 
-void AddressLine(std::string& out, std::string_view types, std::string_view extended, std::string_view street,
+void AddressLine(std::string& out, std::string_view parameters, std::string_view extended, std::string_view street,
                  std::string_view city, std::string_view region, std::string_view code,
                  std::string_view country) {
   const std::string value = Structured({"", extended, street, city, region, code, country});
-  if (!value.empty()) AppendFolded(out, "ADR;TYPE=" + std::string(types) + ":" + value);
+  if (!value.empty()) AppendFolded(out, "ADR" + std::string(parameters) + ":" + value);
 }
 
-std::string JoinedWithBlanks(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view part : parts) {
-    if (part.empty()) continue;
-    if (!text.empty()) text += ' ';
-    text += part;
+// The parameters of an ADR line: vCard 3.0 names the kind and PREF in
+// TYPE; 4.0 knows only "home" and "work" and takes PREF=1 on its own.
+std::string AddressParameters(int version, std::string_view kind3, std::string_view kind4, bool preferred) {
+  if (version == 4) {
+    std::string parameters = kind4.empty() ? "" : ";TYPE=" + std::string(kind4);
+    return preferred ? parameters + ";PREF=1" : parameters;
   }
-  return text;
+  return ";TYPE=" + std::string(kind3) + (preferred ? ",PREF" : "");
 }
 
-void WritePhotos(const std::vector<notes::Attachment>& attachments, app::LogWriter& log, std::string& out) {
+// A universal ID (32 hexadecimal digits) as the URN of a UUID, the form
+// vCard 4.0 UIDs and group MEMBERs take; other texts stay as they are.
+std::string UidUri(const std::string& unid) {
+  if (unid.size() != 32) return unid;
+  return "urn:uuid:" + unid.substr(0, 8) + "-" + unid.substr(8, 4) + "-" + unid.substr(12, 4) + "-" +
+         unid.substr(16, 4) + "-" + unid.substr(20);
+}
+
+void WriteUid(std::string& out, int version, const std::string& unid) {
+  if (!unid.empty()) AppendFolded(out, "UID:" + (version == 4 ? UidUri(unid) : EscapeText(unid)));
+}
+
+void WriteCategories(std::string& out, const std::vector<std::string>& names) {
+  std::string categories;
+  for (const std::string& name : names) categories += (categories.empty() ? "" : ",") + EscapeText(name);
+  if (!categories.empty()) AppendFolded(out, "CATEGORIES:" + categories);
+}
+
+void WritePhotos(const std::vector<notes::Attachment>& attachments, int version, app::LogWriter& log,
+                 std::string& out) {
   log.Write("Attachments:\t");
   for (const notes::Attachment& attachment : attachments) {
     if (attachment.Name != kPhotoName) continue;
     std::string bytes;
-    if (detail::FetchToEmbed(attachment, log, bytes)) {
-      AppendFolded(out, "PHOTO;ENCODING=b;TYPE=" + std::string(PhotoType(bytes)) + ":" +
-                            mime::EncodeBase64Text(bytes));
+    if (!detail::FetchToEmbed(attachment, log, bytes)) continue;
+    std::string type(PhotoType(bytes));
+    if (version == 4) {
+      for (char& c : type) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      AppendFolded(out, "PHOTO:data:image/" + type + ";base64," + mime::EncodeBase64Text(bytes));
+    } else {
+      AppendFolded(out, "PHOTO;ENCODING=b;TYPE=" + type + ":" + mime::EncodeBase64Text(bytes));
     }
   }
   log.Write("\r\n");
+}
+
+// The URI a group card names a member's card by: "urn:uuid:" and the
+// member's UID as its card has it.
+std::string MemberUri(int version, const std::string& unid) {
+  return version == 4 ? UidUri(unid) : "urn:uuid:" + unid;
 }
 
 }  // namespace
@@ -112,17 +145,21 @@ std::string_view PhotoType(std::string_view bytes) {
   return "JPEG";
 }
 
-void WriteStandardContactBytes(const ContactRecord& record, app::LogWriter& log, std::string& sink) {
+int CardVersion(const app::ConversionSettings& settings) { return settings.VcardVersion == 4 ? 4 : 3; }
+
+void WriteStandardContactBytes(const ContactRecord& record, int version, app::LogWriter& log,
+                               std::string& sink) {
   std::string& out = sink;
   const ContactRecord& r = record;
+  const bool v4 = version == 4;
   AppendFolded(out, "BEGIN:VCARD");
-  AppendFolded(out, "VERSION:3.0");
-  if (!r.Unid.empty()) AppendFolded(out, "UID:" + r.Unid);
+  AppendFolded(out, v4 ? "VERSION:4.0" : "VERSION:3.0");
+  WriteUid(out, version, r.Unid);
 
   std::string name_text;
   if (!r.FirstName.empty() || !r.LastName.empty())
-    name_text = JoinedWithBlanks({r.FirstName, r.MiddleInitial, r.LastName});
-  std::string formatted = JoinedWithBlanks({r.Title, r.FirstName, r.MiddleInitial, r.LastName, r.Suffix});
+    name_text = detail::JoinedWithBlanks({r.FirstName, r.MiddleInitial, r.LastName});
+  std::string formatted = detail::JoinedWithBlanks({r.Title, r.FirstName, r.MiddleInitial, r.LastName, r.Suffix});
   // FN may not be empty: the full name as typed, the company or an
   // address stands in.
   for (const std::string* fallback : {&r.FullNameInput, &r.CompanyName, &r.MailAddress})
@@ -134,34 +171,66 @@ void WriteStandardContactBytes(const ContactRecord& record, app::LogWriter& log,
   bool preferred = true;
   for (auto field : kContactMailFields) {
     if ((r.*field).empty()) continue;
-    AppendFolded(out, std::string(preferred ? "EMAIL;TYPE=INTERNET,PREF:" : "EMAIL;TYPE=INTERNET:") +
-                          EscapeText(r.*field));
+    const char* property = v4 ? (preferred ? "EMAIL;PREF=1:" : "EMAIL:")
+                              : (preferred ? "EMAIL;TYPE=INTERNET,PREF:" : "EMAIL;TYPE=INTERNET:");
+    AppendFolded(out, property + EscapeText(r.*field));
     preferred = false;
   }
   for (const PhoneLine& phone : kPhoneLines)
     if (!(r.*phone.Field).empty())
-      AppendFolded(out, "TEL;TYPE=" + std::string(phone.Types) + ":" + EscapeText(r.*phone.Field));
-  const std::string home = r.PrimaryAddressKind == 1 ? "HOME,PREF" : "HOME";
-  const std::string work = r.PrimaryAddressKind == 2 ? "WORK,PREF" : "WORK";
-  const std::string other = r.PrimaryAddressKind == 3 ? "POSTAL,PREF" : "POSTAL";
-  AddressLine(out, home, "", r.StreetAddress, r.City, r.State, r.Zip, r.Country);
-  AddressLine(out, work, r.Location, r.OfficeStreetAddress, r.OfficeCity, r.OfficeState, r.OfficeZip,
-              r.OfficeCountry);
-  AddressLine(out, other, "", r.OtherStreetAddress, r.OtherCity, r.OtherState, r.OtherZip, r.OtherCountry);
+      AppendFolded(out, "TEL;TYPE=" + std::string(v4 ? phone.Types4 : phone.Types) + ":" +
+                            EscapeText(r.*phone.Field));
+  AddressLine(out, AddressParameters(version, "HOME", "home", r.PrimaryAddressKind == 1), "", r.StreetAddress,
+              r.City, r.State, r.Zip, r.Country);
+  AddressLine(out, AddressParameters(version, "WORK", "work", r.PrimaryAddressKind == 2), r.Location,
+              r.OfficeStreetAddress, r.OfficeCity, r.OfficeState, r.OfficeZip, r.OfficeCountry);
+  AddressLine(out, AddressParameters(version, "POSTAL", "", r.PrimaryAddressKind == 3), "", r.OtherStreetAddress,
+              r.OtherCity, r.OtherState, r.OtherZip, r.OtherCountry);
   for (const TextLine& text : kTextLines)
     if (!(r.*text.Field).empty()) AppendFolded(out, std::string(text.Property) + ":" + EscapeText(r.*text.Field));
-  const std::string birthday = VcardIsoDate(r.Birthday);
+  // vCard 4.0 dates are in the ISO 8601 basic format (RFC 6350 section 4.3).
+  const auto date = [v4](const std::string& text) {
+    const std::string iso = VcardIsoDate(text);
+    return v4 ? detail::ReplaceAll(iso, "-", "") : iso;
+  };
+  const std::string birthday = date(r.Birthday);
   if (!birthday.empty()) AppendFolded(out, "BDAY:" + birthday);
-  const std::string anniversary = VcardIsoDate(r.Anniversary);
-  if (!anniversary.empty()) AppendFolded(out, "X-ANNIVERSARY:" + anniversary);
+  const std::string anniversary = date(r.Anniversary);
+  if (!anniversary.empty()) AppendFolded(out, (v4 ? "ANNIVERSARY:" : "X-ANNIVERSARY:") + anniversary);
   if (!r.Comment.empty()) AppendFolded(out, "NOTE:" + EscapeText(r.Comment));
-  std::string categories;
-  for (const std::string& category : detail::ListItems(r.Categories))
-    categories += (categories.empty() ? "" : ",") + EscapeText(category);
-  if (!categories.empty()) AppendFolded(out, "CATEGORIES:" + categories);
+  // The groups that list the contact are categories too: every contact
+  // program shows them, where few read group cards.
+  std::vector<std::string> categories = detail::ListItems(r.Categories);
+  for (const std::string& group : r.GroupNames)
+    if (std::find(categories.begin(), categories.end(), group) == categories.end()) categories.push_back(group);
+  WriteCategories(out, categories);
 
   log.Write("Item Name:\t" + app::LogSafe(name_text) + "\r\n");
-  if (!r.Attachments.empty()) WritePhotos(r.Attachments, log, out);
+  if (!r.Attachments.empty()) WritePhotos(r.Attachments, version, log, out);
+  AppendFolded(out, "END:VCARD");
+}
+
+void WriteGroupCardBytes(const ContactRecord& record, int version, std::string& sink) {
+  std::string& out = sink;
+  const bool v4 = version == 4;
+  const std::string name = !record.ListName.empty() ? record.ListName : record.ListDescription;
+  AppendFolded(out, "BEGIN:VCARD");
+  AppendFolded(out, v4 ? "VERSION:4.0" : "VERSION:3.0");
+  WriteUid(out, version, record.Unid);
+  AppendFolded(out, v4 ? "KIND:group" : "X-ADDRESSBOOKSERVER-KIND:group");
+  AppendFolded(out, "N:" + EscapeText(name) + ";;;;");
+  AppendFolded(out, "FN:" + EscapeText(name));
+  const std::string member_property = v4 ? "MEMBER:" : "X-ADDRESSBOOKSERVER-MEMBER:";
+  for (const GroupMember& member : record.GroupMembers) {
+    if (!member.ContactUnid.empty())
+      AppendFolded(out, member_property + MemberUri(version, member.ContactUnid));
+    else if (!member.Address.Address.empty())
+      AppendFolded(out, member_property + "mailto:" + member.Address.Address);
+  }
+  std::string note = record.ListDescription != name ? record.ListDescription : std::string();
+  if (!record.Comment.empty()) note += (note.empty() ? "" : "\n") + record.Comment;
+  if (!note.empty()) AppendFolded(out, "NOTE:" + EscapeText(note));
+  WriteCategories(out, detail::ListItems(record.Categories));
   AppendFolded(out, "END:VCARD");
 }
 

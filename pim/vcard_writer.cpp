@@ -124,7 +124,7 @@ std::string VcardQuotedPrintable(std::string_view text) {
 void WriteContactBytes(const ContactRecord& record, const app::ConversionSettings& settings,
                        app::LogWriter& log, std::string& sink) {
   if (settings.OutputLayout == app::OutputLayout::Standard) {
-    WriteStandardContactBytes(record, log, sink);
+    WriteStandardContactBytes(record, CardVersion(settings), log, sink);
     return;
   }
   std::string& out = sink;

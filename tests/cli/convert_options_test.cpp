@@ -60,6 +60,13 @@ TEST_F(ConvertOptionsTest, RefusesWhatTheDialogsRefuse) {
        "Unknown code page"},
       {"unknown layout", [](cli::ConvertOptions& o, const std::string&) { o.layout = "modern"; },
        "The layout modern is not known"},
+      {"unknown vCard version", [](cli::ConvertOptions& o, const std::string&) { o.vcard = "2.1"; },
+       "The vCard version 2.1 is not known"},
+      {"vCard version of the classic layout", [](cli::ConvertOptions& o, const std::string&) {
+         o.layout = "classic";
+         o.vcard = "4.0";
+       },
+       "--vcard chooses the cards of the standard layout"},
   };
   for (const auto& c : cases) {
     cli::ConvertOptions o = Options();
@@ -96,6 +103,12 @@ TEST_F(ConvertOptionsTest, WritesTheSettingsLikeTheDialogs) {
   EXPECT_EQ(settings.MboxMode, 0);
   EXPECT_EQ(settings.OutputLayout, app::OutputLayout::Classic);
   EXPECT_EQ(settings.Snapshot().OutputLayout, app::OutputLayout::Classic);
+  EXPECT_EQ(settings.Snapshot().VcardVersion, 3);
+
+  o.layout = "";
+  o.vcard = "4.0";
+  ASSERT_EQ(cli::ApplyConvertOptions(o, settings, Now()), "");
+  EXPECT_EQ(settings.Snapshot().VcardVersion, 4);
 }
 
 TEST(PeriodIndex, TakesListTextOrShortName) {

@@ -72,6 +72,43 @@ def parse_piece(piece):
     return piece.split("/")[0], ""
 
 
+SEPARATORS = set(b" \t.,;:\"()<>[]\\@")
+
+
+def untagged(component):
+    component = component.strip()
+    for tag in ("CN=", "OU=", "O=", "C="):
+        if component[:len(tag)].upper() == tag:
+            return component[len(tag):].strip()
+    return component
+
+
+def placeholder_address(name):
+    """The address docs/interop.md gives a person without one."""
+    components = name.split("/")
+    components[-1] = components[-1].split("@")[0]
+    local, dot = "", False
+    for byte in untagged(components[0]).encode("utf-8"):
+        if byte in SEPARATORS:
+            dot = bool(local)
+            continue
+        piece = chr(byte) if chr(byte).isascii() and (chr(byte).isalnum() or chr(byte) in "-_") else "=%02X" % byte
+        if len(local) + dot + len(piece) > 64:
+            break
+        local += ("." if dot else "") + piece
+        dot = False
+    labels = []
+    for component in components[1:]:
+        label = ""
+        for byte in untagged(component).encode("utf-8"):
+            c = chr(byte)
+            label += c if c.isascii() and (c.isalnum() or c == "-") else "-" if c in " ._" else "%02X" % byte
+        label = label[:63].strip("-")
+        if label:
+            labels.append(label)
+    return f"{local}@{'.'.join(labels)}.invalid" if labels else f"{local}@notes.invalid"
+
+
 def expected_entries(document, internet_item, notes_item):
     """The (display name, address) pairs of one address header."""
     names = [n for n in as_list(document["items"].get(notes_item)) if n.strip()]
@@ -86,6 +123,8 @@ def expected_entries(document, internet_item, notes_item):
         inet_display, inet_address = parse_piece(inet)
         display = name_display or inet_display
         address = inet_address or name_address
+        if not address and display:
+            address = placeholder_address(name if "/" in name or "CN=" in name else display)
         if display == address:
             display = ""
         if display or address:
@@ -327,7 +366,7 @@ def check_calendar(out, description, standard, ical_read):
         wanted_organizer = expected_entries(document, "INetFrom", "From")
         if wanted_organizer:
             display, address = wanted_organizer[0]
-            check_equal(where + " ORGANIZER", str(organizer), f"mailto:{address}" if address else "invalid:nomail")
+            check_equal(where + " ORGANIZER", str(organizer), f"mailto:{address}")
             check_equal(where + " ORGANIZER CN", organizer.params.get("CN") if organizer else None, display or None)
         attendees = as_list(event.get("ATTENDEE"))
         wanted = [(d, a, "REQ-PARTICIPANT") for d, a in
@@ -367,15 +406,66 @@ def check_calendar(out, description, standard, ical_read):
             fail(where, "libical gave no line")
 
 
+def group_name(items):
+    return items.get("ListName") or items.get("ListDescription") or ""
+
+
+def member_matches(member, person):
+    """Whether a group's member names this contact: by address or by name, in any letter case."""
+    display, address = (parse_piece(member) if member.strip() else ("", ""))
+    items = person["items"]
+    addresses = {a.lower() for f in ("MailAddress", "email_1") for a in as_list(items.get(f)) if a}
+    names = {" ".join(x for x in parts if x).lower() for parts in (
+        (items.get("FullNameInput"),), (items.get("FirstName"), items.get("LastName")),
+        (items.get("FirstName"), items.get("MiddleInitial"), items.get("LastName")))}
+    names.discard("")
+    return (address and address.lower() in addresses) or (display and display.lower() in names)
+
+
+def check_group_card(where, card, groups, persons, card_uids):
+    """A group's card: its name; a member for every contact the group's members name,
+    each that contact's card; the others by their address."""
+    name = card.fn.value
+    group = groups.get(name)
+    if group is None:
+        fail(where, f"FN {name!r} names no group")
+        return
+    members = [c.value for c in card.getChildren() if c.name == "X-ADDRESSBOOKSERVER-MEMBER"]
+    cards, addresses = set(), []
+    for member in as_list(group["items"].get("Members")):
+        if not member.strip():
+            continue
+        matched = [i for i, p in enumerate(persons) if member_matches(member, p)]
+        cards.update(matched)
+        if not matched:
+            display, address = parse_piece(member)
+            value = "mailto:" + (address or placeholder_address(member if "/" in member or "CN=" in member
+                                                                else display))
+            if value not in addresses:
+                addresses.append(value)
+    check_equal(where + " members by address", [m for m in members if m.startswith("mailto:")], addresses)
+    uids = [m[9:] for m in members if m.startswith("urn:uuid:")]
+    check_equal(where + " members that are contacts", len(uids), len(cards))
+    for uid in uids:
+        if uid not in card_uids:
+            fail(where, f"member urn:uuid:{uid} is no contact's card")
+
+
 def check_contacts(out, description, standard):
     import vobject
     people = {}
+    persons = [d for d in description["documents"] if d.get("form") == "Person"]
+    groups = {}
     for d in description["documents"]:
         if d.get("form") == "Person":
             people.setdefault((d["items"].get("FirstName", ""), d["items"].get("LastName", "")), d)
+        elif d.get("form") == "Group":
+            groups.setdefault(group_name(d["items"]), d)
+    group_cards = []
     paths = sorted(glob.glob(os.path.join(out, "**", "*.vcf"), recursive=True))
     if not paths and people:
         fail(out, "no vCard files")
+    card_uids = set()
     for path in paths:
         if not standard:
             continue
@@ -389,6 +479,11 @@ def check_contacts(out, description, standard):
             fail(where, "quoted-printable")
         card = vobject.readOne(text)  # strict: an unreadable line raises
         check_equal(where + " VERSION", card.version.value, "3.0")
+        kind = card.contents.get("x-addressbookserver-kind")
+        if kind and kind[0].value == "group":
+            group_cards.append((where, card))
+            continue
+        card_uids.add(card.uid.value)
         n = card.n.value
         document = people.get((n.given, n.family))
         if document is None:
@@ -419,6 +514,18 @@ def check_contacts(out, description, standard):
                         if "T" in items["Birthday"]["datetime"] else items["Birthday"]["datetime"])
         if "Comment" in items and isinstance(items["Comment"], str):
             check_equal(where + " NOTE", card.note.value, items["Comment"])
+        # The contact's own categories, then the groups that list it.
+        categories = []
+        for c in card.contents.get("categories", []):
+            categories += c.value
+        wanted = as_list(items.get("Categories"))
+        for name, group in groups.items():
+            if name and name not in wanted and any(member_matches(m, document)
+                                                   for m in as_list(group["items"].get("Members")) if m.strip()):
+                wanted.append(name)
+        check_equal(where + " CATEGORIES", categories, wanted)
+    for where, card in group_cards:
+        check_group_card(where, card, groups, persons, card_uids)
 
 
 def convert(bin_dir, store, out, layout, eml):

@@ -86,4 +86,32 @@ TEST_F(IndependentReader, PythonReadsBackEveryMessage) {
   EXPECT_EQ(status, 0) << testing_support::ReadFileBytes(output);
 }
 
+// The standard layout read back field by field: every person with an
+// address (placeholders for those without), replies threaded by their
+// parents in the store, and body lines that begin with "From " after any
+// number of ">" shown as they were.
+TEST_F(IndependentReader, PythonReadsNamesThreadsAndFromLinesOfTheStandardLayout) {
+  if (!std::filesystem::exists(kPython)) GTEST_SKIP() << kPython << " is not installed";
+  Open(testing_support::ReadFileBytes(kTests + "fixtures/threads.json"));
+  settings_.OutputLayout = app::OutputLayout::Standard;
+
+  const std::string mbox_path = dir_ / "MboxFile.mbx";
+  mail::MboxFile mbox;
+  ASSERT_TRUE(mbox.Open(mbox_path));
+  for (int i = 0; i < 6; ++i) {
+    const mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(i), settings_);
+    EXPECT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine,
+                                   mail::MboxSink(&mbox, record, settings_)))
+        << i;
+  }
+  ASSERT_TRUE(mbox.Close());
+  EXPECT_EQ(log_.Errors(), 0) << log_.Text();
+
+  const std::string output = dir_ / "python.txt";
+  const int status =
+      RunProgram({kPython, kTests + "check_standard_mbox.py", mbox_path, kTests + "fixtures/threads.expected.json"},
+                 output);
+  EXPECT_EQ(status, 0) << testing_support::ReadFileBytes(output);
+}
+
 }  // namespace

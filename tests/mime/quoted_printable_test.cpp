@@ -125,7 +125,8 @@ TEST(QuotedPrintable, LinesHoldAtMostSeventySixCharactersAndTheBreak) {
 }
 
 // An MBOX reader takes a line that begins with "From " for the start of the
-// next message, wherever the encoder put the line start.
+// next message, and quotes one that begins with ">From " once more,
+// wherever the encoder put the line start.
 TEST(QuotedPrintable, NoLineBeginsWithFrom) {
   const struct {
     std::string in, out;
@@ -140,21 +141,27 @@ TEST(QuotedPrintable, NoLineBeginsWithFrom) {
       {"From " + A(80), "=46rom =\r\n" + A(75) + "=\r\n" + A(5)},
       {"From " + A(70) + "\r\nb", "=46rom " + A(68) + "=\r\n" + A(2) + "\r\nb"},
       {"From " + A(67) + "\xe9", "=46rom " + A(67) + "=\r\n=E9"},
+      {">From here", ">=46rom here"},
+      {"a\r\n>>>From b\r\n", "a\r\n>>>=46rom b\r\n"},
+      {"> From x", "> From x"},
+      {">Fromage", ">Fromage"},
+      {">>From " + A(70), ">>=46rom =\r\n" + A(70)},
   };
   for (const auto& c : cases) EXPECT_EQ(QP(c.in), c.out) << c.in;
   EXPECT_EQ(QP("From x", CMimeCodeQP::kHeaderWords), "From x");
 
   std::mt19937 rng(4155);
-  const std::string words[] = {"From ", "From", " ", "a", "\r\n", "\xe9", "=", "bbbbbbbbbbbbbbb"};
+  const std::string words[] = {"From ", "From", " ", "a", "\r\n", "\xe9", "=", "bbbbbbbbbbbbbbb", ">"};
   CMimeCodeQP coder;
   for (int i = 0; i < 500; ++i) {
     std::string input;
-    for (int k = rng() % 120; k > 0; --k) input += words[rng() % 8];
+    for (int k = rng() % 120; k > 0; --k) input += words[rng() % 9];
     const std::string encoded = QP(input);
     EXPECT_EQ(mime_test::Decode(coder, encoded), input);
     EXPECT_LE(mime_test::EncodedSizeWithRoom(coder, input), coder.GetEncodeLength());
     for (const std::string& line : mime_test::Lines(encoded)) {
-      EXPECT_NE(line.rfind("From ", 0), 0u) << input;
+      const std::size_t quotes = line.find_first_not_of('>');
+      EXPECT_TRUE(quotes == std::string::npos || line.compare(quotes, 5, "From ") != 0) << input;
       EXPECT_LE(line.size(), 77u);
     }
   }

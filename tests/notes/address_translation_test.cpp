@@ -150,7 +150,8 @@ TEST(AddressConversion, AnEmptyNameIsNeverLookedUpInTheCsvMap) {
 namespace {
 
 // Each Notes name stays paired with its Internet address; translation fills
-// only the address, and the common name stays the display name.
+// only the address, and the common name stays the display name. A person
+// left without an address gets a placeholder one.
 TEST(AddressEntries, KeepEachNameWithItsAddress) {
   using notes::MailAddressList;
   enum class Mode { kOff, kPattern, kCsv };
@@ -163,21 +164,28 @@ TEST(AddressEntries, KeepEachNameWithItsAddress) {
   };
   const Case cases[] = {
       {"parallel lists, dot marks no address", Mode::kOff, ".;eve@example.com",
-       "CN=Bob Roe/O=Corp;CN=Eve Poe/O=Corp", {{"Bob Roe", ""}, {"Eve Poe", "eve@example.com"}}},
+       "CN=Bob Roe/O=Corp;CN=Eve Poe/O=Corp",
+       {{"Bob Roe", "Bob.Roe@Corp.invalid", true}, {"Eve Poe", "eve@example.com"}}},
       {"one name, one address", Mode::kOff, "ann@example.com", "CN=Ann Lee/OU=Sales/O=Corp",
        {{"Ann Lee", "ann@example.com"}}},
       {"Internet name with a phrase", Mode::kOff, "\"Pellitrane News\" <news@example.com>",
        "Pellitrane News <news@example.com>", {{"Pellitrane News", "news@example.com"}}},
       {"a Notes name that is an address", Mode::kOff, "", "lisa@example.com", {{"", "lisa@example.com"}}},
-      {"abbreviated Notes name with a domain", Mode::kOff, "", "Ann Lee/Corp@CorpDomain", {{"Ann Lee", ""}}},
+      {"abbreviated Notes name with a domain", Mode::kOff, "", "Ann Lee/Corp@CorpDomain",
+       {{"Ann Lee", "Ann.Lee@Corp.invalid", true}}},
       {"lists that do not line up: the Internet list", Mode::kOff, "a@example.com;b@example.com",
        "CN=A/O=X", {{"", "a@example.com"}, {"", "b@example.com"}}},
-      {"no Internet list: the names", Mode::kOff, "", "CN=A B/O=X;CN=C D/O=X", {{"A B", ""}, {"C D", ""}}},
+      {"no Internet list: the names", Mode::kOff, "", "CN=A B/O=X;CN=C D/O=X",
+       {{"A B", "A.B@X.invalid", true}, {"C D", "C.D@X.invalid", true}}},
+      {"a flat name gets the placeholder domain", Mode::kOff, ".", "Ann Lee",
+       {{"Ann Lee", "Ann.Lee@notes.invalid", true}}},
+      {"an Internet phrase without an address", Mode::kOff, "\"Lee, Ann\"", "",
+       {{"Lee, Ann", "Lee.Ann@notes.invalid", true}}},
       {"empty pieces are no entries", Mode::kOff, "", ";; ;", {}},
       {"pattern fills the address", Mode::kPattern, ".;x@example.com", "CN=Jane Roe/O=Corp;CN=Al Bo/O=Corp",
        {{"Jane Roe", "Jane.Roe@corp.com"}, {"Al Bo", "x@example.com"}}},
       {"csv fills the address", Mode::kCsv, ".", "CN=Jane Roe/O=Corp", {{"Jane Roe", "jane.roe@example.org"}}},
-      {"csv miss stays a name", Mode::kCsv, ".", "CN=Nobody Known/O=Corp", {{"Nobody Known", ""}}},
+      {"csv miss stays a name", Mode::kCsv, ".", "CN=Nobody Known/O=Corp", {{"Nobody Known", "Nobody.Known@Corp.invalid", true}}},
   };
   for (const Case& c : cases) {
     app::ConversionSettings settings;
@@ -192,6 +200,7 @@ TEST(AddressEntries, KeepEachNameWithItsAddress) {
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].DisplayName, c.expected[i].DisplayName) << c.what << " " << i;
       EXPECT_EQ(got[i].Address, c.expected[i].Address) << c.what << " " << i;
+      EXPECT_EQ(got[i].Placeholder, c.expected[i].Placeholder) << c.what << " " << i;
     }
   }
 }

@@ -74,8 +74,8 @@ TEST_F(CalendarReaderTest, EveryFieldOfARepeatingMeeting) {
   expected.Unid = Read(104).Unid;
   EXPECT_EQ(expected.Unid.size(), 32u);
   expected.Organizer = {{"Ann Lee", "ann@example.com"}};
-  expected.Required = {{"Bob Roe", ""}, {"Eve Poe", ""}};
-  expected.Optional = {{"Carl Dee", ""}};
+  expected.Required = {{"Bob Roe", "Bob.Roe@Corp.invalid", true}, {"Eve Poe", "Eve.Poe@Corp.invalid", true}};
+  expected.Optional = {{"Carl Dee", "Carl.Dee@Corp.invalid", true}};
   expected.StartLocal = "4/5/2011 14:30:0";
   expected.EndLocal = "4/5/2011 15:30:0";
   expected.CreatedUtc = "4/1/2011 13:0:0";

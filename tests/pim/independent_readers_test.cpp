@@ -12,6 +12,8 @@
 
 #include "pim/calendar_reader.h"
 #include "pim/contact_reader.h"
+#include "pim/group_directory.h"
+#include "pim/group_writer.h"
 #include "pim/ics_writer.h"
 #include "pim/vcard_writer.h"
 #include "tests/pim/pim_test_support.h"
@@ -163,6 +165,97 @@ TEST_F(IndependentReaderTest, VcardReadBack) {
   ASSERT_EQ(got["skipped"].size(), 2u) << got.dump(1);
   EXPECT_NE(got["skipped"][0].get<std::string>().find("R0lGODlhAQABAAAAACw="), std::string::npos);
   EXPECT_NE(got["skipped"][1].get<std::string>().find("c2Vjb25k"), std::string::npos);
+}
+
+// The standard layout read strictly: every attendee with a name and an
+// address (a placeholder one for those the store gives none), RDATE with
+// the first occurrence, and attachments named by FILENAME.
+TEST_F(IndependentReaderTest, StandardICalendarNamesEveryoneAndEveryOccurrence) {
+  std::string why;
+  if (!ReaderAvailable("icalendar", why)) GTEST_SKIP() << why;
+  settings_.OutputLayout = app::OutputLayout::Standard;
+  OpenFixture("calendar.json");
+  pim::CalendarRecord record = pim::ReadCalendarEntry(db_, 104, settings_);
+  const std::string path = dir_ / "meeting.ics";
+  ASSERT_TRUE(pim::WriteCalendarFile(record, path, settings_, log_));
+
+  json got = ReadBack("ics-standard", path);
+  ASSERT_TRUE(got.is_object());
+  EXPECT_EQ(got["organizer"], json::parse(R"({"cn": "Ann Lee", "address": "mailto:ann@example.com", "role": null})"));
+  EXPECT_EQ(got["attendees"], json::parse(R"([
+      {"cn": "Bob Roe", "address": "mailto:Bob.Roe@Corp.invalid", "role": "REQ-PARTICIPANT"},
+      {"cn": "Eve Poe", "address": "mailto:Eve.Poe@Corp.invalid", "role": "REQ-PARTICIPANT"},
+      {"cn": "Carl Dee", "address": "mailto:Carl.Dee@Corp.invalid", "role": "OPT-PARTICIPANT"}])"))
+      << got.dump(1);
+  ASSERT_FALSE(got["rdates"].empty()) << got.dump(1);
+  EXPECT_EQ(got["rdates"][0], got["start"]) << got.dump(1);
+  EXPECT_EQ(got["attachments"], json::parse(R"([
+      {"filename": "a.doc", "x-filename": "a.doc", "type": "application/msword"},
+      {"filename": "b.pdf", "x-filename": "b.pdf", "type": "application/pdf"},
+      {"filename": "c.txt", "x-filename": "c.txt", "type": "application/octet-stream"}])"))
+      << got.dump(1);
+}
+
+// Cards of contacts and groups in both vCard versions, as the folder
+// export writes them: each group's card names its members' cards (or
+// their addresses), and each member's card names its groups.
+TEST_F(IndependentReaderTest, StandardCardsOfContactsAndGroups) {
+  std::string why;
+  if (!ReaderAvailable("vobject", why)) GTEST_SKIP() << why;
+  settings_.OutputLayout = app::OutputLayout::Standard;
+  OpenFixture("groups.json");
+  const pim::GroupDirectory groups = pim::GroupDirectory::Read(db_, settings_);
+  const std::string ann_unid = "6A0B0000000000000000000000000001";
+  // The picture's bytes as the reader gives them: Latin-1 text, in JSON.
+  const std::string png = "\xC2\x89PNG\r\n\x1a\n";
+
+  struct VersionCase {
+    int version;
+    std::string version_text, ann_uid, ann_member, eve_member, kind;
+  };
+  const VersionCase cases[] = {
+      {3, "3.0", ann_unid, "urn:uuid:" + ann_unid, "urn:uuid:6A0B0000000000000000000000000003", "group"},
+      {4, "4.0", "urn:uuid:6A0B0000-0000-0000-0000-000000000001", "urn:uuid:6A0B0000-0000-0000-0000-000000000001",
+       "urn:uuid:6A0B0000-0000-0000-0000-000000000003", "group"},
+  };
+  for (const VersionCase& c : cases) {
+    settings_.VcardVersion = static_cast<std::uint8_t>(c.version);
+    pim::ContactRecord ann = pim::ReadContact(db_, 400, settings_);
+    ann.GroupNames = groups.GroupsOf(ann.Unid);
+    const std::string ann_path = dir_ / ("Ann" + c.version_text + ".vcf");
+    ASSERT_TRUE(pim::WriteContactFile(ann, ann_path, settings_, log_));
+    json card = ReadBack("vcf-standard", ann_path);
+    ASSERT_TRUE(card.is_object()) << c.version;
+    EXPECT_EQ(card["version"], c.version_text);
+    EXPECT_EQ(card["uid"], c.ann_uid);
+    EXPECT_EQ(card["kind"], nullptr);
+    EXPECT_EQ(card["categories"], json::array({"Friends", "Team", "Board"})) << c.version;
+    EXPECT_EQ(card["emails"], json::array({"ann@acme.example"}));
+    ASSERT_EQ(card["photos"].size(), 1u) << card.dump(1);
+    if (c.version == 4) {
+      EXPECT_EQ(card["photo_uris"], json::parse(R"([{"type": "image/png",
+                                                     "bytes": "89504e470d0a1a0a0000000000000000"}])"))
+          << card.dump(1);
+    } else {
+      EXPECT_EQ(card["photos"][0]["value"].get<std::string>().substr(0, png.size()), png) << card.dump(1);
+    }
+
+    pim::ContactRecord team = pim::ReadContact(db_, 416, settings_);
+    team.GroupMembers = groups.MembersOf(team.Unid);
+    const std::string team_path = dir_ / ("Team" + c.version_text + ".vcf");
+    ASSERT_TRUE(pim::WriteGroupCardFile(team, team_path, settings_, log_));
+    card = ReadBack("vcf-standard", team_path);
+    ASSERT_TRUE(card.is_object()) << c.version;
+    EXPECT_EQ(card["version"], c.version_text);
+    EXPECT_EQ(card["fn"], "Team");
+    EXPECT_EQ(card["kind"], c.kind);
+    EXPECT_EQ(card["note"], "The project team");
+    EXPECT_EQ(card["members"],
+              json::array({c.ann_member, c.ann_member.substr(0, c.ann_member.size() - 1) + "2", c.eve_member,
+                           "mailto:Zed.Outsider@Acme.invalid", "mailto:outsider@other.example"}))
+        << card.dump(1);
+  }
+  EXPECT_EQ(log_.Errors, 0);
 }
 
 }  // namespace

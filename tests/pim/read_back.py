@@ -4,12 +4,16 @@ JSON, what they extract and which lines or components they refuse.
 
     read_back.py ics FILE    python3-icalendar
     read_back.py vcf FILE    python3-vobject
+    read_back.py ics-standard FILE, read_back.py vcf-standard FILE
+                             the same readers, strict (a line they cannot
+                             read fails), on a file of the standard layout
 
 Exit status 3 when the reader module is not installed.
 """
 import base64
 import json
 import logging
+import re
 import sys
 
 
@@ -160,11 +164,90 @@ def read_vcf(path):
     }
 
 
+def read_standard_ics(path):
+    try:
+        import icalendar
+    except ImportError:
+        sys.exit(3)
+    calendar = icalendar.Calendar.from_ical(open(path, "rb").read())
+    event = calendar.walk("VEVENT")[0]
+
+    def listed(name):
+        value = event.get(name)
+        if value is None:
+            return []
+        return value if isinstance(value, list) else [value]
+
+    def person(value):
+        return {"cn": value.params.get("CN"), "address": str(value), "role": value.params.get("ROLE")}
+
+    rdates = []
+    for rdate in listed("RDATE"):
+        rdates += [d.dt.isoformat() for d in rdate.dts]
+    return {
+        "start": event.decoded("DTSTART").isoformat(),
+        "rdates": rdates,
+        "organizer": person(event["ORGANIZER"]) if "ORGANIZER" in event else None,
+        "attendees": [person(a) for a in listed("ATTENDEE")],
+        "attachments": [{"filename": a.params.get("FILENAME"), "x-filename": a.params.get("X-FILENAME"),
+                         "type": a.params.get("FMTTYPE")} for a in listed("ATTACH")],
+    }
+
+
+def read_standard_vcf(path):
+    try:
+        import vobject
+    except ImportError:
+        sys.exit(3)
+    card = vobject.readOne(open(path, "rb").read().decode("utf-8"))
+
+    def values(name):
+        return [text(c.value) for c in card.getChildren() if c.name == name]
+
+    def one(name):
+        found = values(name)
+        return found[0] if found else None
+
+    categories = []
+    for c in card.getChildren():
+        if c.name == "CATEGORIES":
+            categories += c.value if isinstance(c.value, list) else [c.value]
+    photos = []
+    for photo in (c for c in card.getChildren() if c.name == "PHOTO"):
+        data = photo.value
+        photos.append({"params": {k: v for k, v in photo.params.items()},
+                       "value": data.decode("latin-1") if isinstance(data, bytes) else data})
+    # vobject takes a vCard 4.0 PHOTO for text and cuts its data: URI at
+    # the comma; the URI is read from the unfolded line instead.
+    unfolded = re.sub(r"\r\n[ \t]", "", open(path, "rb").read().decode("utf-8"))
+    photo_uris = []
+    for line in unfolded.split("\r\n"):
+        match = re.match(r"^PHOTO:data:([^;,]+);base64,(.*)$", line)
+        if match:
+            photo_uris.append({"type": match.group(1), "bytes": base64.b64decode(match.group(2)).hex()})
+    return {
+        "photo_uris": photo_uris,
+        "version": one("VERSION"),
+        "uid": one("UID"),
+        "fn": one("FN"),
+        "kind": one("KIND") or one("X-ADDRESSBOOKSERVER-KIND"),
+        "members": values("MEMBER") + values("X-ADDRESSBOOKSERVER-MEMBER"),
+        "categories": categories,
+        "emails": values("EMAIL"),
+        "bday": one("BDAY"),
+        "note": one("NOTE"),
+        "photos": photos,
+    }
+
+
+READERS = {"ics": read_ics, "vcf": read_vcf, "ics-standard": read_standard_ics, "vcf-standard": read_standard_vcf}
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("ics", "vcf"):
+    if len(sys.argv) != 3 or sys.argv[1] not in READERS:
         sys.stderr.write(__doc__)
         return 2
-    result = read_ics(sys.argv[2]) if sys.argv[1] == "ics" else read_vcf(sys.argv[2])
+    result = READERS[sys.argv[1]](sys.argv[2])
     json.dump(result, sys.stdout, ensure_ascii=False, indent=1)
     return 0
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pim/content_lines_p.h"
+#include "pim/group_writer.h"
 #include "pim/ics_standard_writer.h"
 #include "pim/ics_writer.h"
 #include "pim/vcard_standard_writer.h"
@@ -128,9 +129,21 @@ TEST_F(StandardCalendarTest, PropertiesOfAnEntry) {
          r.StartDateTime = r.EndDateTime = "4/4/2011 22:0:0";
        },
        {"DTSTART;VALUE=DATE:20110405", "DTEND;VALUE=DATE:20110406"}, {"DTSTART:20110404T220000Z"}},
-      {"repeat dates other than the start",
+      {"repeat dates: the first occurrence is listed too",
        [](pim::CalendarRecord& r) { r.RepeatUtc = {"4/5/2011 19:30:0", "4/12/2011 19:30:0", "4/19/2011 19:30:0"}; },
-       {"RDATE:20110412T193000Z,20110419T193000Z"}, {}},
+       {"RDATE:20110405T193000Z,20110412T193000Z,20110419T193000Z"}, {}},
+      {"repeat dates without the start: it leads them, each date once",
+       [](pim::CalendarRecord& r) { r.RepeatUtc = {"4/12/2011 19:30:0", "4/12/2011 19:30:0"}; },
+       {"RDATE:20110405T193000Z,20110412T193000Z"}, {}},
+      {"a repeat that is only the start writes no RDATE",
+       [](pim::CalendarRecord& r) { r.RepeatUtc = {"4/5/2011 19:30:0"}; }, {}, {"RDATE:20110405T193000Z"}},
+      {"all-day repeat dates with the first day",
+       [](pim::CalendarRecord& r) {
+         r.EntryType = 2;
+         r.StartLocal = r.EndLocal = "4/5/2011 0:0:0";
+         r.RepeatLocal = {"4/5/2011 0:0:0", "4/6/2011 0:0:0"};
+       },
+       {"RDATE;VALUE=DATE:20110405,20110406"}, {}},
       {"private, with categories",
        [](pim::CalendarRecord& r) {
          r.IsPrivate = 1;
@@ -154,7 +167,7 @@ TEST_F(StandardCalendarTest, PropertiesOfAnEntry) {
   EXPECT_EQ(log_.Errors, 0);
 }
 
-TEST(StandardContact, PropertiesOfACard) {
+pim::ContactRecord SampleContact() {
   pim::ContactRecord r;
   r.Unid = "0123456789ABCDEF0123456789ABCDEF";
   r.FirstName = "J\xC3\xBCrgen";
@@ -171,6 +184,11 @@ TEST(StandardContact, PropertiesOfACard) {
   r.Comment = "Met at the fair, twice.";
   r.Categories = "Friends;Work";
   r.Attachments = {notes::AttachmentOfBytes("ContactPhoto", "\x89PNG\r\n")};
+  return r;
+}
+
+TEST(StandardContact, PropertiesOfACard) {
+  pim::ContactRecord r = SampleContact();
   app::ConversionSettings settings;
   RecordingLog log;
   std::string bytes;
@@ -188,6 +206,72 @@ TEST(StandardContact, PropertiesOfACard) {
     EXPECT_EQ(line.find("QUOTED-PRINTABLE"), std::string::npos);
   }
   EXPECT_EQ(log.Text, "Item Name:\tJ\xC3\xBCrgen Gro\xC3\x9F\r\nAttachments:\tContactPhoto,\r\n");
+}
+
+// vCard 4.0 (RFC 6350) has forms of its own; the groups that list a
+// contact join its categories in both versions.
+TEST(StandardContact, VersionsAndGroups) {
+  const struct {
+    int version;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {3,
+       {"VERSION:3.0", "CATEGORIES:Friends,Work,Team", "X-ANNIVERSARY:2001-06-30", "TEL;TYPE=VOICE,PREF:9"},
+       {"KIND:individual"}},
+      {4,
+       {"VERSION:4.0", "UID:urn:uuid:01234567-89AB-CDEF-0123-456789ABCDEF", "EMAIL;PREF=1:j@example.com",
+        "EMAIL:second@example.com", "TEL;TYPE=work,voice:+41 1", "TEL;TYPE=voice;PREF=1:9",
+        "ADR;TYPE=work;PREF=1:;;Line 1\\nLine 2;Z\xC3\xBCrich;;;", "BDAY:19751224", "ANNIVERSARY:20010630",
+        "CATEGORIES:Friends,Work,Team", "PHOTO:data:image/png;base64,iVBORw0K"},
+       {"EMAIL;TYPE=INTERNET,PREF:j@example.com", "BDAY:1975-12-24", "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0K"}},
+  };
+  for (const auto& c : cases) {
+    pim::ContactRecord r = SampleContact();
+    r.Anniversary = "06/30/2001";
+    r.primaryPhoneNumber = "9";
+    r.GroupNames = {"Team", "Work"};
+    app::ConversionSettings settings;
+    settings.VcardVersion = static_cast<std::uint8_t>(c.version);
+    RecordingLog log;
+    std::string bytes;
+    pim::WriteContactBytes(r, settings, log, bytes);
+    const std::vector<std::string> lines = Unfolded(bytes);
+    for (const std::string& line : c.present) EXPECT_TRUE(Has(lines, line)) << c.version << ": " << line << "\n" << bytes;
+    for (const std::string& line : c.absent) EXPECT_FALSE(Has(lines, line)) << c.version << ": " << line;
+  }
+}
+
+TEST(StandardGroupCard, KindMembersAndName) {
+  pim::ContactRecord group;
+  group.Unid = "0123456789ABCDEF0123456789ABCDEF";
+  group.ListDescription = "Everyone, really";
+  group.Comment = "Kept up to date";
+  group.GroupMembers = {{"FEDCBA98765432100123456789ABCDEF", {"Ann Lee", "ann@x.example", false}},
+                        {"", {"Zed", "Zed@notes.invalid", true}},
+                        {"", {"Nobody", "", false}}};
+  const struct {
+    int version;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {3,
+       {"BEGIN:VCARD", "VERSION:3.0", "UID:0123456789ABCDEF0123456789ABCDEF", "X-ADDRESSBOOKSERVER-KIND:group",
+        "N:Everyone\\, really;;;;", "FN:Everyone\\, really",
+        "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:FEDCBA98765432100123456789ABCDEF",
+        "X-ADDRESSBOOKSERVER-MEMBER:mailto:Zed@notes.invalid", "NOTE:Kept up to date", "END:VCARD"}},
+      {4,
+       {"BEGIN:VCARD", "VERSION:4.0", "UID:urn:uuid:01234567-89AB-CDEF-0123-456789ABCDEF", "KIND:group",
+        "N:Everyone\\, really;;;;", "FN:Everyone\\, really",
+        "MEMBER:urn:uuid:FEDCBA98-7654-3210-0123-456789ABCDEF", "MEMBER:mailto:Zed@notes.invalid",
+        "NOTE:Kept up to date", "END:VCARD"}},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    pim::WriteGroupCardBytes(group, c.version, bytes);
+    EXPECT_EQ(Unfolded(bytes), c.lines) << bytes;
+  }
+  EXPECT_EQ(pim::GroupCardPath("/out/Groups/Team_3.txt"), "/out/Groups/Team_3.vcf");
+  EXPECT_EQ(pim::GroupCardPath("/out/a.b/Team"), "/out/a.b/Team.vcf");
 }
 
 }  // namespace
