@@ -190,6 +190,10 @@ void PreviewRules::Close() {
 
 void PreviewRules::Escape() {
   if (!Busy()) return seams_.Desk.Quit(0);
+  // While a job works, the Stop question first, as Stop asks it; on Yes
+  // the application ends once the job has finished its current step.
+  if (!quit_when_ended_ && !seams_.Prompter.AskYesNo(kStopQuestion, app::kProductTitle)) return;
+  if (!Busy()) return seams_.Desk.Quit(0);
   quit_when_ended_ = true;
   seams_.Jobs.RequestStop();
 }

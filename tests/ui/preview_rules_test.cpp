@@ -213,13 +213,20 @@ TEST_F(PreviewWindow, BackWaitsForAStoppedScanToEnd) {
   EXPECT_EQ(routes.backs, 1);
 }
 
-TEST_F(PreviewWindow, EscapeDuringTheScanEndsTheApplicationWhenTheScanHasEnded) {
+TEST_F(PreviewWindow, EscapeDuringTheScanAsksThenEndsTheApplicationWhenTheScanHasEnded) {
+  w.prompter.answers = {false};
   rules.Open(store);
-  rules.Escape();
+  rules.Escape();  // No: the scan goes on and the window stays
+  ASSERT_TRUE(thread.PumpUntil([&] { return !rules.BarAndStopVisible(); }));
+  EXPECT_TRUE(w.desktop.quits.empty());
+
+  rules.Open(store);
+  rules.Escape();  // Yes
   EXPECT_TRUE(w.desktop.quits.empty());
   ASSERT_TRUE(thread.PumpUntil([&] { return !w.desktop.quits.empty(); }));
   EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
-  EXPECT_TRUE(w.prompter.questions.empty());
+  EXPECT_EQ(w.prompter.questions,
+            std::vector<std::string>(2, "Are you sure to stop the running process?"));
 }
 
 TEST_F(PreviewWindow, ExportBackAndCloseWhenIdle) {
