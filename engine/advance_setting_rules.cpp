@@ -13,7 +13,8 @@ void AdvanceSettingRules::ShowMessage(const std::string& text) {
 
 void AdvanceSettingRules::Open() {
   ExcludeAllFolder = RemoveEncryption = SaveDocLink = SaveInternetHeader = false;
-  ClassicLayout = EmlFiles = false;
+  ClassicLayout = false;
+  Mail = MailFiles::Mbox;
   Translate = FolderMapping = false;
   SmtpManually = true;
   FormatIndex = 0;
@@ -50,7 +51,9 @@ bool AdvanceSettingRules::Ok() {
   app_.SaveDocLink = SaveDocLink ? 1 : 0;
   app_.SaveInternetHeader = SaveInternetHeader ? 1 : 0;
   app_.OutputLayout = ClassicLayout ? app::OutputLayout::Classic : app::OutputLayout::Standard;
-  app_.MboxMode = EmlFiles ? 0 : 1;
+  app_.MboxMode = Mail == MailFiles::Eml ? 0 : 1;
+  app_.MailDestination =
+      Mail == MailFiles::Maildir ? app::MailDestinationKind::Maildir : app::MailDestinationKind::Files;
   if (Translate) {
     app_.TranslateAddresses = 1;
     if (SmtpManually) {

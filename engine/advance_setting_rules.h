@@ -44,8 +44,10 @@ class AdvanceSettingRules {
   // "Classic file layout": the original program's bytes instead of files
   // that follow the standards.
   bool ClassicLayout = false;
-  // One EML file per mail instead of the folder's MBOX file.
-  bool EmlFiles = false;
+  // Where a folder's mails go: its MBOX file, one EML file each, or a
+  // Maildir++ tree per database.
+  enum class MailFiles { Mbox, Eml, Maildir };
+  MailFiles Mail = MailFiles::Mbox;
   bool Translate = false;
   bool SmtpManually = true;
   int FormatIndex = 0;

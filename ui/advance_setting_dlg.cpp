@@ -35,7 +35,7 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   auto* database_rows = new QVBoxLayout(database);
   exclude_all_ = Named(new QCheckBox("E&xclude All Folder", database), "ExcludeAllFolder", 1043);
   remove_encryption_ =
-      Named(new QCheckBox("Remove &Encryption", database), "RemoveEncryption", 1029);
+      Named(new QCheckBox("Remove Encr&yption", database), "RemoveEncryption", 1029);
   save_doclink_ = Named(new QCheckBox("Save &DocLink", database), "SaveDocLink", 1056);
   save_internet_header_ =
       Named(new QCheckBox("Save &Internet Header", database), "SaveInternetHeader", 1057);
@@ -46,12 +46,13 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   auto* output = new QGroupBox("Output files", this);
   auto* output_rows = new QVBoxLayout(output);
   mbox_files_ = Named(new QRadioButton("One &MBOX file per folder", output), "MboxFiles", 0);
-  eml_files_ = Named(new QRadioButton("One E&ML file per mail", output), "EmlFiles", 0);
-  classic_layout_ = Named(new QCheckBox("C&lassic file layout", output), "ClassicLayout", 0);
+  eml_files_ = Named(new QRadioButton("One &EML file per mail", output), "EmlFiles", 0);
+  maildir_ = Named(new QRadioButton("One Maildir++ &tree per database", output), "Maildir", 0);
+  classic_layout_ = Named(new QCheckBox("Classic file layo&ut", output), "ClassicLayout", 0);
   classic_layout_->setToolTip(
       "Write the files byte for byte as the original program did, instead of files that "
       "every mail, calendar and contact program reads");
-  for (QWidget* row : std::initializer_list<QWidget*>{mbox_files_, eml_files_, classic_layout_})
+  for (QWidget* row : std::initializer_list<QWidget*>{mbox_files_, eml_files_, maildir_, classic_layout_})
     output_rows->addWidget(row);
   layout->addWidget(output);
 
@@ -62,7 +63,7 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   formats_ = Named(new QComboBox(addresses), "SmtpFormat", 1040);
   for (const char* pattern : app::kSmtpPatterns) formats_->addItem(pattern);
   domain_ = Named(new QLineEdit(addresses), "Domain", 1037);
-  csv_ = Named(new QRadioButton("Add CS&V File", addresses), "CsvFile", 1035);
+  csv_ = Named(new QRadioButton("Add CSV File", addresses), "CsvFile", 1035);
   csv_path_ = Named(new QLineEdit(addresses), "CsvPath", 1041);
   csv_browse_ = Named(new QPushButton("...", addresses), "CsvBrowse", 1044);
   csv_browse_->setAutoDefault(false);
@@ -75,9 +76,9 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   address_rows->addRow(translate_);
   address_rows->addRow(smtp_);
   address_rows->addRow("SMTP &format:", formats_);
-  address_rows->addRow("Domain &name:", domain_);
+  address_rows->addRow("Mai&l domain:", domain_);
   address_rows->addRow(csv_);
-  address_rows->addRow("CSV fi&le:", csv_row);
+  address_rows->addRow("C&SV file:", csv_row);
   address_rows->addRow("Example file:", sample);
   // The labels of the rows that hold a field and its button name the field.
   for (QLabel* label : {qobject_cast<QLabel*>(address_rows->labelForField(csv_row)),
@@ -91,15 +92,15 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   folders_ = Named(new QComboBox(mapping_group), "Folders", 1030);
   for (const char* folder : app::kSystemFolderNames) folders_->addItem(folder);
   new_name_ = Named(new QLineEdit(mapping_group), "NewFolderName", 1038);
-  save_ = Named(new QPushButton("&Save", mapping_group), "SaveFolderName", 1039);
+  save_ = Named(new QPushButton("Sa&ve", mapping_group), "SaveFolderName", 1039);
   save_->setAutoDefault(false);
   save_->setToolTip("Keep the new name of the chosen folder");
   auto* name_row = new QHBoxLayout;
   name_row->addWidget(new_name_, 1);
   name_row->addWidget(save_);
   mapping->addRow(mapping_);
-  mapping->addRow("Select f&older:", folders_);
-  mapping->addRow("New folder na&me:", name_row);
+  mapping->addRow("Select folde&r:", folders_);
+  mapping->addRow("Ne&w folder name:", name_row);
   if (auto* label = qobject_cast<QLabel*>(mapping->labelForField(name_row))) label->setBuddy(new_name_);
   layout->addWidget(mapping_group);
 
@@ -145,7 +146,10 @@ void Advancesettingdlg::TakeControls() {
   rules_.SaveDocLink = save_doclink_->isChecked();
   rules_.SaveInternetHeader = save_internet_header_->isChecked();
   rules_.ClassicLayout = classic_layout_->isChecked();
-  rules_.EmlFiles = eml_files_->isChecked();
+  using MailFiles = engine::AdvanceSettingRules::MailFiles;
+  rules_.Mail = eml_files_->isChecked()  ? MailFiles::Eml
+                : maildir_->isChecked() ? MailFiles::Maildir
+                                        : MailFiles::Mbox;
   rules_.Translate = translate_->isChecked();
   rules_.FormatIndex = formats_->currentIndex();
   rules_.Domain = domain_->text().toStdString();
@@ -162,8 +166,10 @@ void Advancesettingdlg::Refresh() {
   save_doclink_->setChecked(rules_.SaveDocLink);
   save_internet_header_->setChecked(rules_.SaveInternetHeader);
   classic_layout_->setChecked(rules_.ClassicLayout);
-  mbox_files_->setChecked(!rules_.EmlFiles);
-  eml_files_->setChecked(rules_.EmlFiles);
+  using MailFiles = engine::AdvanceSettingRules::MailFiles;
+  mbox_files_->setChecked(rules_.Mail == MailFiles::Mbox);
+  eml_files_->setChecked(rules_.Mail == MailFiles::Eml);
+  maildir_->setChecked(rules_.Mail == MailFiles::Maildir);
   translate_->setChecked(rules_.Translate);
   smtp_->setChecked(rules_.SmtpManually);
   csv_->setChecked(!rules_.SmtpManually);
@@ -186,15 +192,16 @@ void Advancesettingdlg::Refresh() {
 
 namespace {
 
+const QString kMailFilesKey = QStringLiteral("options/mailFiles");
+
 // The options offered again at the next start, by their settings key.
-std::array<std::pair<const char*, bool*>, 5> RememberedOptions(
+std::array<std::pair<const char*, bool*>, 4> RememberedOptions(
     engine::AdvanceSettingRules& rules) {
   return {{
       {"options/removeEncryption", &rules.RemoveEncryption},
       {"options/saveDocLink", &rules.SaveDocLink},
       {"options/saveInternetHeader", &rules.SaveInternetHeader},
-      {"options/classicLayout", &rules.ClassicLayout},
-      {"options/emlFiles", &rules.EmlFiles}}};
+      {"options/classicLayout", &rules.ClassicLayout}}};
 }
 
 }  // namespace
@@ -202,10 +209,17 @@ std::array<std::pair<const char*, bool*>, 5> RememberedOptions(
 void Advancesettingdlg::TakeRemembered() {
   for (const auto& [key, value] : RememberedOptions(rules_))
     *value = RememberedText(key, *value ? "1" : "0") == "1";
+  using MailFiles = engine::AdvanceSettingRules::MailFiles;
+  const QString mail = RememberedText(kMailFilesKey, "mbox");
+  rules_.Mail = mail == "eml" ? MailFiles::Eml : mail == "maildir" ? MailFiles::Maildir : MailFiles::Mbox;
 }
 
 void Advancesettingdlg::Remember() {
   for (const auto& [key, value] : RememberedOptions(rules_)) RememberText(key, *value ? "1" : "0");
+  using MailFiles = engine::AdvanceSettingRules::MailFiles;
+  RememberText(kMailFilesKey, rules_.Mail == MailFiles::Eml       ? "eml"
+                              : rules_.Mail == MailFiles::Maildir ? "maildir"
+                                                                  : "mbox");
 }
 
 void Advancesettingdlg::accept() {

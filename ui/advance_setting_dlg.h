@@ -42,6 +42,7 @@ class Advancesettingdlg : public QDialog {
   QCheckBox* classic_layout_;
   QRadioButton* mbox_files_;
   QRadioButton* eml_files_;
+  QRadioButton* maildir_;
   QCheckBox* translate_;
   QRadioButton* smtp_;
   QComboBox* formats_;

@@ -180,17 +180,24 @@ TEST_F(AdvancedSettings, EnablingFollowsTheGroupHeadingsAndTheRadioButtons) {
 TEST_F(AdvancedSettings, LayoutAndMailFilesAreChosenOnlyByTheirBoxes) {
   w.app.OutputLayout = app::OutputLayout::Classic;
   w.app.MboxMode = 0;
+  w.app.MailDestination = app::MailDestinationKind::Maildir;
   rules.Open();
   EXPECT_FALSE(rules.ClassicLayout);  // unchecked at every opening
-  EXPECT_FALSE(rules.EmlFiles);
+  EXPECT_EQ(rules.Mail, engine::AdvanceSettingRules::MailFiles::Mbox);
   ASSERT_TRUE(rules.Ok());
   EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Standard);
   EXPECT_EQ(w.app.MboxMode, 1);
+  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Files);
   rules.ClassicLayout = true;
-  rules.EmlFiles = true;
+  rules.Mail = engine::AdvanceSettingRules::MailFiles::Eml;
   ASSERT_TRUE(rules.Ok());
   EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Classic);
   EXPECT_EQ(w.app.MboxMode, 0);
+  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Files);
+  rules.Mail = engine::AdvanceSettingRules::MailFiles::Maildir;
+  ASSERT_TRUE(rules.Ok());
+  EXPECT_EQ(w.app.MboxMode, 1);
+  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Maildir);
 }
 
 }  // namespace

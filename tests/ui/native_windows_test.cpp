@@ -182,15 +182,15 @@ TEST(RememberedSettings, TheAdvancedSettingsOfferTheLastOptions) {
   {
     ui::Advancesettingdlg dialog(w.app, w.services);
     EXPECT_TRUE(dialog.findChild<QRadioButton*>("MboxFiles")->isChecked());
-    dialog.findChild<QRadioButton*>("EmlFiles")->click();
+    dialog.findChild<QRadioButton*>("Maildir")->click();
     dialog.findChild<QCheckBox*>("ClassicLayout")->click();
     QTest::mouseClick(dialog.findChild<QPushButton*>("Ok"), Qt::LeftButton);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
   }
-  EXPECT_EQ(w.app.MboxMode, 0);
+  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Maildir);
   EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Classic);
   ui::Advancesettingdlg dialog(w.app, w.services);
-  EXPECT_TRUE(dialog.findChild<QRadioButton*>("EmlFiles")->isChecked());
+  EXPECT_TRUE(dialog.findChild<QRadioButton*>("Maildir")->isChecked());
   EXPECT_TRUE(dialog.findChild<QCheckBox*>("ClassicLayout")->isChecked());
   EXPECT_FALSE(dialog.findChild<QCheckBox*>("RemoveEncryption")->isChecked());
   // A label looks as usable as its field.
