@@ -40,7 +40,7 @@ long CountLines(const char* p, const char* end) {
 
 }  // namespace
 
-// From the first piece (a file's first read holds far more than two bytes).
+// From the first two bytes.
 void AttributeLimit::DetectWidth(const char* bytes, size_t n) {
   const auto b = [&](size_t i) { return i < n ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
   if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == '<' && b(1) == 0))
@@ -52,7 +52,20 @@ void AttributeLimit::DetectWidth(const char* bytes, size_t n) {
 }
 
 std::optional<AttributeLimit::Excess> AttributeLimit::Scan(const char* bytes, size_t n) {
-  if (width_ == Width::kUnknown) DetectWidth(bytes, n);
+  if (width_ == Width::kUnknown) {
+    // A first piece of one byte waits for the next (or the end).
+    if (first_byte_ < 0 && n == 1) {
+      first_byte_ = static_cast<unsigned char>(bytes[0]);
+      return std::nullopt;
+    }
+    if (first_byte_ >= 0) {
+      const char head[2] = {static_cast<char>(first_byte_), n > 0 ? bytes[0] : '\0'};
+      DetectWidth(head, n > 0 ? 2 : 1);
+      if (auto excess = Scan(head, 1)) return excess;
+    } else {
+      DetectWidth(bytes, n);
+    }
+  }
   if (width_ == Width::kOne) return ScanNarrow(bytes, n);
   // UTF-16: one byte per unit, ASCII as it is and any other unit as a
   // letter, which is all the scan needs.
@@ -84,33 +97,27 @@ std::optional<AttributeLimit::Excess> AttributeLimit::ScanNarrow(const char* byt
     line_ += CountLines(counted, at);
     counted = at;
   };
-  const auto find = [&](char c) {
+  // Skips past the next `c`, where the state becomes `next`.
+  const auto skip_past = [&](char c, State next) {
     const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
-    return found ? static_cast<const char*>(found) : end;
+    if (!found) {
+      p = end;
+      return;
+    }
+    p = static_cast<const char*>(found) + 1;
+    state_ = next;
   };
   while (p < end) {
     switch (state_) {
       // The states that cover most bytes skip to what ends them.
       case State::kText:
-        p = find('<');
-        if (p < end) {
-          ++p;
-          state_ = State::kOpen;
-        }
+        skip_past('<', State::kOpen);
         continue;
       case State::kQuoted:
-        p = find(quote_);
-        if (p < end) {
-          ++p;
-          state_ = quoted_from_;
-        }
+        skip_past(quote_, quoted_from_);
         continue;
       case State::kEndTag:
-        p = find('>');
-        if (p < end) {
-          ++p;
-          state_ = State::kText;
-        }
+        skip_past('>', State::kText);
         continue;
       case State::kName: {
         const char* name = p;

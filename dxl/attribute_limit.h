@@ -45,6 +45,7 @@ class AttributeLimit {
   int max_;
   Width width_ = Width::kUnknown;
   std::string narrowed_;    // UTF-16 units as one byte each (ASCII kept)
+  int first_byte_ = -1;     // a file's first byte, while the width is not known
   int odd_byte_ = -1;       // the first byte of a unit cut by a piece's end
   State state_ = State::kText;
   State quoted_from_ = State::kTag;  // where a quoted text returns to

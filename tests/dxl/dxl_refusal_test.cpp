@@ -3,9 +3,13 @@
 // expands entities, loads files or nests without bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
+#include "dxl/attribute_limit.h"
 #include "dxl/dxl_error.h"
+#include "dxl/xml_stream.h"
 #include "tests/dxl/dxl_fixture.h"
 
 namespace {
@@ -124,17 +128,43 @@ TEST_F(DxlTest, AttributesAreCountedOnlyInStartTags) {
   EXPECT_EQ(LNMailMessage(Document()).GetSubject().GetText().str(), "Hello");
 }
 
+std::string Utf16LittleEndian(const std::string& ascii) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c : ascii) {
+    utf16.push_back(c);
+    utf16.push_back('\0');
+  }
+  return utf16;
+}
+
+// The count holds across pieces cut anywhere: in a name, a value, a comment
+// marker, a UTF-16 unit.
+TEST(AttributeLimit, CountsTheSameInPiecesOfAnySize) {
+  for (const bool utf16 : {false, true}) {
+    for (const size_t piece : {1, 2, 3, 7, 4096}) {
+      for (const int count : {256, 257}) {
+        SCOPED_TRACE(std::string(utf16 ? "UTF-16" : "UTF-8") + ", pieces of " + std::to_string(piece) +
+                     ", " + std::to_string(count) + " attributes");
+        const std::string text = utf16 ? Utf16LittleEndian(ManyAttributes(count)) : ManyAttributes(count);
+        dxl::AttributeLimit limit(dxl::kMaxAttributes);
+        std::optional<dxl::AttributeLimit::Excess> excess;
+        for (size_t at = 0; at < text.size() && !excess; at += piece)
+          excess = limit.Scan(text.data() + at, std::min(piece, text.size() - at));
+        ASSERT_EQ(excess.has_value(), count > dxl::kMaxAttributes);
+        if (excess) {
+          EXPECT_EQ(excess->Line, 6);
+          EXPECT_EQ(excess->Element, "item");
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DxlTest, AttributesOfUtf16InputAreCountedToo) {
   for (const int count : {256, 257}) {
     SCOPED_TRACE(count);
     // UTF-16LE with its byte-order mark; the text is ASCII.
-    const std::string text = ManyAttributes(count);
-    std::string utf16 = "\xFF\xFE";
-    for (char c : text) {
-      utf16.push_back(c);
-      utf16.push_back('\0');
-    }
-    const std::string input = Write("utf16.dxl", utf16);
+    const std::string input = Write("utf16.dxl", Utf16LittleEndian(ManyAttributes(count)));
     dxl::ImportOptions options;
     options.Inputs = {input};
     options.StorePath = dir_ / "store.nsf";
