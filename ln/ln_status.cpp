@@ -68,6 +68,11 @@ std::string LNGetErrorMessageText(LNSTATUS status) {
   return buffer;
 }
 
+bool IsStoreDamage(LNSTATUS status) {
+  return status == LNERR_DAMAGED_DATABASE || status == LNERR_FILE_READ || status == LNERR_CHECKSUM_MISMATCH ||
+         status == LNERR_NOTE_DAMAGED || status == LNERR_VIEW_DAMAGED;
+}
+
 size_t LNGetErrorMessageText(LNSTATUS status, char* buffer, size_t buffer_size) {
   if (!buffer || buffer_size == 0) return 0;
   std::string text = LNGetErrorMessageText(status);

@@ -78,6 +78,12 @@ constexpr LNSTATUS LNERR_FORM_NOT_OPEN = 0x040B;
 // Rich text: no (further) element of the asked type.
 constexpr LNSTATUS LNWARN_NOT_FOUND = 0x0501;
 
+// Whether `status` says that the store's bytes failed their checks or
+// could not be read (a damaged page, a checksum mismatch, a damaged note or
+// view, a read error): what a reader must report, never pass over as a
+// value that is merely absent.
+bool IsStoreDamage(LNSTATUS status);
+
 // The buffer size the system uses for error texts.
 constexpr size_t LNERROR_MESSAGE_LENGTH = 512;
 

@@ -434,11 +434,9 @@ std::vector<ItemRow> NsfStore::ReadItemRows(NOTEID note_id, RowChecksum* sum) {
           .Int(sqlite3_column_int64(*q, 1))
           .Int(sqlite3_column_int64(*q, 2))
           .Int(sqlite3_column_int64(*q, 3))
-          .Int(value_size);
-      if (row.Inline) sum->Null();
-      else sum->Int(row.BlobId);
-      if (row.Checksum) sum->Int(*row.Checksum);
-      else sum->Null();
+          .Int(value_size)
+          .IntOrNull(row.Inline ? std::nullopt : std::optional<int64_t>(row.BlobId))
+          .IntOrNull(row.Checksum);
     }
     items.push_back(std::move(row));
   }
@@ -562,9 +560,8 @@ std::vector<AttachmentRow> NsfStore::ReadAttachmentRows(NOTEID note_id, RowCheck
           .Bytes(row.Name)
           .Int(sqlite3_column_int64(*q, 1))
           .Int(sqlite3_column_int64(*q, 2))
-          .Int(row.BlobId);
-      if (row.Checksum) sum->Int(*row.Checksum);
-      else sum->Null();
+          .Int(row.BlobId)
+          .IntOrNull(row.Checksum);
     }
     rows.push_back(std::move(row));
   }
@@ -599,9 +596,8 @@ const std::vector<ViewRow>& NsfStore::Views() {
             .Int(sqlite3_column_int64(*q, 2))
             .Int(sqlite3_column_int64(*q, 3))
             .Int(sqlite3_column_int64(*q, 4))
-            .Int(sqlite3_column_int64(*q, 5));
-        if (row.FaultEntry >= 0) sum.Int(row.FaultEntry);
-        else sum.Null();
+            .Int(sqlite3_column_int64(*q, 5))
+            .IntOrNull(row.FaultEntry >= 0 ? std::optional<int64_t>(row.FaultEntry) : std::nullopt);
       }
       rows.push_back(std::move(row));
     }
@@ -642,10 +638,10 @@ LNSTATUS NsfStore::ReadCheckedEntries(const ViewRow& view, std::vector<ViewEntry
         const bool bound = sqlite3_column_type(*q, 1) != SQLITE_NULL;
         entry.NoteId = bound ? static_cast<NOTEID>(sqlite3_column_int64(*q, 1)) : 0;
         entry.Unread = sqlite3_column_int64(*q, 2) != 0;
-        sum.Row(RowChecksum::kEntryRow).Int(sqlite3_column_int64(*q, 0));
-        if (bound) sum.Int(sqlite3_column_int64(*q, 1));
-        else sum.Null();
-        sum.Int(sqlite3_column_int64(*q, 2));
+        sum.Row(RowChecksum::kEntryRow)
+            .Int(sqlite3_column_int64(*q, 0))
+            .IntOrNull(bound ? std::optional<int64_t>(sqlite3_column_int64(*q, 1)) : std::nullopt)
+            .Int(sqlite3_column_int64(*q, 2));
         entries->push_back(entry);
       }
       if (rc != SQLITE_DONE) Fail(rc);

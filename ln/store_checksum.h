@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ln {
@@ -51,6 +52,8 @@ class RowChecksum {
   RowChecksum& Int(int64_t value);
   RowChecksum& Bytes(std::string_view bytes);
   RowChecksum& Null();
+  // An integer column that may be NULL.
+  RowChecksum& IntOrNull(std::optional<int64_t> value) { return value ? Int(*value) : Null(); }
   uint32_t Value() const { return checksum_.Value(); }
 
  private:

@@ -263,23 +263,18 @@ void StoreWriter::FollowNote(NOTEID note_id, int phase, int seq) {
   note_.LastSeq = seq;
 }
 
-void StoreWriter::FinishNote() {
-  if (!note_open_) return;
-  note_open_ = false;
-  sqlite3_stmt* s = Stmt(kInsertNoteChecksum);
-  sqlite3_bind_int64(s, 1, note_.Id);
-  sqlite3_bind_int64(s, 2, note_.Checksum.Value());
+void StoreWriter::FinishRows(OpenRows& rows, bool& open, int statement) {
+  if (!open) return;
+  open = false;
+  sqlite3_stmt* s = Stmt(statement);
+  sqlite3_bind_int64(s, 1, rows.Id);
+  sqlite3_bind_int64(s, 2, rows.Checksum.Value());
   Step(s);
 }
 
-void StoreWriter::FinishView() {
-  if (!view_open_) return;
-  view_open_ = false;
-  sqlite3_stmt* s = Stmt(kInsertViewChecksum);
-  sqlite3_bind_int64(s, 1, view_.Id);
-  sqlite3_bind_int64(s, 2, view_.Checksum.Value());
-  Step(s);
-}
+void StoreWriter::FinishNote() { FinishRows(note_, note_open_, kInsertNoteChecksum); }
+
+void StoreWriter::FinishView() { FinishRows(view_, view_open_, kInsertViewChecksum); }
 
 int64_t StoreWriter::AddBlobBytes(std::string_view bytes) {
   sqlite3_stmt* s = Stmt(kInsertBlob);
@@ -302,9 +297,7 @@ void StoreWriter::AddItem(NOTEID note_id, int seq, const std::string& name, uint
       .Int(flags)
       .Int(sealed ? 1 : 0)
       .Int(static_cast<int64_t>(value.size()));
-  if (inline_value) note_.Checksum.Null();
-  else note_.Checksum.Int(blob_id);
-  note_.Checksum.Int(checksum);
+  note_.Checksum.IntOrNull(inline_value ? std::nullopt : std::optional<int64_t>(blob_id)).Int(checksum);
   sqlite3_stmt* s = Stmt(kInsertItem);
   sqlite3_bind_int64(s, 1, note_id);
   sqlite3_bind_int(s, 2, seq);
@@ -402,8 +395,7 @@ void StoreWriter::AddView(NOTEID note_id, int position, const std::string& name,
       .Int(type)
       .Int(entry_count)
       .Int(fault_open ? 1 : 0);
-  if (fault_entry >= 0) view_.Checksum.Int(fault_entry);
-  else view_.Checksum.Null();
+  view_.Checksum.IntOrNull(fault_entry >= 0 ? std::optional<int64_t>(fault_entry) : std::nullopt);
   view_open_ = true;
 }
 
@@ -412,10 +404,10 @@ void StoreWriter::AddViewEntry(NOTEID view_id, int position, NOTEID note_id, boo
   if (!view_open_ || view_.Id != view_id || position <= view_.LastSeq)
     Fail("the entries of a view are out of order");
   view_.LastSeq = position;
-  view_.Checksum.Row(RowChecksum::kEntryRow).Int(position);
-  if (note_id) view_.Checksum.Int(note_id);
-  else view_.Checksum.Null();
-  view_.Checksum.Int(unread ? 1 : 0);
+  view_.Checksum.Row(RowChecksum::kEntryRow)
+      .Int(position)
+      .IntOrNull(note_id ? std::optional<int64_t>(note_id) : std::nullopt)
+      .Int(unread ? 1 : 0);
   sqlite3_stmt* s = Stmt(kInsertEntry);
   sqlite3_bind_int64(s, 1, view_id);
   sqlite3_bind_int(s, 2, position);

@@ -74,6 +74,8 @@ class StoreWriter {
   static constexpr int kItemPhase = 1;
   static constexpr int kAttachmentPhase = 2;
   void FollowNote(NOTEID note_id, int phase, int seq);
+  // Writes the checksum row of `rows` once, if they are open.
+  void FinishRows(OpenRows& rows, bool& open, int statement);
   void FinishNote();
   void FinishView();
 

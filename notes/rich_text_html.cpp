@@ -456,8 +456,14 @@ RichTextHtml RenderRichTextAsHtml(DBHANDLE database, NOTEHANDLE note, NOTEID not
       return {};
     LNRichText rich_text(item);
     return RenderRichTextElementsAsHtml(rich_text.GetElements(), note_id, images);
+  } catch (const LNError& error) {
+    // A store whose bytes fail their checks is the reader's error: the
+    // document is not written as if its body were empty.
+    if (IsStoreDamage(error.GetStatus())) throw;
+    return {};
   } catch (const std::exception&) {
-    // A damaged item or memory exhaustion: no HTML, as for any failure.
+    // An item whose records do not decode, or memory exhaustion: no HTML,
+    // as for any failure.
     return {};
   }
 }

@@ -73,6 +73,30 @@ TEST(DamagedStoreConvert, TheDamagedAttachmentIsACountedError) {
   EXPECT_EQ(mbox.find("report.txt"), std::string::npos);
 }
 
+// A rich-text body that fails its checksum is the document's error: the
+// mail is never written as if its body were empty.
+TEST(DamagedStoreConvert, ADamagedRichTextBodyIsACountedError) {
+  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane")) GTEST_SKIP() << "pellitrane is not built";
+  testing_support::ScratchDir dir;
+  const std::string store = dir / "mail.nsf";
+  ln::BuildStoreFromText(R"json({"documents": [
+      {"key": "a", "form": "Memo", "items": {"Subject": "Rich", "From": "CN=Ann Lee/O=Corp",
+       "Body": {"richtext": ["RICH-BODY-MARK"]}}}],
+    "views": [{"name": "($Inbox)", "folder": true, "entries": ["a"]}]})json",
+                         store);
+  std::string bytes = ReadFileBytes(store);
+  const size_t at = bytes.find("RICH-BODY-MARK");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  WriteFileBytes(store, bytes);
+
+  const Conversion run = Convert(dir, store);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.log.find("failed its checksum"), std::string::npos) << run.log;
+  const std::string mbox = ReadFileBytes(dir / "out/mail.nsf/Inbox/MboxFile.mbx");
+  EXPECT_EQ(mbox.find("ICH-BODY-MARK"), std::string::npos) << mbox;
+}
+
 // Rows changed around the values: the document or folder they belong to is
 // an error of the run, and nothing of it is written.
 TEST(DamagedStoreConvert, ADamagedDocumentOrFolderIsACountedErrorAndNotWritten) {
