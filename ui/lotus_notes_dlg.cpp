@@ -18,7 +18,7 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   rules_ = std::make_unique<PreviewRules>(
       app, log,
       PreviewRules::Seams{*services.Prompter, *services.Thread, *services.Desk, *this,
-                          *services.Jobs});
+                          *services.Jobs, services.CloseQuestion});
 
   auto* splitter = new QSplitter(this);
   tree_ = new CheckBoxTreeView(rules_->Tree(), splitter);

@@ -157,6 +157,7 @@ void PreviewRules::FillRows(std::vector<engine::PreviewItem> items) {
 
 void PreviewRules::JobEnded(bool listing) {
   job_ending_ = false;
+  if (asking_ && seams_.CloseQuestion) seams_.CloseQuestion();
   SetBusy(false);
   if (listing) {
     SetStatusAndLog(kClickExportStatus);
@@ -173,8 +174,13 @@ void PreviewRules::Export() {
 }
 
 void PreviewRules::Stop() {
-  if (!app_.TaskRunning) return;
-  if (seams_.Prompter.AskYesNo(kStopQuestion, app::kProductTitle)) seams_.Jobs.RequestStop();
+  if (!Busy() || asking_) return;
+  asking_ = true;
+  const bool yes = seams_.Prompter.AskYesNo(kStopQuestion, app::kProductTitle);
+  asking_ = false;
+  // The job's end closed the question: say so rather than stop nothing.
+  if (!Busy()) return Show(kRunEndedFirstMessage);
+  if (yes) seams_.Jobs.RequestStop();
 }
 
 void PreviewRules::Back() {

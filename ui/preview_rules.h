@@ -54,6 +54,8 @@ class PreviewRules : public sys::MessageTarget {
     Desktop& Desk;
     PreviewRoutes& Routes;
     engine::JobRunner& Jobs;
+    // Closes the open question box as No: the job it asks about has ended.
+    std::function<void()> CloseQuestion = nullptr;
   };
 
   PreviewRules(app::CLotusNotesApp& app, engine::RunLog& log, Seams seams);
@@ -121,6 +123,7 @@ class PreviewRules : public sys::MessageTarget {
   engine::FolderTree::Node current_folder_ = 0;
   bool quit_when_ended_ = false;
   bool job_ending_ = false;
+  bool asking_ = false;  // the Stop question is open
   bool status_changed_ = false;
   bool progress_changed_ = false;
 };

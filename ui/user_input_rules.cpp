@@ -360,8 +360,10 @@ void UserInputRules::Stop() {
 
 void UserInputRules::Escape() {
   if (!Busy()) return seams_.Desk.Quit(0);
-  // A confirmed Stop without the question; the task's end closes the
-  // application, so nothing it was doing is cut off.
+  // The Stop question first, unless the task was stopped already; the
+  // task's end closes the application, so nothing it was doing is cut off.
+  if (app_.TaskRunning && !seams_.Prompter.AskYesNo(kStopQuestion, app::kProductTitle)) return;
+  if (!Busy()) return seams_.Desk.Quit(0);
   app_.TaskRunning = 0;
   app_.ConversionActive = 0;
   quit_when_ended_ = true;

@@ -3,6 +3,8 @@
 // newest first, and the commands refuse while a job runs.
 #include "ui/preview_rules.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/store_fixture.h"
@@ -103,6 +105,32 @@ TEST_F(PreviewWindow, AFileThatIsNotAStoreSaysWhyItCannotBePreviewed) {
   }
   const std::string text = w.LogText();
   EXPECT_NE(text.find("ERROR: Database cannot be Opened"), std::string::npos);
+}
+
+// Scripted answers; a question first runs `during`, as the window's
+// events do while a question box is open.
+class PumpingPrompter : public testing_support::ScriptedPrompter {
+ public:
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    if (during) std::exchange(during, nullptr)();
+    return ScriptedPrompter::AskYesNo(text, caption);
+  }
+  std::function<void()> during;
+};
+
+TEST_F(PreviewWindow, AStopQuestionThatTheJobsEndOvertakesIsClosedAndSaysSo) {
+  PumpingPrompter prompter;
+  int closed = 0;
+  ui::PreviewRules own(w.app, log,
+                       {prompter, thread, w.desktop, routes, jobs, [&] { ++closed; }});
+  own.Open(store);
+  prompter.during = [&] { thread.PumpUntil([&] { return !own.BarAndStopVisible(); }); };
+  own.Stop();  // a Yes that comes too late
+  EXPECT_EQ(closed, 1);
+  ASSERT_EQ(prompter.questions.size(), 1u);
+  EXPECT_EQ(prompter.messages.back(),
+            "The run had already ended before the answer: nothing was stopped.");
+  EXPECT_NE(own.Tree().GetRootItem(), 0);  // the scan went to its end
 }
 
 TEST_F(PreviewWindow, ALabelClickListsTheFolderNewestFirst) {

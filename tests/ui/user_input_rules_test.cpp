@@ -446,24 +446,26 @@ TEST_F(MainWindow, CloseAsksAndEndsWithTheLogPath) {
   EXPECT_EQ(text.substr(text.size() - 28), "Application has been closed.");
 }
 
-TEST_F(MainWindow, EscapeEndsAtOnceOrWhenTheRunningTaskHasEnded) {
+TEST_F(MainWindow, EscapeEndsAtOnceOrAsksAndEndsWhenTheRunningTaskHasEnded) {
   rules.Escape();
   EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
   EXPECT_TRUE(w.prompter.questions.empty());
 
   w.desktop.quits.clear();
+  w.prompter.answers = {false, true};
   RowHook hook;
   hook.on_row = [&] {
-    rules.Escape();
+    rules.Escape();  // No, then Yes
     EXPECT_TRUE(w.desktop.quits.empty());  // not while the task still works
   };
   rules.SetView(&hook);
-  w.chooser.files.push_back({File("1.nsf"), File("2.nsf")});
+  w.chooser.files.push_back({File("1.nsf"), File("2.nsf"), File("3.nsf")});
   rules.AddFiles();
   rules.SetView(nullptr);
-  EXPECT_EQ(rules.Files().Count(), 1);
+  EXPECT_EQ(rules.Files().Count(), 2);  // the No let the second file in
   EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
-  EXPECT_TRUE(w.prompter.questions.empty());
+  EXPECT_EQ(w.prompter.questions,
+            std::vector<std::string>(2, "Are you sure to stop the running process?"));
 }
 
 TEST_F(MainWindow, HelpMenuOpensTheConfiguredAddressesAndTheAboutBox) {
