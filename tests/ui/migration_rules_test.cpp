@@ -2,25 +2,12 @@
 // run and how it is told, Exit and Escape.
 #include "ui/migration_rules.h"
 
-#include <utility>
-
 #include <gtest/gtest.h>
 
 #include "sys/message_target.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
-
-// Scripted answers; the first question runs `during` before it is
-// answered, as a run's end that arrives while the question is open.
-class InterruptedPrompter : public testing_support::ScriptedPrompter {
- public:
-  bool AskYesNo(const std::string& text, const std::string& caption) override {
-    if (during) std::exchange(during, nullptr)();
-    return ScriptedPrompter::AskYesNo(text, caption);
-  }
-  std::function<void()> during;
-};
 
 engine::JobResult Ended(bool stopped = false, std::uint64_t warnings = 0, std::uint64_t errors = 0,
                         std::string summary = "") {
@@ -40,7 +27,7 @@ class ProgressWindow : public ::testing::Test {
     rules.CloseQuestion = [this] { ++questions_closed; };
   }
   testing_support::WindowWorld w;
-  InterruptedPrompter prompter;
+  testing_support::InterruptedPrompter prompter;
   int questions_closed = 0;
   engine::RunLog log;
   ui::MigrationRules rules;

@@ -3,8 +3,6 @@
 // newest first, and the commands refuse while a job runs.
 #include "ui/preview_rules.h"
 
-#include <utility>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/store_fixture.h"
@@ -107,19 +105,8 @@ TEST_F(PreviewWindow, AFileThatIsNotAStoreSaysWhyItCannotBePreviewed) {
   EXPECT_NE(text.find("ERROR: Database cannot be Opened"), std::string::npos);
 }
 
-// Scripted answers; a question first runs `during`, as the window's
-// events do while a question box is open.
-class PumpingPrompter : public testing_support::ScriptedPrompter {
- public:
-  bool AskYesNo(const std::string& text, const std::string& caption) override {
-    if (during) std::exchange(during, nullptr)();
-    return ScriptedPrompter::AskYesNo(text, caption);
-  }
-  std::function<void()> during;
-};
-
 TEST_F(PreviewWindow, AStopQuestionThatTheJobsEndOvertakesIsClosedAndSaysSo) {
-  PumpingPrompter prompter;
+  testing_support::InterruptedPrompter prompter;
   int closed = 0;
   ui::PreviewRules own(w.app, log,
                        {prompter, thread, w.desktop, routes, jobs, [&] { ++closed; }});

@@ -3,7 +3,9 @@
 // that records instead of acting.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/lotus_notes_app.h"
@@ -17,6 +19,18 @@
 #include "ui/window_thread.h"
 
 namespace testing_support {
+
+// Scripted answers; the first question runs `during` before it is
+// answered, as the events that a question box lets through while it is
+// open (a job's end, for one).
+class InterruptedPrompter : public ScriptedPrompter {
+ public:
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    if (during) std::exchange(during, nullptr)();
+    return ScriptedPrompter::AskYesNo(text, caption);
+  }
+  std::function<void()> during;
+};
 
 class RecordingDesktop : public ui::Desktop {
  public:
