@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,18 @@ QPushButton* PictureButton(QWidget* parent, const char* text, const char* toolti
   button->setProperty("controlId", id);
   button->setAutoDefault(false);
   return button;
+}
+
+QWidget* WorkingWindow(QWidget* owner) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (owner && owner->isVisible()) return owner;
+  // A window of ours that shows while none has the focus.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup &&
+        top->windowType() != Qt::ToolTip)
+      return top;
+  return owner;
 }
 
 void MatchLabelsToFields(QWidget& dialog) {

@@ -42,6 +42,11 @@ QSize DialogUnits(const QWidget* widget, int width, int height);
 QPushButton* PictureButton(QWidget* parent, const char* text, const char* tooltip,
                            const char* picture, const char* object_name, int id);
 
+// The window a new dialog or message box belongs to: the one the user is
+// working in (the main window hides while the preview and progress windows
+// show), else `owner`.
+QWidget* WorkingWindow(QWidget* owner);
+
 // Each label of `dialog` that names a field looks as usable as its field.
 void MatchLabelsToFields(QWidget& dialog);
 

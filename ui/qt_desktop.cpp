@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "ui/about_dialog.h"
+#include "ui/popup_window.h"
 
 namespace ui {
 
@@ -13,7 +14,7 @@ void QtDesktop::OpenAddress(const std::string& address) {
 }
 
 void QtDesktop::ShowAbout() {
-  CQuellmarAboutDlg about(owner_.data());
+  CQuellmarAboutDlg about(WorkingWindow(owner_.data()));
   about.exec();
 }
 

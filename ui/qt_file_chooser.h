@@ -1,4 +1,5 @@
-// The desktop's open-file and folder dialogs behind the FileChooser seam.
+// The desktop's open-file and folder dialogs behind the FileChooser seam: each
+// belongs to the window in use and opens in the folder last chosen in one.
 #pragma once
 
 #include <QPointer>

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "ui/popup_window.h"
+
 namespace ui {
 namespace {
 
@@ -19,17 +21,7 @@ QMessageBox::Icon BoxIcon(sys::PromptIcon icon) {
 
 }  // namespace
 
-QWidget* QtPrompter::Parent() const {
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  if (QWidget* active = QApplication::activeWindow()) return active;
-  if (owner_ && owner_->isVisible()) return owner_.data();
-  // A window of ours that shows while none has the focus.
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup &&
-        top->windowType() != Qt::ToolTip)
-      return top;
-  return owner_.data();
-}
+QWidget* QtPrompter::Parent() const { return WorkingWindow(owner_.data()); }
 
 int QtPrompter::Run(QMessageBox& box) {
   box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "ui/advance_setting_dlg.h"
 #include "ui/check_box_tree_view.h"
 #include "ui/migration_dlg.h"
+#include "ui/qt_file_chooser.h"
 #include "ui/qt_prompter.h"
 #include "ui/qt_window_thread.h"
 #include "ui/save_filter_dlg.h"
@@ -199,6 +201,40 @@ TEST(RememberedSettings, TheAdvancedSettingsOfferTheLastOptions) {
     EXPECT_EQ(label->isEnabled(), label->buddy()->isEnabled()) << label->text().toStdString();
   }
   EXPECT_FALSE(dialog.findChild<QLineEdit*>("Domain")->isEnabled());
+}
+
+TEST(RememberedSettings, TheFileDialogBelongsToTheWindowInUseAndOpensInTheLastFolder) {
+  testing_support::ScratchDir folder;
+  const std::string chosen = folder / "mail.nsf";
+  testing_support::WriteFileBytes(chosen, "x");
+  QDialog window;
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ui::QtFileChooser chooser;  // no owner: the active window takes the dialog
+  QString opened_in;
+  QStringList filters;
+  QWidget* parent = nullptr;
+  auto answer = [&](bool choose) {
+    QTimer::singleShot(0, [&, choose] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      parent = dialog->parentWidget();
+      opened_in = dialog->directory().absolutePath();
+      filters = dialog->nameFilters();
+      if (!choose) return dialog->reject();
+      dialog->selectFile(QString::fromStdString(chosen));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+  };
+  answer(true);
+  EXPECT_EQ(chooser.OpenFiles("Add NSF File(s)", "NSF File(s) (*.nsf);;DXL export(s) (*.dxl)"),
+            std::vector<std::string>{chosen});
+  EXPECT_EQ(parent, &window);
+  EXPECT_EQ(filters, (QStringList{"NSF File(s) (*.nsf)", "DXL export(s) (*.dxl)"}));
+  answer(false);
+  chooser.OpenFiles("Add NSF File(s)", "NSF File(s) (*.nsf)");
+  EXPECT_EQ(opened_in.toStdString() + "/", folder.Path());
 }
 
 TEST(Keyboard, TheMainWindowsShortcutsReachTheirCommands) {
