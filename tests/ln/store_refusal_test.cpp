@@ -248,7 +248,9 @@ TEST_F(Refusals, ItemSizesThatDoNotMatchTheirBytesAreDamage) {
                            path);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    std::string sql = std::string("UPDATE items SET value_size = ") + claim;
+    // Without the checksums over the note's rows, which would fail the whole
+    // note first, the size itself must be refused.
+    std::string sql = std::string("DROP TABLE note_checksums; DROP TABLE view_checksums; UPDATE items SET value_size = ") + claim;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
