@@ -9,7 +9,10 @@
 #include <CLI/CLI.hpp>
 
 #include "app/lotus_notes_app.h"
+#include "app/version_text.h"
 #include "cli/commands.h"
+#include "cli/help_format.h"
+#include "cli/unknown_options.h"
 #include "sys/local_time_zone.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +31,7 @@ int main(int argc, char** argv) {
                       ": converts Notes mail databases into MBOX, iCalendar, vCard "
                       "and group files.",
                   "pellitrane"};
-  parser.set_version_flag("--version", std::string(app::kProductTitle) + " " + PELLITRANE_VERSION);
+  parser.set_version_flag("--version", app::VersionText("pellitrane"));
   parser.require_subcommand(1);
   parser.footer("Run `pellitrane COMMAND --help` for the options of one command.");
 
@@ -42,8 +45,10 @@ int main(int argc, char** argv) {
   cli::AddReportCommand(parser, exit_status);
   cli::AddCheckCommand(parser, exit_status);
 
+  cli::UseHelpFormatter(parser, cli::HelpWidth());
+
   if (argc < 2) {
-    std::cout << parser.help();
+    std::cerr << cli::ShortUsage(parser);
     return cli::kExitUsage;
   }
   if (argv[1][0] != '-') {
@@ -63,11 +68,22 @@ int main(int argc, char** argv) {
     parser.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return parser.exit(e);  // --help, --version
-    // Name the command whose options were wrong.
-    std::string command = "pellitrane";
-    for (const CLI::App* sub : parser.get_subcommands()) command += " " + sub->get_name();
-    std::cerr << command << ": " << e.what() << "\nRun `" << command
-              << " --help` for its options.\n";
+    // Name the command whose options were wrong, and an option it does not
+    // have before anything the parser missed because of it.
+    const CLI::App* command = &parser;
+    std::string name = "pellitrane";
+    int first = 1;
+    for (const CLI::App* sub : parser.get_subcommands()) {
+      command = sub;
+      name += " " + sub->get_name();
+      ++first;
+    }
+    const std::vector<cli::UnknownOption> unknown =
+        cli::FindUnknownOptions(*command, std::vector<std::string>(argv + first, argv + argc));
+    if (unknown.empty()) std::cerr << name << ": " << e.what() << "\n";
+    for (const cli::UnknownOption& option : unknown)
+      std::cerr << name << ": " << cli::UnknownOptionText(option) << "\n";
+    std::cerr << "Run `" << name << " --help` for its options.\n";
     return cli::kExitUsage;
   }
   return exit_status;

@@ -1,7 +1,8 @@
-// `pellitrane version`: the program's name and version, as --version prints.
+// `pellitrane version`: the program's name, version, copyright and
+// licence, as --version prints them.
 #include <iostream>
 
-#include "app/lotus_notes_app.h"
+#include "app/version_text.h"
 #include "cli/commands.h"
 
 namespace cli {
@@ -9,7 +10,7 @@ namespace cli {
 void AddVersionCommand(CLI::App& app, int& exit_status) {
   CLI::App* cmd = app.add_subcommand("version", "Show the program's version");
   cmd->callback([&exit_status] {
-    std::cout << app::kProductTitle << " " << PELLITRANE_VERSION << "\n";
+    std::cout << app::VersionText("pellitrane") << "\n";
     exit_status = kExitOk;
   });
 }

@@ -2,7 +2,11 @@
 // on the command line are added to the list as "Add NSF File(s)" adds them.
 #include <QApplication>
 
+#include <iostream>
+#include <string_view>
+
 #include "app/lotus_notes_app.h"
+#include "app/version_text.h"
 #include "engine/job_runner.h"
 #include "sys/instance_lock.h"
 #include "sys/local_time_zone.h"
@@ -13,6 +17,19 @@
 #include "ui/user_input.h"
 
 int main(int argc, char** argv) {
+  // --version and --help answer on the terminal, without a display.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << app::VersionText("pellitrane-gui") << "\n";
+    return 0;
+  }
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << "Usage: pellitrane-gui [NSF...]\n"
+              << "Opens the windows of " << app::kProductTitle
+              << " with the named databases in the list.\n"
+                 "Qt's own options (-platform NAME, -style NAME) apply.\n\n"
+              << app::BugReportLine() << "\n";
+    return 0;
+  }
   sys::ReadLocalTimeZoneOnce();
   QApplication application(argc, argv);
   application.setApplicationName("pellitrane-gui");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/version_text.h"
 #include "bench/store/description_generator.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   double large_min_mb = 1, large_max_mb = 5, huge_mb = 30;
 
   CLI::App app{"Writes a randomised database description for pellitrane mkdb."};
+  app.set_version_flag("--version", app::VersionText("pellitrane-gen"));
   app.add_option("-n,--documents", options.documents, "number of documents")->check(CLI::Range(0, 10000000));
   app.add_option("-s,--seed", options.seed, "the seed; the same seed gives the same description");
   app.add_option("--calendar", options.calendar_percent, "percent calendar entries")->check(CLI::Range(0, 100));

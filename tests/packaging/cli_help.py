@@ -18,7 +18,7 @@ def commands(program):
     """The subcommands, in the order --help lists them."""
     names = []
     listing = False
-    for line in help_text(program).splitlines():
+    for line in rows(help_text(program)):
         if line.strip().lower() in ("subcommands:", "commands:"):
             listing = True
         elif listing and not line.strip():
@@ -31,7 +31,7 @@ def commands(program):
 
 
 def long_options(program, *command):
-    """The long options of the option rows (`  -o,--output TEXT ...`)."""
+    """The long options of the option rows (`  -o,--output DIR ...`)."""
     options = set()
     for line in help_text(program, *command).splitlines():
         match = re.match(r"  (-\S+)", line)
@@ -40,9 +40,21 @@ def long_options(program, *command):
     return options
 
 
+def rows(text):
+    """The help's lines, each option row joined with the lines its
+    description wraps onto (indented past the row's two blanks)."""
+    joined = []
+    for line in text.splitlines():
+        if joined and line.startswith("   ") and joined[-1].startswith("  "):
+            joined[-1] += " " + line.strip()
+        else:
+            joined.append(line)
+    return joined
+
+
 def periods(program):
     """The period names the description of convert's --period lists."""
-    for line in help_text(program, "convert").splitlines():
+    for line in rows(help_text(program, "convert")):
         match = re.search(r"--period\b.*period: ([a-z0-9, -]+?) \(", line)
         if match:
             return [name.strip() for name in match.group(1).split(",")]

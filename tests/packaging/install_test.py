@@ -59,7 +59,8 @@ def check_tree(root, zsh_folder, source_dir, version, gui):
     program = os.path.join(root, "bin/pellitrane")
     if os.path.isfile(program):
         done = subprocess.run([program, "--version"], capture_output=True, text=True)
-        if done.stdout.strip() != f"Pellitrane NSF Converter {version}" or done.returncode != 0:
+        first_line = done.stdout.splitlines()[0] if done.stdout else ""
+        if first_line != f"pellitrane (Pellitrane NSF Converter) {version}" or done.returncode != 0:
             problems.append(f"bin/pellitrane --version said {done.stdout!r} {done.stderr!r} "
                             f"(status {done.returncode})")
     return problems
