@@ -57,8 +57,28 @@ install(CODE "
   file(INSTALL DESTINATION \"\${pellitrane_zsh_dir}\" TYPE FILE FILES \"\${pellitrane_zsh_source}\")
 ")
 
+# The README and every document the programs' help names.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/scale-out.md
+              ${CMAKE_SOURCE_DIR}/docs/database-descriptions.md
+              ${CMAKE_SOURCE_DIR}/docs/nsf-store.md ${CMAKE_SOURCE_DIR}/docs/dxl-import.md
+              ${CMAKE_SOURCE_DIR}/docs/dxl-export.md
         DESTINATION ${PELLITRANE_INSTALL_DOCDIR})
+# The licence in Debian's machine-readable form and the package's history,
+# gzipped under the name Debian gives it.
+set(PELLITRANE_CHANGELOG ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz)
+add_custom_command(
+  OUTPUT ${PELLITRANE_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist
+  COMMAND ${PELLITRANE_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/dist/changelog > ${PELLITRANE_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/dist/changelog
+  COMMENT "Compressing the package changelog"
+  VERBATIM)
+add_custom_target(pellitrane_changelog ALL DEPENDS ${PELLITRANE_CHANGELOG})
+install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${PELLITRANE_CHANGELOG}
+        DESTINATION ${PELLITRANE_INSTALL_DOCDIR})
+# What lintian is told to pass over, each with its reason.
+install(FILES ${CMAKE_SOURCE_DIR}/dist/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pellitrane)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/mail.json DESTINATION ${PELLITRANE_INSTALL_DOCDIR}/examples)
 
 # The windows and what they use; only when the Qt program is built.

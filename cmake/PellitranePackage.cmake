@@ -9,9 +9,20 @@ set(CPACK_PACKAGE_NAME pellitrane)
 set(CPACK_PACKAGE_VENDOR "Pellitrane")
 set(CPACK_PACKAGE_CONTACT "${PELLITRANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter for Notes mail databases (NSF) to MBOX, iCalendar and vCard")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Pellitrane NSF Converter converts Notes mail databases for people leaving Notes: every mail folder becomes an MBOX file (or one .eml file per message), calendar entries become iCalendar files, contacts vCards and groups text files, and a run log records every database, folder and document handled.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert Notes mail databases to MBOX, iCalendar and vCard")
+# The extended description in lines that fit 80 columns; CPack puts the
+# summary first, indents the lines and turns an empty one into " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pellitrane NSF Converter converts Notes mail databases for people leaving
+Notes. Every mail folder becomes an MBOX file (or one .eml file per
+message), calendar entries become iCalendar files, contacts vCards and
+groups text files, with the folders, attachments and dates kept.
+
+A run log records every database, folder and document handled, and a
+problems report lists every warning and error. Databases are read as NSF
+stores, built from the Notes XML (DXL) export of a database.
+
+The package holds the command line (pellitrane) and the windows
+(pellitrane-gui), with manual pages and shell completion.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -20,6 +31,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 
 # Dependencies are the Debian packages that hold the shared libraries the
 # programs link. dpkg-shlibdeps (dpkg-dev) reads them from the binaries,

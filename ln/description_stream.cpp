@@ -22,6 +22,14 @@ namespace {
 
 using Json = DescriptionJson;
 
+// Reads JSON text into `sax`. The library's own sax_parse also takes the
+// binary formats (CBOR, MessagePack ...), which a description never is,
+// and would build their readers into every program.
+template <typename Input>
+void ParseText(Input input, nlohmann::json_sax<Json>& sax) {
+  nlohmann::detail::parser<Json, Input>(std::move(input)).sax_parse(&sax, true);
+}
+
 std::string LineAndColumn(size_t line, size_t column) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
@@ -186,7 +194,7 @@ class Reader final : public nlohmann::json_sax<Json> {
 }  // namespace
 
 void DescriptionText::Parse(nlohmann::json_sax<DescriptionJson>& sax) {
-  Json::sax_parse(text_.begin(), text_.end(), &sax);
+  ParseText(nlohmann::detail::input_adapter(text_.begin(), text_.end()), sax);
 }
 
 std::string DescriptionText::Locate(size_t byte) {
@@ -206,7 +214,7 @@ std::string DescriptionText::Locate(size_t byte) {
 void DescriptionFileSource::Parse(nlohmann::json_sax<DescriptionJson>& sax) {
   file_.Rewind();
   std::istream in(&file_);
-  Json::sax_parse(in, &sax);
+  ParseText(nlohmann::detail::input_adapter(in), sax);
   file_.CheckRead();
 }
 

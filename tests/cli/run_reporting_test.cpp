@@ -201,7 +201,7 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
     if (child == 0) {
       const std::string program = std::string(PELLITRANE_BIN_DIR) + "/pellitrane";
       const std::string logs = dir / "logs", out = dir / "out";
-      freopen("/dev/null", "w", stdout);
+      if (!freopen("/dev/null", "w", stdout)) _exit(127);
       execl(program.c_str(), program.c_str(), "convert", "-q", "-j", c.jobs, "--log-dir",
             logs.c_str(), "-o", out.c_str(), large.c_str(), store.c_str(),
             static_cast<char*>(nullptr));
@@ -239,8 +239,8 @@ TEST_F(RunReportingTest, ASecondSignalLeavesNoPrivateFilesBehind) {
     const std::string program = std::string(PELLITRANE_BIN_DIR) + "/pellitrane";
     const std::string logs = dir / "logs", out = dir / "out";
     setenv("TMPDIR", temp.c_str(), 1);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
+    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    if (!freopen("/dev/null", "w", stderr)) _exit(127);
     execl(program.c_str(), program.c_str(), "convert", "--log-dir", logs.c_str(), "-o",
           out.c_str(), large.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -269,8 +269,8 @@ TEST_F(RunReportingTest, AKilledRunLeavesNoCutFileUnderAFinalName) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
+      if (!freopen("/dev/null", "w", stdout)) _exit(127);
+      if (!freopen("/dev/null", "w", stderr)) _exit(127);
       execl(program.c_str(), program.c_str(), "convert", eml ? "--eml" : "-q", "--log-dir",
             logs.c_str(), "-o", out.c_str(), large.c_str(), static_cast<char*>(nullptr));
       _exit(127);

@@ -3,8 +3,9 @@
   install_test.py prefix CMAKE BUILD_DIR SOURCE_DIR VERSION GUI
       `cmake --install` under a local prefix, and under /usr staged with DESTDIR
   install_test.py deb CPACK BUILD_DIR SOURCE_DIR VERSION GUI
-      builds the Debian package, unpacks it with `dpkg -x` and runs the
-      program from there; exits 77 (skipped) without dpkg-deb
+      builds the Debian package, checks it with lintian (no error and no
+      warning), unpacks it with `dpkg -x` and runs the program from there;
+      exits 77 (skipped) without dpkg-deb
 
 GUI is 1 when pellitrane-gui is built.
 """
@@ -26,6 +27,13 @@ def expected_files(zsh_folder, gui):
         f"share/zsh/{zsh_folder}/_pellitrane": "completion/_pellitrane",
         "share/doc/pellitrane/README.md": "README.md",
         "share/doc/pellitrane/scale-out.md": "docs/scale-out.md",
+        "share/doc/pellitrane/database-descriptions.md": "docs/database-descriptions.md",
+        "share/doc/pellitrane/nsf-store.md": "docs/nsf-store.md",
+        "share/doc/pellitrane/dxl-import.md": "docs/dxl-import.md",
+        "share/doc/pellitrane/dxl-export.md": "docs/dxl-export.md",
+        "share/doc/pellitrane/copyright": "dist/copyright",
+        "share/doc/pellitrane/changelog.Debian.gz": "dist/changelog",
+        "share/lintian/overrides/pellitrane": "dist/lintian-overrides",
         "share/doc/pellitrane/examples/mail.json": "examples/mail.json",
     }
     if gui:
@@ -88,6 +96,26 @@ def check_prefix_installs(cmake, build_dir, source_dir, version, gui, scratch):
     return problems
 
 
+def check_changelog(source_dir, version):
+    """The changelog's latest entry is the package's version."""
+    with open(os.path.join(source_dir, "dist/changelog"), encoding="utf-8") as changelog:
+        first = changelog.readline()
+    if not first.startswith(f"pellitrane ({version}-1) "):
+        return [f"dist/changelog starts with {first.strip()!r}, not pellitrane ({version}-1)"]
+    return []
+
+
+def check_lintian(deb):
+    """Every error and warning lintian finds in the package."""
+    if not shutil.which("lintian"):
+        return ["lintian is missing (make deps installs it): the package was not checked"]
+    done = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-level", ">=warning",
+                           deb], capture_output=True, text=True)
+    if done.returncode != 0:
+        return [f"lintian found errors or warnings:\n{done.stdout}{done.stderr}"]
+    return []
+
+
 def check_package(cpack, build_dir, source_dir, version, gui, scratch):
     if not shutil.which("dpkg-deb"):
         print("dpkg-deb is missing: skipped")
@@ -117,6 +145,8 @@ def check_package(cpack, build_dir, source_dir, version, gui, scratch):
         path = line.split()[5]
         if not (path == "./" or path.startswith("./usr/")) or path.startswith("./usr/local"):
             problems.append(f"the package holds {path}, outside /usr")
+    problems += check_changelog(source_dir, version)
+    problems += check_lintian(deb)
     subprocess.run(["dpkg", "-x", deb, f"{scratch}/root"], check=True)
     problems += check_tree(f"{scratch}/root/usr", "vendor-completions", source_dir, version, gui)
     return problems
