@@ -148,9 +148,14 @@ TEST_F(NothingLost, CheckerSeesEachKindOfLoss) {
         break;
       }
       case Damage::kContactFile: {
+        // A contact's card: a group's card stands beside its .txt file.
         bool removed = false;
-        for (const auto& entry : fs::recursive_directory_iterator(run.DatabaseOutput()))
-          if (!removed && entry.path().extension() == ".vcf") removed = fs::remove(entry.path());
+        for (const auto& entry : fs::recursive_directory_iterator(run.DatabaseOutput())) {
+          fs::path text = entry.path();
+          text.replace_extension(".txt");
+          if (!removed && entry.path().extension() == ".vcf" && !fs::exists(text))
+            removed = fs::remove(entry.path());
+        }
         ASSERT_TRUE(removed);
         break;
       }
