@@ -55,13 +55,14 @@ class ImapDestination : public mail::MailDestination {
 
   void BeginFolder(const mail::FolderPlace& place) override {
     folder_ready_ = false;
+    prepared_ = false;
+    unreachable_ = false;
     draft_folder_ = mail::SystemFolderOf(place.Levels) == mail::SystemFolder::Drafts;
     place_ = place;
     mailbox_.clear();
     if (!Connect()) return;
     mailbox_ = MailboxOf(place, account_.Prefix, connection_.Delimiter(), mailboxes_);
     log_.Write("Mails go to the IMAP mailbox:\t" + AccountText(account_) + " " + mailbox_ + "\r\n");
-    folder_ready_ = PrepareMailbox();
   }
 
   mail::MessageSink SinkFor(const mail::MessageContent& content, NOTEID) override {
@@ -110,14 +111,23 @@ class ImapDestination : public mail::MailDestination {
     if (date <= 0) date = std::time(nullptr);
     const std::string message_id = MessageIdOf(message);
     for (int attempt = 0;; ++attempt) {
-      if (!folder_ready_ && attempt > 0) {
+      // The mailbox is made when its first mail comes, so a folder without
+      // mails (a calendar, the contacts) leaves none on the server; after a
+      // dropped connection, a new one.
+      if (!folder_ready_ && !unreachable_ && (attempt > 0 || !prepared_)) {
+        prepared_ = true;
         if (Connect()) {
           mailbox_ = MailboxOf(place_, account_.Prefix, connection_.Delimiter(), mailboxes_);
           folder_ready_ = PrepareMailbox();
         }
       }
       if (!folder_ready_) {
-        if (attempt < kReconnects && !connection_.IsOpen()) continue;
+        if (!connection_.IsOpen() && !unreachable_) {
+          if (attempt < kReconnects) continue;
+          // The server stays away: the folder's other mails fail at once
+          // rather than each waiting for its own attempts.
+          unreachable_ = true;
+        }
         log_.Write(reason_ + "\r\n");
         return false;
       }
@@ -150,6 +160,10 @@ class ImapDestination : public mail::MailDestination {
   mail::FolderPlace place_;
   std::string mailbox_;
   bool folder_ready_ = false;
+  // Whether the folder's mailbox was made and selected (or tried).
+  bool prepared_ = false;
+  // Whether the server could not be reached again for this folder.
+  bool unreachable_ = false;
   bool draft_folder_ = false;
   // Why the folder's mails cannot be sent.
   std::string reason_;

@@ -17,10 +17,12 @@ import email.header
 import email.utils
 import glob
 import imaplib
+import mailbox
 import os
 import pwd
 import re
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
@@ -134,6 +136,10 @@ service imap-login {{
         self.config = os.path.join(folder, "dovecot.conf")
         with open(self.config, "w") as f:
             f.write(config)
+        self.start()
+
+    def start(self):
+        folder = self.folder
         self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
@@ -149,13 +155,37 @@ service imap-login {{
                     raise SystemExit("Dovecot did not start:\n" + output + log)
                 time.sleep(0.05)
 
+    def descendants(self):
+        """The processes the server started (its imap processes live on
+        after the master ends, with their connections)."""
+        parents = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as stat:
+                        parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    pass
+        found, wanted = [], {self.process.pid}
+        while wanted:
+            children = [pid for pid, parent in parents.items() if parent in wanted]
+            found += children
+            wanted = set(children)
+        return found
+
     def stop(self):
+        started = self.descendants()
         self.process.terminate()
         try:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        for pid in started:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
 
 def run(*args, env_password=PASSWORD):
@@ -379,6 +409,62 @@ try:
         got = {name: mails for name, mails in got.items() if mails}
         compare(expected_mailboxes(generated_folders, "Generated"), got, "generated store")
         check(len(every) == len(set(every)), "a mail of the generated store is on the server twice")
+
+        # The server stops part way: each mail it did not confirm is an
+        # error, none is counted as written that is not on the server, and
+        # a run once it is back completes the mailboxes.
+        dropped_url = "imaps://%s@localhost:%d/Dropped" % (USER, SERVER.tls_port)
+        os.makedirs(os.path.join(WORK, "dropped"))
+        dropping = subprocess.Popen([PELLITRANE, "convert", "-q", "--to", dropped_url, "--ca-file", CA,
+                                     "-o", os.path.join(WORK, "dropped"), "--log-dir",
+                                     os.path.join(WORK, "dropped"), generated],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        imap = client()
+        while dropping.poll() is None:
+            _, listed = imap.list('""', "Dropped/*")
+            arrived = 0
+            for line in listed:
+                if line:
+                    name = re.match(rb'\(.*?\) "." (.*)$', line).group(1).decode()
+                    typ, status = imap.status(name if name.startswith('"') else quoted(name), "(MESSAGES)")
+                    if typ == "OK":
+                        arrived += int(re.search(rb"MESSAGES (\d+)", status[0]).group(1))
+            if arrived >= 200:
+                SERVER.stop()
+                break
+            time.sleep(0.05)
+        try:
+            imap.logout()
+        except (imaplib.IMAP4.abort, OSError):
+            pass
+        out, err = dropping.communicate()
+        SERVER.start()
+        totals = re.search(r"Documents written: (\d+), filtered out by date: \d+, failed: (\d+)", out)
+        check(dropping.returncode == 1 and totals and int(totals.group(2)) > 0,
+              "a run whose server stopped did not end with errors: %d %s %s" % (dropping.returncode, out, err))
+        if totals:
+            written = int(totals.group(1))
+            entries = sum(len(mailbox.mbox(path)) for path in glob.glob(
+                os.path.join(WORK, "generated-mbox", "generated.nsf", "**", "MboxFile.mbx"), recursive=True))
+            listed_twice = entries - sum(len(mails) for mails in generated_folders.values())
+            check(written + int(totals.group(2)) == entries, "the stopped run lost count of mails")
+            imap = client()
+            got, _ = server_mailboxes(imap)
+            imap.logout()
+            present = sum(len(mails) for name, mails in got.items() if name.startswith("Dropped/"))
+            present += sum(len(mails) for name, mails in expected_mailboxes(generated_folders, "Dropped").items()
+                           if not name.startswith("Dropped/"))
+            check(written <= present + listed_twice,
+                  "the stopped run counted %d mails written, the server holds %d" % (written, present))
+        completed, _ = convert("completed", "--to", dropped_url, "--ca-file", CA, store=generated)
+        check(completed.returncode == generated_mbox.returncode, "the run after the stop failed: " + completed.stderr)
+        imap = client()
+        got, every = server_mailboxes(imap)
+        imap.logout()
+        got = {name: mails for name, mails in got.items() if name.startswith("Dropped/")}
+        compare({name: mails for name, mails in expected_mailboxes(generated_folders, "Dropped").items()
+                 if name.startswith("Dropped/")}, got, "after the stopped run")
+        check(len(every) == len(set(every)), "a mail is on the server twice after the stopped run")
 
     for name in glob.glob(os.path.join(WORK, "*-log", "*")):
         with open(name, "rb") as f:
