@@ -11,10 +11,11 @@
 #include "engine/folder_names.h"
 #include "engine/output_folders.h"
 #include "engine/parallel_run.h"
-#include "sys/folder_lock.h"
-#include "sys/whole_file.h"
 #include "engine/progress_bar.h"
 #include "notes/placeholder_address.h"
+#include "sys/durable_file.h"
+#include "sys/folder_lock.h"
+#include "sys/whole_file.h"
 
 namespace engine {
 
@@ -65,10 +66,28 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
 
 }  // namespace
 
+namespace {
+
+std::string HolderText(long holder) {
+  return holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
+}
+
+}  // namespace
+
 std::string BusyFolderLine(const std::string& folder, long holder) {
   return "ERROR: Folder path :\t " + folder + " is being written by another run" +
-         (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
-         "; the database is left untouched";
+         HolderText(holder) + "; the database is left untouched";
+}
+
+std::string BusyFolderMovedLine(const std::string& folder, long holder,
+                                const std::string& instead) {
+  return "Folder path :\t " + folder + " is being written by another run" + HolderText(holder) +
+         "; this database goes to " + instead;
+}
+
+std::string UnusableLockLine(const std::string& lock_path, const std::string& reason) {
+  return "ERROR: Folder path :\t the lock " + lock_path + " cannot be taken (" + reason +
+         "); the database is not converted";
 }
 
 std::string AlreadyConvertedLine(const std::string& nsf_path) {
@@ -95,60 +114,166 @@ namespace {
 // The databases' output folders of one run: a second database of the same
 // file name (also in another letter case) gets " (2)" before its
 // extension, so no database's files replace another's.
+// A folder path (ending in "/") as a key of folders that many file
+// systems do not tell apart: letter case folded, without the "/".
+std::string FolderKey(const std::string& folder) {
+  std::string text = folder.substr(0, folder.size() - 1);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// `folder` (ending in "/") numbered `n`: "mail.nsf/" as "mail (2).nsf/";
+// n 1 is the folder itself.
+std::string NumberedFolder(const std::string& folder, int n) {
+  if (n <= 1) return folder;
+  std::string name = folder.substr(0, folder.size() - 1);
+  const size_t slash = name.rfind('/');
+  const std::string parent = name.substr(0, slash + 1);
+  name = name.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string extension = stem.size() == name.size() ? "" : name.substr(stem.size());
+  return parent + stem + " (" + std::to_string(n) + ")" + extension + "/";
+}
+
+// The databases' output folders of one run: a second database of the same
+// file name (also in another letter case) gets " (2)" before its
+// extension, so no database's files replace another's.
 class DatabaseFolders {
  public:
   std::string Take(const std::string& folder) {
-    std::string name = folder.substr(0, folder.size() - 1);
-    const size_t slash = name.rfind('/');
-    const std::string parent = name.substr(0, slash + 1);
-    name = name.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string extension = stem.size() == name.size() ? "" : name.substr(stem.size());
-    std::string unique = name;
-    for (int n = 2; used_.count(Lower(parent + unique)); ++n)
-      unique = stem + " (" + std::to_string(n) + ")" + extension;
-    used_.insert(Lower(parent + unique));
-    return parent + unique + "/";
+    std::string unique = folder;
+    for (int n = 2; used_.count(FolderKey(unique)); ++n) unique = NumberedFolder(folder, n);
+    used_.insert(FolderKey(unique));
+    return unique;
   }
   // Gives back a folder taken but not used, for a later database of the
   // run (the one whose finished output it holds).
-  void Release(const std::string& folder) {
-    used_.erase(Lower(folder.substr(0, folder.size() - 1)));
-  }
+  void Release(const std::string& folder) { used_.erase(FolderKey(folder)); }
+  const std::set<std::string>& Used() const { return used_; }
 
  private:
-  static std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  }
   std::set<std::string> used_;
 };
 
-// True when `folder` holds the finished-marker of a database other than
-// `nsf_path`.
-bool HoldsOtherDatabase(const std::string& folder, const std::string& nsf_path) {
+// The database another than `nsf_path` whose output `folder` holds, by its
+// owner record or its finished-marker; empty when none.
+std::string OtherDatabaseIn(const std::string& folder, const std::string& nsf_path) {
+  if (const std::optional<FolderOwner> owner = ReadFolderOwner(folder))
+    return owner->Database == OwnerOf(nsf_path, "").Database ? "" : owner->Database;
   const std::optional<FinishedMarker> marker = ReadFinishedMarker(folder);
-  return marker && marker->Database != nsf_path;
+  return marker && marker->Database != nsf_path ? marker->Database : "";
 }
 
 // True when `folder` holds the finished-marker of `nsf_path` converted with
-// the options of `options_key`.
+// the options of `options_key`, and every output it lists is still there
+// with its size; a line in `lines` says why a marker of the database is
+// not trusted.
 bool IsFinished(const std::string& folder, const std::string& nsf_path,
-                const std::string& options_key) {
+                const std::string& options_key, std::vector<std::string>& lines) {
   const std::optional<FinishedMarker> marker = ReadFinishedMarker(folder);
-  return marker && marker->Database == nsf_path && marker->Options == options_key;
+  if (!marker || marker->Database != nsf_path || marker->Options != options_key) return false;
+  const std::string missing = MissingOutput(folder, *marker);
+  if (missing.empty()) return true;
+  lines.push_back("The finished output of " + nsf_path + " is not whole (" + app::LogSafe(missing) +
+                  "); the database is converted again");
+  return false;
 }
 
-// Clears the database folder of an earlier run's files, with a log line
-// when there were any and one for what had to stay.
-void ClearOutputFolder(const std::string& folder, RunLog& log) {
+// Clears the database folder of an earlier run's files, with a line when
+// there were any and one for what had to stay.
+void ClearOutputFolder(const std::string& folder, std::vector<std::string>& lines) {
   const ClearedOutput cleared = ClearEarlierOutput(folder);
   if (cleared.FilesRemoved > 0)
-    log.WriteLine("Removed " + std::to_string(cleared.FilesRemoved) +
-                  " files of an earlier run from " + folder);
+    lines.push_back("Removed " + std::to_string(cleared.FilesRemoved) +
+                    " files of an earlier run from " + folder);
   for (const std::string& path : cleared.Left)
-    log.WriteLine("Left in place (not written by this program): " + app::LogSafe(path));
+    lines.push_back("Left in place (not written by this program): " + app::LogSafe(path));
+}
+
+// The output folder a database claimed: locked by this run and owned by
+// the database, or an error that refuses the database.
+struct ClaimedFolder {
+  std::string Folder;
+  std::unique_ptr<sys::FolderLock> Lock;
+  std::string Error;  // the error line when no folder could be claimed
+};
+
+// Claims the planned folder of `database`, or the next free "NAME (n)" one
+// when another run holds it locked or another database owns it. The owner
+// record is written before the folder is handed back; `lines` get what
+// the claim passed over.
+ClaimedFolder ClaimFolder(const PlannedDatabase& database, const FolderOwner& owner,
+                          std::vector<std::string>& lines) {
+  ClaimedFolder claimed;
+  std::string folder = database.OutputFolder;
+  std::set<std::string> tried{FolderKey(folder)};
+  int n = 1;
+  // The next folder of the database's name that it has not tried and no
+  // other database of the run was given.
+  const auto next_folder = [&] {
+    for (;;) {
+      const std::string candidate = NumberedFolder(database.NamedFolder, ++n);
+      const std::string key = FolderKey(candidate);
+      if (!tried.count(key) && !(database.RunFolders && database.RunFolders->count(key))) {
+        tried.insert(key);
+        return candidate;
+      }
+    }
+  };
+  // Bounded, so a destination full of others' folders ends with an error.
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (!MakeDirectory(folder)) {
+      claimed.Error = "ERROR: Folder path :\t " + folder + " cannot be created";
+      return claimed;
+    }
+    auto lock = std::make_unique<sys::FolderLock>(folder);
+    if (lock->GetState() == sys::FolderLock::State::Unusable) {
+      claimed.Error = UnusableLockLine(lock->Path(), lock->Error());
+      return claimed;
+    }
+    if (lock->GetState() == sys::FolderLock::State::Busy) {
+      const std::string instead = next_folder();
+      lines.push_back(BusyFolderMovedLine(folder, lock->Holder(), instead));
+      folder = instead;
+      continue;
+    }
+    const std::optional<FolderOwner> recorded = ReadFolderOwner(folder);
+    std::string other;
+    if (recorded && !(*recorded == owner)) {
+      other = recorded->Database + " (replica " + recorded->Replica + ")";
+    } else if (!recorded && !HoldsNoFiles(folder)) {
+      // A folder of an earlier version is this database's only when its
+      // marker names it; other files are no one's to remove.
+      const std::optional<FinishedMarker> marker = ReadFinishedMarker(folder);
+      if (!marker) other = "no known database";
+      else if (marker->Database != database.File.NsfPath) other = marker->Database;
+    }
+    if (!other.empty()) {
+      const std::string instead = next_folder();
+      lines.push_back("Folder path :\t " + folder + " holds the output of " + app::LogSafe(other) +
+                      "; this database goes to " + instead);
+      folder = instead;
+      continue;
+    }
+    if (!recorded && !WriteFolderOwner(folder, owner)) {
+      claimed.Error = "ERROR: Folder path :\t " + folder +
+                      " cannot be claimed: its owner record cannot be written";
+      return claimed;
+    }
+    claimed.Folder = folder;
+    claimed.Lock = std::move(lock);
+    return claimed;
+  }
+  claimed.Error = "ERROR: Folder path :\t no free folder for " + database.NamedFolder;
+  return claimed;
+}
+
+// Puts every output of the database in `folder` on the disk, then its
+// finished-marker listing them. False when either failed.
+bool MarkFinished(const std::string& folder, FinishedMarker marker) {
+  marker.Outputs = ListFinishedOutputs(folder);
+  return sys::SyncFileSystemOf(folder) && WriteFinishedMarker(folder, marker);
 }
 
 // The file a path names, to tell the same database named twice.
@@ -172,20 +297,24 @@ std::vector<PlannedDatabase> PlanDatabases(const std::vector<NsfFileEntry>& file
     if (!database.NamedTwice) {
       const std::string wanted_folder =
           DatabaseOutputFolder(file.Destination, file.NsfPath, file.ServerName);
+      database.NamedFolder = wanted_folder;
       database.OutputFolder = database_folders.Take(wanted_folder);
-      // Another database's finished output (one of the same file name, from
-      // another run or another share of the list) is never replaced.
-      while (HoldsOtherDatabase(database.OutputFolder, file.NsfPath)) {
+      // Another database's output (one of the same file name, from another
+      // run or another share of the list) is never replaced.
+      for (std::string other = OtherDatabaseIn(database.OutputFolder, file.NsfPath);
+           !other.empty(); other = OtherDatabaseIn(database.OutputFolder, file.NsfPath)) {
         const std::string taken = database.OutputFolder;
         database.OutputFolder = database_folders.Take(wanted_folder);
         database_folders.Release(taken);
-        database.PlanLines.push_back("Folder path :\t " + taken + " holds the converted output of " +
-                                     app::LogSafe(ReadFinishedMarker(taken)->Database) +
-                                     "; this database goes to " + database.OutputFolder);
+        database.PlanLines.push_back("Folder path :\t " + taken + " holds the output of " +
+                                     app::LogSafe(other) + "; this database goes to " +
+                                     database.OutputFolder);
       }
     }
     plan.push_back(std::move(database));
   }
+  const auto run_folders = std::make_shared<const std::set<std::string>>(database_folders.Used());
+  for (PlannedDatabase& database : plan) database.RunFolders = run_folders;
   return plan;
 }
 
@@ -200,32 +329,8 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
     return outcome;
   }
   log.ResetDatabaseCounts();
-  for (const std::string& line : database.PlanLines) log.WriteLine(line);
-  const std::string& database_folder = database.OutputFolder;
-  const bool folder_ready = MakeDirectory(database_folder);
-  // Two runs writing one database folder at once would mix their files.
-  sys::FolderLock folder_lock(database_folder);
-  if (!folder_lock.Acquired()) {
-    log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock.Holder()));
-    log.CountError();
-    return outcome;
-  }
-  // Files a killed run left half written are never mistaken for output.
-  sys::RemovePartialFiles(database_folder);
-  const std::string options_key = OutputOptionsKey(exporter.Settings);
-  if (exporter.Settings.SkipFinishedDatabases &&
-      IsFinished(database_folder, file.NsfPath, options_key)) {
-    log.WriteLineAndEvent(AlreadyConvertedLine(file.NsfPath));
-    outcome.Skipped = true;
-    return outcome;
-  }
-  // The database is converted from scratch: what an earlier run left goes,
-  // its finished-marker first.
-  ClearOutputFolder(database_folder, log);
-
+  // The store is opened first: its replica ID names the folder's owner.
   exporter.CloseDatabase();
-  log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);
-  log.WriteLineAndEvent("Open Database: " + file.NsfPath);
   LNSTATUS status = LNNOERROR;
   int opened = 0;
   try {
@@ -233,14 +338,52 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
   } catch (const LNError& error) {
     status = error.GetStatus();
   }
+  std::vector<std::string> lines = database.PlanLines;
+  ClaimedFolder claimed;
+  const std::string options_key = OutputOptionsKey(exporter.Settings);
   if (opened) {
+    claimed = ClaimFolder(database, OwnerOf(file.NsfPath, exporter.Database.GetReplicaID().GetText()),
+                          lines);
+    if (!claimed.Folder.empty()) {
+      // Files a killed run left half written are never mistaken for output.
+      sys::RemovePartialFiles(claimed.Folder);
+      if (exporter.Settings.SkipFinishedDatabases &&
+          IsFinished(claimed.Folder, file.NsfPath, options_key, lines)) {
+        for (const std::string& line : lines) log.WriteLine(line);
+        log.WriteLineAndEvent(AlreadyConvertedLine(file.NsfPath));
+        outcome.Skipped = true;
+        exporter.CloseDatabase();
+        return outcome;
+      }
+      // The database is converted from scratch: what an earlier run of it
+      // left goes, its finished-marker first.
+      ClearOutputFolder(claimed.Folder, lines);
+    }
+  }
+  for (const std::string& line : lines) log.WriteLine(line);
+  const std::string& database_folder = claimed.Folder;
+  log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);
+  log.WriteLineAndEvent("Open Database: " + file.NsfPath);
+  if (opened && database_folder.empty()) {
+    // No folder of its own: nothing of the database is written.
+    log.WriteLineAndEvent(claimed.Error);
+    log.CountError();
+  } else if (opened) {
     log.WriteLineAndEvent(" Database Open\r\n");
     log.WriteLineAndEvent("Processing Folders\r\n");
-    if (!folder_ready) {
-      log.WriteLineAndEvent("ERROR: Folder path :\t " + database_folder + " cannot be created");
+    exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueStop::Whole);
+    if (exporter.CatalogueError != LNNOERROR) {
+      char reason[LNERROR_MESSAGE_LENGTH];
+      LNGetErrorMessageText(exporter.CatalogueError, reason, sizeof reason);
+      log.WriteLineAndEvent("ERROR: The folder list of " + file.NsfPath +
+                            " cannot be read whole: " + reason);
+      log.CountError();
+    } else if (exporter.Catalogue.empty()) {
+      // A mail database always has folders: none at all means its views
+      // could not be read, and converting nothing is no conversion.
+      log.WriteLineAndEvent("ERROR: " + file.NsfPath + " shows no folder or view to convert");
       log.CountError();
     }
-    exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueStop::Whole);
     for (const FolderEntry& entry : exporter.Catalogue) outcome.Folders.push_back(entry.Name);
     // A stop inside a folder ends the whole run, not just this database.
     exporter.OutputFolder = database_folder;
@@ -248,14 +391,15 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
     exporter.Catalogue.clear();
     // Only a database converted to its end without an error is finished: a
     // later --resume converts any other again.
-    if (!outcome.Stopped && outcome.FoldersLeft == 0 && folder_ready && log.DatabaseErrors() == 0 &&
+    if (!outcome.Stopped && outcome.FoldersLeft == 0 && log.DatabaseErrors() == 0 &&
         !exporter.App().LogWriteFailed) {
-      if (WriteFinishedMarker(database_folder, {file.NsfPath, options_key})) {
+      if (MarkFinished(database_folder, {file.NsfPath, options_key, std::nullopt})) {
         log.WriteLine(FinishedMarkerLine(file.NsfPath));
         outcome.MarkedFinished = true;
       } else {
-        log.WriteLineAndEvent("WARNING: the finished-marker of " + database_folder +
-                              " cannot be written; --resume will convert the database again");
+        log.WriteLineAndEvent("WARNING: the output of " + database_folder +
+                              " cannot be put on the disk or its finished-marker cannot be "
+                              "written; --resume will convert the database again");
         log.CountWarning();
       }
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,7 +37,10 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
 
 // One database of a run over all files, as the run decides it before the
 // first is converted: its output folder (a second database of the same
-// file name gets " (2)"), or that it is the same file named again.
+// file name gets " (2)"), or that it is the same file named again. The
+// folder is only a first choice: the database claims it when it is
+// converted, and takes the next free "NAME (n)" folder when another run
+// holds it locked or another database owns it.
 struct PlannedDatabase {
   NsfFileEntry File;
   std::string OutputFolder;
@@ -44,6 +48,11 @@ struct PlannedDatabase {
   // Log lines of the planning (a folder passed over because it holds
   // another database's finished output), written with the database's own.
   std::vector<std::string> PlanLines;
+  // The folder the database's name gives, before any " (n)".
+  std::string NamedFolder;
+  // The folders planned for the databases of the run (letter case folded,
+  // without the closing "/"), which a claim never takes from another.
+  std::shared_ptr<const std::set<std::string>> RunFolders;
 };
 
 // The databases of a run, in list order.
@@ -91,8 +100,15 @@ std::string FinishedMarkerLine(const std::string& nsf_path);
 // "N databases skipped: already converted".
 std::string SkippedDatabasesLine(std::uint64_t skipped);
 
-// The error line of a database folder that another run holds locked.
+// The error line of a database folder that another run holds locked, when
+// the database is left untouched (the export of checked folders).
 std::string BusyFolderLine(const std::string& folder, long holder);
+// The line of a database folder that another run holds locked, with the
+// folder the database goes to instead.
+std::string BusyFolderMovedLine(const std::string& folder, long holder,
+                                const std::string& instead);
+// The error line of a database folder whose lock cannot be taken or made.
+std::string UnusableLockLine(const std::string& lock_path, const std::string& reason);
 
 // The preview scan: opens the database, builds the catalogue and fills the
 // preview tree, with its status lines.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/finished_marker.h"
+#include "engine/output_folders.h"
 #include "mail/maildir.h"
 #include "sys/folder_lock.h"
 #include "sys/whole_file.h"
@@ -63,7 +64,7 @@ void ClearDirectory(int fd, const std::string& path, int depth, ClearedOutput& r
         result.Left.push_back(path + name + "/");
       continue;
     }
-    if (name == sys::FolderLock::kFileName) continue;
+    if (name == sys::FolderLock::kFileName || name == kOwnerRecordName) continue;
     if (!S_ISREG(st.st_mode) || !IsWrittenOutputName(name)) {
       result.Left.push_back(path + name);
       continue;

@@ -25,7 +25,7 @@ bool IsWrittenOutputName(const std::string& name);
 // and the directories that are empty then. Symbolic links are never
 // followed nor removed, and a `folder` that is itself a link is left
 // alone, so nothing outside the folder is touched; the folder's lock file
-// stays.
+// and owner record stay. Only for a folder this database owns.
 ClearedOutput ClearEarlierOutput(const std::string& folder);
 
 }  // namespace engine

@@ -4,21 +4,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
+#include "engine/earlier_output.h"
+#include "engine/output_folders.h"
+#include "sys/durable_file.h"
+#include "sys/folder_lock.h"
 #include "sys/whole_file.h"
 
 namespace engine {
 
 namespace {
 
-constexpr const char* kFirstLine = "Pellitrane finished-marker 1";
+// The first version listed no outputs; it is still read, so that a folder
+// it marks is known as a database's, but it proves nothing for --resume.
+constexpr const char* kFirstLineV1 = "Pellitrane finished-marker 1";
+constexpr const char* kFirstLine = "Pellitrane finished-marker 2";
 constexpr const char* kDatabaseField = "Database: ";
 constexpr const char* kOptionsField = "Options: ";
-// A marker is a few lines; anything larger is not one.
-constexpr std::uint64_t kMaxMarkerBytes = 64 * 1024;
+// "Output: SIZE PATH", one line per file.
+constexpr const char* kOutputField = "Output: ";
+// A line per output file; anything larger is not a marker.
+constexpr std::uint64_t kMaxMarkerBytes = 256ull << 20;
 
 std::uint64_t Fnv1a(const std::string& text) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -92,11 +104,23 @@ std::optional<FinishedMarker> ReadFinishedMarker(const std::string& folder) {
   if (!sys::ReadWholeFile(path, kMaxMarkerBytes, bytes)) return std::nullopt;
   std::istringstream lines(bytes);
   std::string line;
-  if (!std::getline(lines, line) || line != kFirstLine) return std::nullopt;
+  if (!std::getline(lines, line) || (line != kFirstLine && line != kFirstLineV1))
+    return std::nullopt;
   FinishedMarker marker;
+  if (line == kFirstLine) marker.Outputs.emplace();
   bool has_database = false, has_options = false;
   while (std::getline(lines, line)) {
-    if (line.rfind(kDatabaseField, 0) == 0) {
+    if (marker.Outputs && line.rfind(kOutputField, 0) == 0) {
+      const std::string rest = line.substr(std::string(kOutputField).size());
+      const size_t blank = rest.find(' ');
+      char* end = nullptr;
+      const unsigned long long size = std::strtoull(rest.c_str(), &end, 10);
+      // A cut or altered line makes the whole list untrusted.
+      if (blank == std::string::npos || blank == 0 || end != rest.c_str() + blank ||
+          blank + 1 == rest.size())
+        return std::nullopt;
+      marker.Outputs->push_back({rest.substr(blank + 1), size});
+    } else if (line.rfind(kDatabaseField, 0) == 0) {
       marker.Database = line.substr(std::string(kDatabaseField).size());
       has_database = true;
     } else if (line.rfind(kOptionsField, 0) == 0) {
@@ -118,9 +142,54 @@ void RemoveFinishedMarker(const std::string& folder) {
 bool WriteFinishedMarker(const std::string& folder, const FinishedMarker& marker) {
   // A path with a line break could not be read back as one line.
   if (marker.Database.find('\n') != std::string::npos) return false;
-  return sys::WriteWholeFile(folder + kFinishedMarkerName,
-                             std::string(kFirstLine) + "\n" + kDatabaseField + marker.Database +
-                                 "\n" + kOptionsField + marker.Options + "\n");
+  std::string text = std::string(kFirstLine) + "\n" + kDatabaseField + marker.Database + "\n" +
+                     kOptionsField + marker.Options + "\n";
+  if (marker.Outputs)
+    for (const FinishedOutput& output : *marker.Outputs) {
+      if (output.Path.empty() || output.Path.find('\n') != std::string::npos) return false;
+      text += kOutputField + std::to_string(output.Size) + " " + output.Path + "\n";
+    }
+  return sys::WriteDurableFile(folder + kFinishedMarkerName, text);
+}
+
+std::vector<FinishedOutput> ListFinishedOutputs(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<FinishedOutput> outputs;
+  std::error_code error;
+  const fs::path root(folder);
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end;
+       !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == kFinishedMarkerName || name == kOwnerRecordName ||
+        name == sys::FolderLock::kFileName || !IsWrittenOutputName(name))
+      continue;
+    std::error_code status_error;
+    const fs::file_status status = it->symlink_status(status_error);
+    if (status_error || !fs::is_regular_file(status)) continue;
+    const std::string relative = it->path().lexically_relative(root).string();
+    if (relative.size() >= std::string(sys::kPartialSuffix).size() &&
+        relative.ends_with(sys::kPartialSuffix))
+      continue;
+    const std::uintmax_t size = it->file_size(status_error);
+    if (!status_error) outputs.push_back({relative, size});
+  }
+  std::sort(outputs.begin(), outputs.end(),
+            [](const FinishedOutput& a, const FinishedOutput& b) { return a.Path < b.Path; });
+  return outputs;
+}
+
+std::string MissingOutput(const std::string& folder, const FinishedMarker& marker) {
+  if (!marker.Outputs) return "the marker lists no output files";
+  for (const FinishedOutput& output : *marker.Outputs) {
+    struct stat st;
+    const std::string path = folder + output.Path;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      return output.Path + " is missing";
+    if (static_cast<std::uint64_t>(st.st_size) != output.Size)
+      return output.Path + " has " + std::to_string(st.st_size) + " bytes instead of " +
+             std::to_string(output.Size);
+  }
+  return "";
 }
 
 }  // namespace engine

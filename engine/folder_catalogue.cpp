@@ -11,6 +11,7 @@ std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueStop stop) {
   // Only the preview shows the catalogue's progress.
   sys::MessageTarget* target = app_.PreviewMode == 1 ? ProgressTarget : nullptr;
   ProgressBar bar(sys::WM_PREVIEW_SETRANGE, sys::WM_PREVIEW_SETPOS);
+  CatalogueError = LNNOERROR;
   try {
     LNViewFolderArray views;
     Database.GetViewFolders(&views, true);
@@ -41,8 +42,10 @@ std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueStop stop) {
       catalogue.push_back(std::move(entry));
       view.Close();
     }
-  } catch (const LNError&) {
-    // A Notes error ends the catalogue with what was gathered so far.
+  } catch (const LNError& error) {
+    // A Notes error ends the catalogue with what was gathered so far; the
+    // run over all files does not call such a database finished.
+    CatalogueError = error.GetStatus();
   }
   return catalogue;
 }

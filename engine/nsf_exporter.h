@@ -96,6 +96,9 @@ class NsfExporter {
   // a stop is taken between its folders and counts the folders left.
   enum class CatalogueStop { Stoppable, Whole };
   std::vector<FolderEntry> BuildFolderCatalogue(CatalogueStop stop);
+  // The Notes error that ended the last catalogue before its end;
+  // LNNOERROR when it was read whole.
+  LNSTATUS CatalogueError = LNNOERROR;
 
   // Converts one view or folder into files in `folder_path` (ending in
   // "/"); 0 when the user stopped the run during it, 1 otherwise.

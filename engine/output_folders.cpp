@@ -3,10 +3,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "engine/file_names.h"
 #include "engine/folder_names.h"
+#include "sys/durable_file.h"
+#include "sys/folder_lock.h"
+#include "sys/whole_file.h"
 
 namespace engine {
 
@@ -14,6 +20,72 @@ bool MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   struct stat st;
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+constexpr const char* kOwnerFirstLine = "Pellitrane output owner 1";
+constexpr const char* kReplicaField = "Replica: ";
+constexpr const char* kDatabaseField = "Database: ";
+constexpr std::uint64_t kMaxOwnerBytes = 64 * 1024;
+
+}  // namespace
+
+FolderOwner OwnerOf(const std::string& nsf_path, const std::string& replica) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::weakly_canonical(nsf_path, error);
+  return {replica, error ? nsf_path : absolute.string()};
+}
+
+std::optional<FolderOwner> ReadFolderOwner(const std::string& folder) {
+  const std::string path = folder + kOwnerRecordName;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string bytes;
+  if (!sys::ReadWholeFile(path, kMaxOwnerBytes, bytes)) return std::nullopt;
+  std::istringstream lines(bytes);
+  std::string line;
+  if (!std::getline(lines, line) || line != kOwnerFirstLine) return std::nullopt;
+  FolderOwner owner;
+  bool has_replica = false, has_database = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind(kReplicaField, 0) == 0) {
+      owner.Replica = line.substr(std::string(kReplicaField).size());
+      has_replica = true;
+    } else if (line.rfind(kDatabaseField, 0) == 0) {
+      owner.Database = line.substr(std::string(kDatabaseField).size());
+      has_database = true;
+    }
+  }
+  if (!has_replica || !has_database) return std::nullopt;
+  return owner;
+}
+
+bool WriteFolderOwner(const std::string& folder, const FolderOwner& owner) {
+  if (owner.Database.find('\n') != std::string::npos ||
+      owner.Replica.find('\n') != std::string::npos)
+    return false;
+  return sys::WriteDurableFile(folder + kOwnerRecordName,
+                               std::string(kOwnerFirstLine) + "\n" + kReplicaField +
+                                   owner.Replica + "\n" + kDatabaseField + owner.Database + "\n");
+}
+
+bool HoldsNoFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root(folder);
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end;
+       !error && it != end; it.increment(error)) {
+    std::error_code status_error;
+    const fs::file_status status = it->symlink_status(status_error);
+    if (status_error) return false;
+    if (fs::is_directory(status)) continue;
+    if (it.depth() == 0 && it->path().filename() == sys::FolderLock::kFileName &&
+        fs::is_regular_file(status))
+      continue;
+    return false;
+  }
+  return !error || error == std::errc::no_such_file_or_directory;
 }
 
 std::string DatabaseOutputFolder(const std::string& destination, const std::string& nsf_path,

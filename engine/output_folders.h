@@ -3,6 +3,7 @@
 // folders are.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,5 +43,32 @@ class FolderDirectories {
 
 // Creates `path` (a directory) when it is missing; true when it exists now.
 bool MakeDirectory(const std::string& path);
+
+// The owner record of a database's output folder: which database claimed
+// the folder, written before its first output, so that no other database
+// (one of the same file name from another share, another run or another
+// copy) ever writes into it or removes its files.
+inline constexpr const char* kOwnerRecordName = ".pellitrane-owner";
+
+struct FolderOwner {
+  std::string Replica;   // the store's replica ID as text
+  std::string Database;  // the store's absolute path, links resolved
+  friend bool operator==(const FolderOwner&, const FolderOwner&) = default;
+};
+
+// The owner of the database `nsf_path` with replica ID `replica`.
+FolderOwner OwnerOf(const std::string& nsf_path, const std::string& replica);
+
+// The owner record in `folder` (ending in "/"); nothing when there is none
+// or it is not one of ours. A symbolic link is never read.
+std::optional<FolderOwner> ReadFolderOwner(const std::string& folder);
+
+// Writes the owner record into `folder`, on the disk before it returns.
+// False when it failed.
+bool WriteFolderOwner(const std::string& folder, const FolderOwner& owner);
+
+// True when `folder` holds nothing but directories and this program's lock
+// file: a folder no database has written yet.
+bool HoldsNoFiles(const std::string& folder);
 
 }  // namespace engine

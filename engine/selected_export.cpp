@@ -126,7 +126,9 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
     exporter.OutputFolder = database_folder;
     folder_lock = std::make_unique<sys::FolderLock>(database_folder);
     if (!folder_lock->Acquired()) {
-      log.WriteLineAndEvent(BusyFolderLine(database_folder, folder_lock->Holder()));
+      log.WriteLineAndEvent(folder_lock->GetState() == sys::FolderLock::State::Busy
+                                ? BusyFolderLine(database_folder, folder_lock->Holder())
+                                : UnusableLockLine(folder_lock->Path(), folder_lock->Error()));
       log.CountError();
       busy = true;
     } else {

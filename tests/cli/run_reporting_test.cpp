@@ -285,7 +285,8 @@ TEST_F(RunReportingTest, AKilledRunLeavesNoCutFileUnderAFinalName) {
     EXPECT_FALSE(fs::exists(dir / "out/large.nsf/Inbox/MboxFile.mbx"));
     for (const auto& entry : fs::recursive_directory_iterator(dir / "out/large.nsf")) {
       const std::string name = entry.path().filename().string();
-      if (!entry.is_regular_file() || name.ends_with(".partial") || name == ".pellitrane.lock")
+      if (!entry.is_regular_file() || name.ends_with(".partial") || name == ".pellitrane.lock" ||
+          name == ".pellitrane-owner")
         continue;
       // Every finished .eml is whole: it ends with its body (which may go
       // quoted-printable, in lines of 75 characters).

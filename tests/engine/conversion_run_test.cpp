@@ -137,6 +137,8 @@ TEST_F(ConversionRunTest, ExportsEveryCataloguedFolderIntoItsOwnDirectory) {
       "ann.nsf/a b/MboxFile.mbx",            "ann.nsf/a b (2)/MboxFile.mbx",
       "ann.nsf/_/MboxFile.mbx",              "ann.nsf/line break/MboxFile.mbx",
       "ann.nsf/" + std::string(255, 'x') + "/MboxFile.mbx",
+      // The database's claim on its folder, and the lock of the run.
+      "ann.nsf/.pellitrane-owner",           "ann.nsf/.pellitrane.lock",
   };
   EXPECT_EQ(FilesBelow(dir / "out"), expected);
 
@@ -208,7 +210,7 @@ TEST_F(ConversionRunTest, AnMboxFileThatCannotBeCompletedIsAnError) {
   EXPECT_FALSE(fs::exists(dir / "out/full.nsf/.pellitrane-finished"));
 }
 
-TEST_F(ConversionRunTest, ADatabaseFolderAnotherRunWritesIsLeftUntouched) {
+TEST_F(ConversionRunTest, ADatabaseFolderAnotherRunHoldsIsLeftToItAndTheNextFolderTaken) {
   std::string first = testing_support::MakeStore(dir, "one.nsf", MailDatabase());
   std::string second = testing_support::MakeStore(dir, "two.nsf", MailDatabase());
   fs::create_directories(dir / "out/one.nsf");
@@ -218,15 +220,65 @@ TEST_F(ConversionRunTest, ADatabaseFolderAnotherRunWritesIsLeftUntouched) {
     ASSERT_TRUE(other_run.Acquired());
     Convert({first, second});
   }
-  EXPECT_EQ(FilesBelow(dir / "out/one.nsf"), std::set<std::string>{"keep.txt"});
+  EXPECT_EQ(FilesBelow(dir / "out/one.nsf"), (std::set<std::string>{".pellitrane.lock", "keep.txt"}));
+  EXPECT_TRUE(fs::exists(dir / "out/one (2).nsf/Inbox/MboxFile.mbx"));
   EXPECT_TRUE(fs::exists(dir / "out/two.nsf/Inbox/MboxFile.mbx"));
-  EXPECT_EQ(app.TotalErrors, 2u);  // the busy folder, and the unknown form in two.nsf
-  const std::string line = "ERROR: Folder path :\t " + dir / "out/one.nsf/" +
-                           " is being written by another run (process " +
-                           std::to_string(::getpid()) + "); the database is left untouched";
-  EXPECT_NE(std::find(events.rows.begin(), events.rows.end(), line), events.rows.end());
-  // Once released, the lock file is gone.
-  EXPECT_FALSE(fs::exists(dir / "out/two.nsf/.pellitrane.lock"));
+  EXPECT_EQ(app.TotalErrors, 2u);  // the unknown form in each
+  EXPECT_EQ(std::count_if(converted.begin(), converted.end(),
+                          [](const ConvertedDocument& d) { return d.path.find("/one (2).nsf/") != std::string::npos; }),
+            std::count_if(converted.begin(), converted.end(),
+                          [](const ConvertedDocument& d) { return d.path.find("/two.nsf/") != std::string::npos; }));
+  // The lock file stays for the next run, never removed while held.
+  EXPECT_TRUE(fs::is_regular_file(dir / "out/two.nsf/.pellitrane.lock"));
+}
+
+// A lock that cannot be taken refuses the database: nothing written, no
+// marker, one error.
+TEST_F(ConversionRunTest, ALockThatCannotBeTakenRefusesTheDatabase) {
+  const struct {
+    const char* name;
+    bool directory;
+  } cases[] = {{"a directory", true}, {"a dangling link", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    app.LogFolder = scratch.Path();
+    app.TotalErrors = 0;
+    events.rows.clear();
+    converted.clear();
+    std::string store = testing_support::MakeStore(scratch, "one.nsf", kTwoMemos);
+    const std::string folder = scratch / "out/one.nsf/";
+    fs::create_directories(folder);
+    const std::string lock = folder + sys::FolderLock::kFileName;
+    if (c.directory)
+      fs::create_directory(lock);
+    else
+      fs::create_symlink(scratch / "nowhere", lock);
+    std::vector<engine::NsfFileEntry> files{{store, "", 1, scratch / "out/"}};
+    engine::JobRunner runner(app, std::make_unique<FakeConverter>(converted));
+    ASSERT_TRUE(runner.StartExtractAll(files, Host()));
+    runner.Wait();
+    EXPECT_TRUE(converted.empty());
+    EXPECT_EQ(app.TotalErrors, 1u);
+    EXPECT_FALSE(fs::exists(folder + ".pellitrane-finished"));
+    EXPECT_FALSE(fs::exists(scratch / "nowhere"));
+    const std::string line = "ERROR: Folder path :\t the lock " + lock + " cannot be taken (" +
+                             (c.directory ? "is a directory" : "is a symbolic link") +
+                             "); the database is not converted";
+    EXPECT_NE(std::find(events.rows.begin(), events.rows.end(), line), events.rows.end());
+  }
+}
+
+// A store that opens but whose views give no folder is not converted.
+TEST_F(ConversionRunTest, AStoreShowingNoFolderIsAnErrorAndNotFinished) {
+  std::string store = testing_support::MakeStore(dir, "empty.nsf", R"json({
+    "documents": [{"key": "a", "form": "Memo"}], "views": []})json");
+  Convert({store});
+  EXPECT_EQ(app.TotalErrors, 1u);
+  EXPECT_FALSE(fs::exists(dir / "out/empty.nsf/.pellitrane-finished"));
+  EXPECT_NE(std::find(events.rows.begin(), events.rows.end(),
+                      "ERROR: " + store + " shows no folder or view to convert"),
+            events.rows.end());
 }
 
 TEST_F(ConversionRunTest, ExcludeAllFolderLeavesOutTheAllView) {
@@ -454,6 +506,87 @@ TEST_F(ConversionRunTest, AFolderHoldingAnotherDatabasesOutputIsNeverReplaced) {
   app.SkipFinishedDatabases = true;
   Convert({second, first});
   EXPECT_TRUE(converted.empty());
+}
+
+// Two shares of a list (or two runs) with different databases of one file
+// name into one destination: the second never writes into the first's
+// folder nor removes its files, finished or not.
+TEST_F(ConversionRunTest, ASecondDatabaseOfTheSameNameNeverTakesTheFirstsFolder) {
+  for (const bool first_finished : {true, false}) {
+    SCOPED_TRACE(first_finished ? "finished" : "stopped");
+    ScratchDir scratch;
+    app.LogFolder = scratch.Path();
+    fs::create_directories(scratch / "out");
+    fs::create_directories(scratch / "share1");
+    fs::create_directories(scratch / "share2");
+    const std::string first = testing_support::MakeStore(scratch, "share1/mail.nsf", kCleanDatabase);
+    const std::string second = testing_support::MakeStore(scratch, "share2/mail.nsf", kCleanDatabase);
+    const auto run = [&](const std::string& store) {
+      engine::JobRunner runner(app, std::make_unique<FakeConverter>(converted));
+      ASSERT_TRUE(runner.StartExtractAll({{store, "", 1, scratch / "out/"}}, Host()));
+      runner.Wait();
+    };
+    run(first);
+    const std::string folder = scratch / "out/mail.nsf/";
+    if (!first_finished) fs::remove(folder + ".pellitrane-finished");
+    const std::set<std::string> first_files = FilesBelow(folder);
+    converted.clear();
+    run(second);
+    EXPECT_EQ(FilesBelow(folder), first_files);
+    EXPECT_EQ(ConvertedBelow(converted, "/mail (2).nsf/"), 2u);
+    EXPECT_NE(testing_support::ReadFileBytes(scratch / "out/mail (2).nsf/.pellitrane-owner")
+                  .find("Database: " + fs::weakly_canonical(second).string() + "\n"),
+              std::string::npos);
+    // Each database finds its own folder again.
+    converted.clear();
+    run(first);
+    EXPECT_EQ(ConvertedBelow(converted, "/mail.nsf/"), 2u);
+    EXPECT_EQ(ConvertedBelow(converted, "/mail (2).nsf/"), 0u);
+  }
+}
+
+// --resume trusts a marker only with every output it lists in place.
+TEST_F(ConversionRunTest, ResumeConvertsAgainWhenAnOutputTheMarkerListsIsGoneOrCut) {
+  const struct {
+    const char* name;
+    void (*damage)(const std::string& folder);
+  } cases[] = {
+      {"nothing", [](const std::string&) {}},
+      {"removed", [](const std::string& folder) { fs::remove(folder + "Inbox/MboxFile.mbx"); }},
+      {"cut", [](const std::string& folder) { fs::resize_file(folder + "Inbox/MboxFile.mbx", 1); }},
+      {"old marker",
+       [](const std::string& folder) {
+         const std::string marker = testing_support::ReadFileBytes(folder + ".pellitrane-finished");
+         std::string old = marker.substr(0, marker.find("Output: "));
+         old.replace(0, old.find('\n'), "Pellitrane finished-marker 1");
+         testing_support::WriteFileBytes(folder + ".pellitrane-finished", old);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    app.LogFolder = scratch.Path();
+    app.SkipFinishedDatabases = true;
+    fs::create_directories(scratch / "out");
+    const std::string store = testing_support::MakeStore(scratch, "one.nsf", kCleanDatabase);
+    const auto run = [&] {
+      engine::JobRunner runner(app, std::make_unique<FakeConverter>(converted));
+      ASSERT_TRUE(runner.StartExtractAll({{store, "", 1, scratch / "out/"}}, Host()));
+      runner.Wait();
+    };
+    run();
+    const std::string folder = scratch / "out/one.nsf/";
+    const std::string marker = testing_support::ReadFileBytes(folder + ".pellitrane-finished");
+    EXPECT_NE(marker.find("\nOutput: " + std::to_string(fs::file_size(folder + "Inbox/MboxFile.mbx")) +
+                          " Inbox/MboxFile.mbx\n"),
+              std::string::npos)
+        << marker;
+    c.damage(folder);
+    converted.clear();
+    run();
+    EXPECT_EQ(converted.size(), std::string(c.name) == "nothing" ? 0u : 2u);
+    EXPECT_TRUE(fs::exists(folder + "Inbox/MboxFile.mbx"));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/finished_marker.h"
+#include "engine/output_folders.h"
 #include "sys/folder_lock.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,11 +40,13 @@ TEST(EarlierOutput, RemovesOnlyWhatTheProgramWritesAndNeverFollowsALink) {
   fs::create_symlink(dir / "outside/deep/mail.eml", db + "Inbox/link.eml");
   sys::FolderLock lock(db);
   ASSERT_TRUE(lock.Acquired());
+  ASSERT_TRUE(engine::WriteFolderOwner(db, {"85257A3B:00512E1F", "/mail/mail.nsf"}));
 
   const engine::ClearedOutput cleared = engine::ClearEarlierOutput(db);
 
   EXPECT_EQ(cleared.FilesRemoved, 4u);
-  EXPECT_EQ(EntriesBelow(db), (std::set<std::string>{".pellitrane.lock", "Inbox", "Inbox/away",
+  EXPECT_EQ(EntriesBelow(db), (std::set<std::string>{".pellitrane-owner", ".pellitrane.lock",
+                                                     "Inbox", "Inbox/away",
                                                      "Inbox/link.eml", "Projects",
                                                      "Projects/2024", "Projects/2024/notes.odt"}));
   EXPECT_EQ(cleared.Left.size(), 3u);
@@ -87,6 +90,71 @@ TEST(FinishedMarker, ReadsBackWhatWasWrittenAndNothingElse) {
   fs::create_symlink(dir / "other/" + engine::kFinishedMarkerName,
                      folder + engine::kFinishedMarkerName);
   EXPECT_FALSE(engine::ReadFinishedMarker(folder));
+}
+
+TEST(FinishedMarker, ListsEachOutputWithItsSizeAndTrustsOnlyWhatIsStillThere) {
+  ScratchDir dir;
+  const std::string db = dir / "out/mail.nsf/";
+  fs::create_directories(db + "Inbox");
+  fs::create_directories(db + "Projects/2024");
+  WriteFileBytes(db + "Inbox/MboxFile.mbx", "12345");
+  WriteFileBytes(db + "Projects/2024/doc1.eml", "ab");
+  WriteFileBytes(db + "Projects/2024/doc2.eml.partial", "cut");
+  WriteFileBytes(db + "Projects/2024/notes.odt", "the user's");
+  WriteFileBytes(dir / "outside.eml", "theirs");
+  fs::create_symlink(dir / "outside.eml", db + "Inbox/link.eml");
+  ASSERT_TRUE(engine::WriteFolderOwner(db, {"85257A3B:00512E1F", "/mail/mail.nsf"}));
+  { sys::FolderLock lock(db); }
+
+  const std::vector<engine::FinishedOutput> outputs = engine::ListFinishedOutputs(db);
+  EXPECT_EQ(outputs, (std::vector<engine::FinishedOutput>{{"Inbox/MboxFile.mbx", 5},
+                                                          {"Projects/2024/doc1.eml", 2}}));
+  ASSERT_TRUE(engine::WriteFinishedMarker(db, {"/mail/mail.nsf", "00ff", outputs}));
+  const auto marker = engine::ReadFinishedMarker(db);
+  ASSERT_TRUE(marker);
+  ASSERT_TRUE(marker->Outputs);
+  EXPECT_EQ(*marker->Outputs, outputs);
+  EXPECT_EQ(engine::MissingOutput(db, *marker), "");
+
+  const struct {
+    const char* name;
+    void (*damage)(const std::string& db);
+    const char* missing;
+  } cases[] = {
+      {"cut", [](const std::string& db) { fs::resize_file(db + "Inbox/MboxFile.mbx", 0); },
+       "Inbox/MboxFile.mbx has 0 bytes instead of 5"},
+      {"gone", [](const std::string& db) { fs::remove(db + "Projects/2024/doc1.eml"); },
+       "Projects/2024/doc1.eml is missing"},
+      {"a link in its place",
+       [](const std::string& db) {
+         fs::remove(db + "Projects/2024/doc1.eml");
+         fs::create_symlink(db + "Inbox/MboxFile.mbx", db + "Projects/2024/doc1.eml");
+       },
+       "Projects/2024/doc1.eml is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir copy;
+    fs::copy(db, copy / "db", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    c.damage(copy / "db/");
+    EXPECT_EQ(engine::MissingOutput(copy / "db/", *marker), c.missing);
+  }
+
+  // An older marker without the list names its database but proves nothing.
+  WriteFileBytes(db + engine::kFinishedMarkerName,
+                 "Pellitrane finished-marker 1\nDatabase: /mail/mail.nsf\nOptions: 00ff\n");
+  const auto old = engine::ReadFinishedMarker(db);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->Database, "/mail/mail.nsf");
+  EXPECT_FALSE(old->Outputs);
+  EXPECT_EQ(engine::MissingOutput(db, *old), "the marker lists no output files");
+  // A cut line makes the whole marker untrusted.
+  for (const char* line : {"Output: 5\n", "Output: x Inbox/MboxFile.mbx\n", "Output: 5 \n"}) {
+    WriteFileBytes(db + engine::kFinishedMarkerName,
+                   std::string("Pellitrane finished-marker 2\nDatabase: /m.nsf\nOptions: 1\n") + line);
+    EXPECT_FALSE(engine::ReadFinishedMarker(db)) << line;
+  }
+  EXPECT_FALSE(engine::WriteFinishedMarker(db, {"/m.nsf", "1", {{{"a\nb.eml", 1}}}}));
 }
 
 TEST(FinishedMarker, EveryOutputOptionChangesTheKey) {

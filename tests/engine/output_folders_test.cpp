@@ -4,9 +4,59 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/folder_lock.h"
+
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FolderOwner, ReadsBackWhatWasWrittenAndNoLinkNorStranger) {
+  testing_support::ScratchDir dir;
+  const std::string folder = dir / "";
+  EXPECT_FALSE(engine::ReadFolderOwner(folder));
+  const engine::FolderOwner owner{"85257A3B:00512E1F", "/mail/ann (1).nsf"};
+  ASSERT_TRUE(engine::WriteFolderOwner(folder, owner));
+  EXPECT_EQ(engine::ReadFolderOwner(folder), owner);
+  EXPECT_FALSE(fs::exists(folder + engine::kOwnerRecordName + std::string(".partial")));
+  EXPECT_FALSE(engine::WriteFolderOwner(folder, {"1:2", "/mail/a\nReplica: 3:4"}));
+  for (const char* text : {"", "Replica: 1:2\nDatabase: /a.nsf\n",
+                           "Pellitrane output owner 1\nDatabase: /a.nsf\n"}) {
+    testing_support::WriteFileBytes(folder + engine::kOwnerRecordName, text);
+    EXPECT_FALSE(engine::ReadFolderOwner(folder)) << text;
+  }
+  fs::remove(folder + engine::kOwnerRecordName);
+  fs::create_directories(dir / "other");
+  ASSERT_TRUE(engine::WriteFolderOwner(dir / "other/", owner));
+  fs::create_symlink(dir / "other/" + engine::kOwnerRecordName, folder + engine::kOwnerRecordName);
+  EXPECT_FALSE(engine::ReadFolderOwner(folder));
+}
+
+TEST(FolderOwner, TheDatabaseIsNamedByItsRealPath) {
+  testing_support::ScratchDir dir;
+  fs::create_directories(dir / "in");
+  testing_support::WriteFileBytes(dir / "in/x.nsf", "");
+  fs::create_symlink(dir / "in", dir / "link");
+  const engine::FolderOwner owner = engine::OwnerOf(dir / "in/x.nsf", "1:2");
+  EXPECT_EQ(engine::OwnerOf(dir / "in/./x.nsf", "1:2"), owner);
+  EXPECT_EQ(engine::OwnerOf(dir / "link/x.nsf", "1:2"), owner);
+  EXPECT_FALSE(engine::OwnerOf(dir / "in/x.nsf", "1:3") == owner);
+}
+
+TEST(HoldsNoFiles, OnlyDirectoriesAndTheLockCountAsEmpty) {
+  testing_support::ScratchDir dir;
+  const std::string folder = dir / "db/";
+  EXPECT_TRUE(engine::HoldsNoFiles(folder));  // not there yet
+  fs::create_directories(folder + "Inbox/deep");
+  { sys::FolderLock lock(folder); }
+  EXPECT_TRUE(engine::HoldsNoFiles(folder));
+  testing_support::WriteFileBytes(folder + "Inbox/deep/1.eml", "x");
+  EXPECT_FALSE(engine::HoldsNoFiles(folder));
+  fs::remove(folder + "Inbox/deep/1.eml");
+  fs::create_symlink(dir / "nowhere", folder + "Inbox/link");
+  EXPECT_FALSE(engine::HoldsNoFiles(folder));
+}
 
 TEST(DatabaseOutputFolder, IsAPortableNameBelowTheDestination) {
   const struct {
