@@ -28,17 +28,24 @@ app::OleDateTime OleDateOf(const LNDatetime& when) {
 // The form name of an open document. A document whose form has no
 // definition still names its form in its "Form" item; it is then an
 // unknown kind rather than the end of the folder.
-std::string FormNameOf(const LNDocument& document) {
+// The form's name; `damage` gets the text of the error when the document's
+// stored rows fail their checks (its contents cannot be read at all).
+std::string FormNameOf(const LNDocument& document, std::string& damage) {
+  const auto note_damage = [&](const LNError& error) {
+    if (IsStoreDamage(error.GetStatus()) && damage.empty()) damage = notes::NotesErrorText(error);
+  };
   try {
     LNForm form;
     if (document.GetFormNote(&form) == LNNOERROR) return LNStringTranslate(form.GetName());
-  } catch (const LNError&) {
+  } catch (const LNError& error) {
+    note_damage(error);
   }
   try {
     LNItem item;
     if (document.GetItem("Form", &item) == LNNOERROR)
       return LNStringTranslate(LNText(item).GetText(";"));
-  } catch (const LNError&) {
+  } catch (const LNError& error) {
+    note_damage(error);
   }
   return "";
 }
@@ -107,7 +114,8 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
     return admission;
   }
 
-  const std::string form_name = FormNameOf(document);
+  std::string damage;
+  const std::string form_name = FormNameOf(document, damage);
   admission.NoteId = document.GetNoteID();
   place.NoteId = admission.NoteId;
   place.Unid = document.GetUniversalID().GetText();
@@ -117,6 +125,16 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   });
   log_.WriteLine("\r\nItem ID:\t" + std::to_string(admission.NoteId));
   log_.Write("Item Type:\t" + app::LogSafe(form_name) + "\r\n");
+  // A document whose stored rows fail their checks is named as damaged,
+  // not taken for one of an unknown form, and nothing is written from it.
+  if (!damage.empty()) {
+    log_.WriteLineAndEvent("ERROR:Document cannot be read: " + app::LogSafe(damage) + "\r\n");
+    log_.CountError();
+    document.Close();
+    // Counted as a document found and not converted.
+    admission.Verdict = Admission::UnknownForm;
+    return admission;
+  }
   bool passes = true;
   if (!Settings.DateRanges.empty())
     passes = InDateRange(Settings.DateRanges, OleDateOf(document.GetCreated())) == 1;

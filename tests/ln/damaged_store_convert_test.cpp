@@ -130,6 +130,9 @@ TEST(DamagedStoreConvert, ADamagedDocumentOrFolderIsACountedErrorAndNotWritten) 
     const std::string mbox = fs::exists(mbox_path) ? ReadFileBytes(mbox_path) : std::string();
     if (c.kept) {
       EXPECT_NE(mbox.find(c.kept), std::string::npos) << c.what;
+      // The damaged document is named as such, not as one of an unknown form.
+      EXPECT_NE(run.log.find("ERROR:Document cannot be read: "), std::string::npos) << c.what << "\n" << run.log;
+      EXPECT_EQ(run.log.find("Item Type not found"), std::string::npos) << c.what << "\n" << run.log;
     }
     EXPECT_EQ(mbox.find(c.absent), std::string::npos) << c.what << "\n" << mbox;
   }
