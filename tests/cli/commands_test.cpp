@@ -76,6 +76,27 @@ TEST_F(CommandsTest, ConvertExitStatuses) {
   }
 }
 
+// A database that cannot be opened is an error and leaves nothing in the
+// destination: no folder of its name for a later run to mistake for its
+// output.
+TEST_F(CommandsTest, ADatabaseThatCannotBeOpenedGetsNoOutputFolder) {
+  testing_support::WriteFileBytes(dir / "text.nsf", "not a database\n");
+  testing_support::WriteFileBytes(dir / "empty.nsf", "");
+  testing_support::WriteFileBytes(dir / "domino.nsf", std::string("\x1A\x00\x00\x00", 4));
+  fs::create_directory(dir / "folder.nsf");
+  for (const char* name : {"text.nsf", "empty.nsf", "domino.nsf", "folder.nsf", "missing.nsf"}) {
+    for (const char* resume : {"", "--resume "}) {
+      SCOPED_TRACE(std::string(resume) + name);
+      Result result = RunProgram(Convert(resume + Quote(dir / name) + " " + Quote(store)));
+      EXPECT_EQ(result.status, 1) << result.output;
+      std::vector<std::string> folders;
+      for (const auto& entry : fs::directory_iterator(dir / "out"))
+        folders.push_back(entry.path().filename().string());
+      EXPECT_EQ(folders, std::vector<std::string>{"ann.nsf"});
+    }
+  }
+}
+
 TEST_F(CommandsTest, ConvertWritesTheOutputTreeAndTheLog) {
   Result result = RunProgram(Convert(Quote(store)));
   ASSERT_EQ(result.status, 0) << result.output;
