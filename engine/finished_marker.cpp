@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "engine/earlier_output.h"
 #include "engine/output_folders.h"
@@ -98,20 +97,17 @@ std::string OutputOptionsKey(const app::ConversionSettings& s) {
 
 std::optional<FinishedMarker> ReadFinishedMarker(const std::string& folder) {
   const std::string path = folder + kFinishedMarkerName;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::string bytes;
-  if (!sys::ReadWholeFile(path, kMaxMarkerBytes, bytes)) return std::nullopt;
-  std::istringstream lines(bytes);
-  std::string line;
-  if (!std::getline(lines, line) || (line != kFirstLine && line != kFirstLineV1))
-    return std::nullopt;
   FinishedMarker marker;
-  if (line == kFirstLine) marker.Outputs.emplace();
+  auto lines = sys::ReadRecordLines(path, kFirstLine, kMaxMarkerBytes);
+  if (lines)
+    marker.Outputs.emplace();
+  else
+    lines = sys::ReadRecordLines(path, kFirstLineV1, kMaxMarkerBytes);
+  if (!lines) return std::nullopt;
   bool has_database = false, has_options = false;
-  while (std::getline(lines, line)) {
-    if (marker.Outputs && line.rfind(kOutputField, 0) == 0) {
-      const std::string rest = line.substr(std::string(kOutputField).size());
+  std::string rest;
+  for (const std::string& line : *lines) {
+    if (marker.Outputs && sys::TakeField(line, kOutputField, rest)) {
       const size_t blank = rest.find(' ');
       char* end = nullptr;
       const unsigned long long size = std::strtoull(rest.c_str(), &end, 10);
@@ -120,12 +116,9 @@ std::optional<FinishedMarker> ReadFinishedMarker(const std::string& folder) {
           blank + 1 == rest.size())
         return std::nullopt;
       marker.Outputs->push_back({rest.substr(blank + 1), size});
-    } else if (line.rfind(kDatabaseField, 0) == 0) {
-      marker.Database = line.substr(std::string(kDatabaseField).size());
-      has_database = true;
-    } else if (line.rfind(kOptionsField, 0) == 0) {
-      marker.Options = line.substr(std::string(kOptionsField).size());
-      has_options = true;
+    } else {
+      has_database = sys::TakeField(line, kDatabaseField, marker.Database) || has_database;
+      has_options = sys::TakeField(line, kOptionsField, marker.Options) || has_options;
     }
   }
   if (!has_database || !has_options) return std::nullopt;

@@ -5,14 +5,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include "engine/file_names.h"
 #include "engine/folder_names.h"
 #include "sys/durable_file.h"
 #include "sys/folder_lock.h"
-#include "sys/whole_file.h"
 
 namespace engine {
 
@@ -38,24 +36,13 @@ FolderOwner OwnerOf(const std::string& nsf_path, const std::string& replica) {
 }
 
 std::optional<FolderOwner> ReadFolderOwner(const std::string& folder) {
-  const std::string path = folder + kOwnerRecordName;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::string bytes;
-  if (!sys::ReadWholeFile(path, kMaxOwnerBytes, bytes)) return std::nullopt;
-  std::istringstream lines(bytes);
-  std::string line;
-  if (!std::getline(lines, line) || line != kOwnerFirstLine) return std::nullopt;
+  const auto lines = sys::ReadRecordLines(folder + kOwnerRecordName, kOwnerFirstLine, kMaxOwnerBytes);
+  if (!lines) return std::nullopt;
   FolderOwner owner;
   bool has_replica = false, has_database = false;
-  while (std::getline(lines, line)) {
-    if (line.rfind(kReplicaField, 0) == 0) {
-      owner.Replica = line.substr(std::string(kReplicaField).size());
-      has_replica = true;
-    } else if (line.rfind(kDatabaseField, 0) == 0) {
-      owner.Database = line.substr(std::string(kDatabaseField).size());
-      has_database = true;
-    }
+  for (const std::string& line : *lines) {
+    has_replica = sys::TakeField(line, kReplicaField, owner.Replica) || has_replica;
+    has_database = sys::TakeField(line, kDatabaseField, owner.Database) || has_database;
   }
   if (!has_replica || !has_database) return std::nullopt;
   return owner;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "sys/whole_file.h"
 
@@ -56,6 +57,27 @@ bool WriteDurableFile(const std::string& path, std::string_view bytes) {
     return false;
   }
   return SyncDirectory(ParentOf(path));
+}
+
+std::optional<std::vector<std::string>> ReadRecordLines(const std::string& path,
+                                                        std::string_view first_line,
+                                                        std::uint64_t limit) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string bytes;
+  if (!ReadWholeFile(path, limit, bytes)) return std::nullopt;
+  std::istringstream text(bytes);
+  std::string line;
+  if (!std::getline(text, line) || line != first_line) return std::nullopt;
+  std::vector<std::string> lines;
+  while (std::getline(text, line)) lines.push_back(line);
+  return lines;
+}
+
+bool TakeField(const std::string& line, std::string_view field, std::string& value) {
+  if (line.size() < field.size() || line.compare(0, field.size(), field) != 0) return false;
+  value = line.substr(field.size());
+  return true;
 }
 
 }  // namespace sys

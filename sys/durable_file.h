@@ -3,8 +3,11 @@
 // after a power cut it is either whole under its name or not there at all.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sys {
 
@@ -22,5 +25,15 @@ bool SyncDirectory(const std::string& path);
 // replaced, never followed. False when any step failed; no partial file is
 // left then.
 bool WriteDurableFile(const std::string& path, std::string_view bytes);
+
+// The lines of the small record file at `path` (the finished-marker, the
+// owner record) when it is a regular file, never a link, of less than
+// `limit` bytes whose first line is `first_line`; the lines after it.
+std::optional<std::vector<std::string>> ReadRecordLines(const std::string& path,
+                                                        std::string_view first_line,
+                                                        std::uint64_t limit);
+
+// True when `line` is `field` and a value; the value in `value`.
+bool TakeField(const std::string& line, std::string_view field, std::string& value);
 
 }  // namespace sys
