@@ -370,6 +370,14 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
     log.CountError();
   } else if (opened) {
     log.WriteLineAndEvent(" Database Open\r\n");
+    // A store made before its documents and views carried checksums reads
+    // as before, but what is read from it cannot be checked.
+    if (!exporter.Database.IsVerifiable()) {
+      log.WriteLineAndEvent("WARNING: " + app::LogSafe(file.NsfPath) +
+                            " was built without checksums over its documents and views; what is read from "
+                            "it cannot be verified (build it again with mkdb or import-dxl to have it checked)");
+      log.CountWarning();
+    }
     log.WriteLineAndEvent("Processing Folders\r\n");
     exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueStop::Whole);
     if (exporter.CatalogueError != LNNOERROR) {

@@ -138,4 +138,29 @@ TEST(DamagedStoreConvert, ADamagedDocumentOrFolderIsACountedErrorAndNotWritten) 
   }
 }
 
+// A store built before documents and views carried checksums converts as
+// before, with one warning that it cannot be verified.
+TEST(DamagedStoreConvert, AStoreWithoutChecksumsConvertsWithAWarning) {
+  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane")) GTEST_SKIP() << "pellitrane is not built";
+  testing_support::ScratchDir dir;
+  const std::string store = dir / "mail.nsf";
+  ln::BuildStoreFromText(kTwoMails, store);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE note_checksums; DROP TABLE view_checksums", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  const Conversion run = Convert(dir, store);
+  EXPECT_EQ(run.status, 0) << run.output << run.log;
+  EXPECT_NE(run.log.find("was built without checksums over its documents and views; what is read from it cannot "
+                         "be verified"),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("Total Warnings:\t 1"), std::string::npos) << run.log;
+  const std::string mbox = ReadFileBytes(dir / "out/mail.nsf/Inbox/MboxFile.mbx");
+  EXPECT_NE(mbox.find("Intact"), std::string::npos);
+  EXPECT_NE(mbox.find("With attachment"), std::string::npos);
+}
+
 }  // namespace
