@@ -24,7 +24,9 @@ bool ProblemsReport::Open(const std::string& path) {
   if (!file_) return false;
   path_ = path;
   const std::string header = std::string(kHeader) + "\r\n";
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) failed_ = true;
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
+      std::fflush(file_) != 0)
+    failed_ = true;
   return true;
 }
 
@@ -66,7 +68,10 @@ bool ProblemsReport::Add(const ProblemPlace& place, std::string_view what_happen
   const std::string row = Field(place.Database) + "," + Field(place.Folder) + "," + note_id +
                           "," + Field(place.Unid) + "," + Field(place.Form) + "," +
                           Field(place.Subject) + "," + Field(what_happened) + "\r\n";
-  if (std::fwrite(row.data(), 1, row.size(), file_) != row.size()) failed_ = true;
+  // Each row reaches the file as it comes, so a run that is killed leaves
+  // the rows of what it met.
+  if (std::fwrite(row.data(), 1, row.size(), file_) != row.size() || std::fflush(file_) != 0)
+    failed_ = true;
   return !failed_;
 }
 

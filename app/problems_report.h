@@ -41,7 +41,7 @@ class ProblemsReport {
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& Path() const { return path_; }
 
-  // One row; false when it did not reach the file.
+  // One row, flushed to the file at once; false when it did not reach it.
   bool Add(const ProblemPlace& place, std::string_view what_happened);
 
   // Flushes and closes; false when a write failed.

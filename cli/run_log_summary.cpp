@@ -47,6 +47,7 @@ RunLogSummary SummariseRunLog(const std::string& text) {
   static const std::regex shard(R"(Shard (\d+/\d+): \d+ of \d+ databases)");
   static const std::regex start(R"(Start Processing Time:\t(\d+)-(\d+)-(\d+)-(\d+)-(\d+)-(\d+))");
   const std::string processing = "Processing NSF File: ";
+  const std::string destination = "Resultant folder path: ";
   const std::string finished = engine::FinishedMarkerLine("");
   const std::string skipped = engine::AlreadyConvertedLine("");
 
@@ -62,6 +63,8 @@ RunLogSummary SummariseRunLog(const std::string& text) {
     if (StartsWith(line, processing)) {
       summary.Databases.push_back({line.substr(processing.size())});
       current = &summary.Databases.back();
+    } else if (summary.Destination.empty() && StartsWith(line, destination)) {
+      summary.Destination = line.substr(destination.size());
     } else if (StartsWith(line, skipped)) {
       summary.Databases.push_back({line.substr(skipped.size()), true});
       current = nullptr;

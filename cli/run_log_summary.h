@@ -20,6 +20,10 @@ struct DatabaseInLog {
 
 struct RunLogSummary {
   std::string Path;
+  // The destination folder from "Resultant folder path: ", where the
+  // databases' output folders and their finished-markers are; "" when the
+  // log does not name one.
+  std::string Destination;
   std::string Shard;  // "1/3" from the "Shard 1/3: ..." line; "" when the run had none
   // The start time "D-M-YYYY-H-M-S" as numbers (year, month, day, hour,
   // minute, second), for ordering runs; zeros when the line is missing.

@@ -142,4 +142,20 @@ TEST_F(ProblemsReportSpreadsheet, LibreOfficeMakesNoCellAFormula) {
   EXPECT_EQ(table["rows"].get<std::vector<std::vector<std::string>>>(), kShownRows);
 }
 
+
+// A run that is killed never closes its report: each row must already be
+// in the file when Add returns.
+TEST(ProblemsReportFile, EachRowIsInTheFileBeforeTheReportCloses) {
+  testing_support::ScratchDir dir;
+  const std::string path = dir / "Pellitrane_log_1_problems.csv";
+  ProblemsReport report;
+  ASSERT_TRUE(report.Open(path));
+  EXPECT_EQ(testing_support::ReadFileBytes(path), std::string(ProblemsReport::kHeader) + "\r\n");
+  ASSERT_TRUE(report.Add({"/srv/mail/ann.nsf", "Inbox", 0x8FA, "", "Memo", "Hello"},
+                         "ERROR: cut short"));
+  EXPECT_EQ(testing_support::ReadFileBytes(path),
+            std::string(ProblemsReport::kHeader) +
+                "\r\n/srv/mail/ann.nsf,Inbox,8FA,,Memo,Hello,ERROR: cut short\r\n");
+}
+
 }  // namespace
