@@ -26,6 +26,12 @@ enum class OutputLayout { Standard, Classic };
 // server. Calendar entries, contacts and groups stay files either way.
 enum class MailDestinationKind { Files, Maildir, Imap };
 
+// How the folders of a database's output folder are laid out: a directory
+// per folder (its mails in MboxFile.mbx), or the tree of a Thunderbird
+// profile's Local Folders (each folder's mails in a file of its name, its
+// subfolders under NAME.sbd/).
+enum class OutputTree { Folders, Thunderbird };
+
 // An IMAP account as imap://USER@HOST[:PORT]/[PREFIX] names it.
 struct MailServerAccount {
   // imaps:// (TLS from the first byte); imap:// asks for STARTTLS, which
@@ -75,6 +81,9 @@ struct ConversionSettings {
   // MailDestinationKind), and the account of an IMAP server.
   MailDestinationKind MailDestination = MailDestinationKind::Files;
   MailServerAccount MailServer;
+
+  // The folder tree of the files (standard layout, MBOX only).
+  OutputTree Tree = OutputTree::Folders;
 
   // The vCard version of the standard layout's contact and group cards:
   // 3 (RFC 2426, the default) or 4 (RFC 6350).

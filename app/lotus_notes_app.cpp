@@ -67,6 +67,7 @@ ConversionSettings CLotusNotesApp::Snapshot() {
   settings.OutputLayout = OutputLayout;
   settings.MailDestination = MailDestination;
   settings.MailServer = MailServer;
+  settings.Tree = Tree;
   settings.VcardVersion = VcardVersion;
   settings.AnsiCodePage = AnsiCodePage;
   settings.SkipFinishedDatabases = SkipFinishedDatabases;

@@ -99,6 +99,8 @@ class CLotusNotesApp {
   // Where mail and tasks go, and the IMAP account when a server takes them.
   MailDestinationKind MailDestination = MailDestinationKind::Files;
   MailServerAccount MailServer;
+  // The folder tree of the files (the command line's --tree).
+  OutputTree Tree = OutputTree::Folders;
   std::uint8_t VcardVersion = 3;
   // Skip databases an earlier run finished with the same options.
   bool SkipFinishedDatabases = false;

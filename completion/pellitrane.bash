@@ -59,7 +59,7 @@ _pellitrane() {
   for ((i = i + 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -o | --output | --period | --range | --smtp-pattern | --smtp-domain | --address-csv | \
-        --map-folder | --folder | --log-dir | --codepage | --layout | --vcard | --title | -j | --jobs | \
+        --map-folder | --folder | --log-dir | --codepage | --layout | --tree | --vcard | --title | -j | --jobs | \
         --files-from | --shard) ((i++)) ;;
       -*) ;;
       *) ((positionals++)) ;;
@@ -71,13 +71,14 @@ _pellitrane() {
     convert)
       options+=" -o --output --period --range --exclude-all-folder --remove-encryption
         --save-doclink --save-internet-header --smtp-pattern --smtp-domain --address-csv
-        --map-folder --folder --log-dir --codepage --eml --maildir --to --ca-file --password-file --layout --vcard -j --jobs -q --quiet --files-from
+        --map-folder --folder --log-dir --codepage --eml --maildir --to --ca-file --password-file --layout --tree --vcard -j --jobs -q --quiet --files-from
         --resume --shard -0 --null"
       case $prev in
         -o | --output | --log-dir) _pellitrane_folders "$cur"; return ;;
         --period) COMPREPLY=($(compgen -W "$_pellitrane_periods" -- "$cur")); return ;;
         --smtp-pattern) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7" -- "$cur")); return ;;
         --layout) COMPREPLY=($(compgen -W "standard classic" -- "$cur")); return ;;
+        --tree) COMPREPLY=($(compgen -W "folders thunderbird" -- "$cur")); return ;;
         --vcard) COMPREPLY=($(compgen -W "3.0 4.0" -- "$cur")); return ;;
         --address-csv | --files-from | --ca-file | --password-file) _pellitrane_any_files "$cur"; return ;;
         --range | --shard | --to | --smtp-domain | --map-folder | --folder | --codepage | -j | --jobs) return ;;
@@ -97,14 +98,7 @@ _pellitrane() {
         return
       fi
       ;;
-    report)
-      options+=" --files-from --json"
-      if [[ $prev == --files-from ]]; then
-        _pellitrane_any_files "$cur"
-        return
-      fi
-      ;;
-    mkdb | list | version | check) ;;
+    mkdb | list | version | report | check) ;;
     *) return ;;
   esac
 

@@ -47,7 +47,8 @@ class DocumentConverter {
   virtual ~DocumentConverter() = default;
 
   // A folder's export starts: its directory (ending in "/") and whether
-  // mail and tasks go into its "MboxFile.mbx" (created empty now) or into
+  // mail and tasks go into its "MboxFile.mbx" (in the classic layout made
+  // now, in the standard layout with the first mail) or into
   // one .eml file each.
   virtual void BeginFolder(const std::string& folder_path, bool mbox_mode) = 0;
 

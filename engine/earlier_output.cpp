@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string_view>
 
 #include "engine/finished_marker.h"
 #include "engine/output_folders.h"
@@ -65,7 +66,7 @@ void ClearDirectory(int fd, const std::string& path, int depth, ClearedOutput& r
       continue;
     }
     if (name == sys::FolderLock::kFileName || name == kOwnerRecordName) continue;
-    if (!S_ISREG(st.st_mode) || !IsWrittenOutputName(name)) {
+    if (!S_ISREG(st.st_mode) || !IsWrittenOutputFile(::dirfd(dir.get()), name)) {
       result.Left.push_back(path + name);
       continue;
     }
@@ -85,6 +86,17 @@ bool IsWrittenOutputName(const std::string& name) {
   for (const char* ending : kEndings)
     if (EndsWith(name, ending)) return true;
   return false;
+}
+
+bool IsWrittenOutputFile(int dir_fd, const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  if (IsWrittenOutputName(slash == std::string::npos ? name : name.substr(slash + 1))) return true;
+  const int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char start[5];
+  const ssize_t got = ::read(fd, start, sizeof start);
+  ::close(fd);
+  return got == static_cast<ssize_t>(sizeof start) && std::string_view(start, sizeof start) == "From ";
 }
 
 ClearedOutput ClearEarlierOutput(const std::string& folder) {

@@ -21,6 +21,12 @@ struct ClearedOutput {
 // the finished-marker.
 bool IsWrittenOutputName(const std::string& name);
 
+// The same for the file `name` in the directory open as `dir_fd` (or
+// AT_FDCWD with a path): also a file of the Thunderbird tree, which has no
+// extension of its own and is known by its first bytes, the "From " of an
+// MBOX entry. A symbolic link is never opened.
+bool IsWrittenOutputFile(int dir_fd, const std::string& name);
+
 // Removes, below `folder` (ending in "/"), the files this program writes
 // and the directories that are empty then. Symbolic links are never
 // followed nor removed, and a `folder` that is itself a link is left

@@ -87,6 +87,7 @@ std::string OutputOptionsKey(const app::ConversionSettings& s) {
   // Mails somewhere else than the folders' files are other output (the
   // server and mailbox, never the password).
   if (s.MailDestination == app::MailDestinationKind::Maildir) Put(text, std::string("maildir"));
+  if (s.Tree == app::OutputTree::Thunderbird) Put(text, std::string("thunderbird tree"));
   if (s.MailDestination == app::MailDestinationKind::Imap)
     Put(text, "imap " + s.MailServer.User + "@" + s.MailServer.Host + ":" +
                   std::to_string(s.MailServer.Port) + "/" + s.MailServer.Prefix);
@@ -154,11 +155,13 @@ std::vector<FinishedOutput> ListFinishedOutputs(const std::string& folder) {
        !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name == kFinishedMarkerName || name == kOwnerRecordName ||
-        name == sys::FolderLock::kFileName || !IsWrittenOutputName(name))
+        name == sys::FolderLock::kFileName)
       continue;
     std::error_code status_error;
     const fs::file_status status = it->symlink_status(status_error);
-    if (status_error || !fs::is_regular_file(status)) continue;
+    if (status_error || !fs::is_regular_file(status) ||
+        !IsWrittenOutputFile(AT_FDCWD, it->path().string()))
+      continue;
     const std::string relative = it->path().lexically_relative(root).string();
     if (relative.size() >= std::string(sys::kPartialSuffix).size() &&
         relative.ends_with(sys::kPartialSuffix))

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "mail/maildir.h"
+#include "mail/thunderbird_tree.h"
 #include "remote/imap_destination.h"
 
 namespace engine {
@@ -14,6 +15,8 @@ std::unique_ptr<mail::MailDestination> MakeMailDestination(const app::Conversion
     case app::MailDestinationKind::Imap: return remote::MakeImapDestination(settings.MailServer, log);
     case app::MailDestinationKind::Files: break;
   }
+  if (settings.Tree == app::OutputTree::Thunderbird)
+    return mail::MakeThunderbirdDestination(settings, log);
   return nullptr;
 }
 

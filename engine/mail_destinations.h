@@ -11,8 +11,9 @@
 
 namespace engine {
 
-// The destination the settings name: a Maildir tree or an IMAP server;
-// null when mails go into files of the folders' directories.
+// The destination the settings name: a Maildir tree, an IMAP server or
+// the Thunderbird tree; null when mails go into files of the folders'
+// directories.
 std::unique_ptr<mail::MailDestination> MakeMailDestination(const app::ConversionSettings& settings,
                                                            app::LogWriter& log);
 

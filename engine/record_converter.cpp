@@ -25,6 +25,8 @@
 namespace engine {
 namespace {
 
+constexpr const char* kMboxFileName = "MboxFile.mbx";
+
 // Reads each document once into a record of its kind and writes it from
 // that record; the record lives for the one call.
 class RecordConverter : public DocumentConverter {
@@ -49,15 +51,20 @@ class RecordConverter : public DocumentConverter {
       return;
     }
     // A file that cannot be created is reported by the writer, one line
-    // per document that could not be written.
-    if (mbox_mode) mbox_.Open(folder_path + "MboxFile.mbx");
+    // per document that could not be written. The classic layout gives
+    // every folder its MBOX file; the standard layout makes it with the
+    // folder's first mail, so a folder without mail (a calendar, the
+    // contacts) holds no empty one.
+    mbox_pending_ = mbox_mode && Standard();
+    if (mbox_mode && !mbox_pending_) mbox_.Open(folder_path + kMboxFileName);
   }
 
   bool EndFolder() override {
     if (destination_) {
-      const bool complete = destination_->EndFolder();
+      // The empty directory goes first: a Thunderbird folder's file takes
+      // its name.
       RemoveUnusedDirectory(exporter_.OutputFolder, folder_path_);
-      return complete;
+      return destination_->EndFolder();
     }
     return !mbox_.IsOpen() || mbox_.Close();
   }
@@ -164,6 +171,10 @@ class RecordConverter : public DocumentConverter {
     // Nothing is written as an empty message.
     if (!record.ReadError.empty() && mail::NothingRead(record)) return false;
     const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
+    if (mbox_pending_) {
+      mbox_pending_ = false;
+      mbox_.Open(folder_path_ + kMboxFileName);
+    }
     const mail::MessageSink sink =
         destination_ ? destination_->SinkFor(record, note_id)
         : mbox_mode_ ? mail::MboxSink(&mbox_, record, settings)
@@ -178,6 +189,8 @@ class RecordConverter : public DocumentConverter {
   notes::PlaceholderTally placeholders_;
   bool mbox_mode_ = true;
   mail::MboxFile mbox_;
+  // The folder's MBOX file is made with its first mail.
+  bool mbox_pending_ = false;
   // Keeps large EML files from filling the page cache.
   sys::WriteBehindFiles eml_behind_;
   // Where mails go instead of the folder's files; null for files.

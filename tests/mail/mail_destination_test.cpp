@@ -1,10 +1,15 @@
 // The names a mail destination gives folders: IMAP's modified UTF-7 for
 // one level, the Maildir++ folder of a folder path, the system folders,
-// and the names of a Maildir tree's files.
+// the names of a Maildir tree's files and the files of a Thunderbird
+// tree.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "mail/mail_destination.h"
 #include "mail/maildir.h"
+#include "mail/thunderbird_tree.h"
 
 namespace {
 
@@ -67,5 +72,28 @@ TEST(MaildirNamesTest, AMailsNameIsStableAndKnownAsOutput) {
   EXPECT_FALSE(mail::IsMaildirOutputName("1299485100.M1P2.host:2,S"));
   EXPECT_FALSE(mail::IsMaildirOutputName("notes.txt.keep"));
 }
+
+struct TreeCase {
+  std::vector<std::string> Levels;
+  const char* Expected;
+};
+
+class ThunderbirdMboxPathTest : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(ThunderbirdMboxPathTest, NamesTheFolderFileAsThunderbirdDoes) {
+  EXPECT_EQ(mail::ThunderbirdMboxPath(GetParam().Levels), GetParam().Expected);
+}
+
+// System folders take Thunderbird's names at the top only; a nested
+// folder keeps its parents' .sbd directories and its own name.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ThunderbirdMboxPathTest,
+    ::testing::Values(TreeCase{{"Inbox"}, "Inbox"}, TreeCase{{"Sent Items"}, "Sent"},
+                      TreeCase{{"junk e-mail"}, "Junk"}, TreeCase{{"Trash"}, "Trash"},
+                      TreeCase{{"Drafts"}, "Drafts"}, TreeCase{{"templates"}, "Templates"},
+                      TreeCase{{"Calendar"}, "Calendar"},
+                      TreeCase{{"Projects.sbd", "2024"}, "Projects.sbd/2024"},
+                      TreeCase{{"Projects.sbd", "Sent Items"}, "Projects.sbd/Sent Items"},
+                      TreeCase{{"A.sbd", "B.sbd", "C"}, "A.sbd/B.sbd/C"}));
 
 }  // namespace
