@@ -98,7 +98,14 @@ _pellitrane() {
         return
       fi
       ;;
-    mkdb | list | version | report | check) ;;
+    report)
+      options+=" --files-from --json"
+      if [[ $prev == --files-from ]]; then
+        _pellitrane_any_files "$cur"
+        return
+      fi
+      ;;
+    mkdb | list | version | check) ;;
     *) return ;;
   esac
 
