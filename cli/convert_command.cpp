@@ -1,5 +1,6 @@
 // `pellitrane convert [options] --output DIR NSF...`: converts every folder
 // of every given database, as "Export" in the main window does.
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/convert_options.h"
 #include "cli/file_list.h"
+#include "cli/run_verdict.h"
 #include "cli/shard.h"
 #include "cli/terminal.h"
 #include "cli/tree_scan.h"
@@ -120,10 +122,15 @@ int RunConvert(const ConvertOptions& options) {
       return kExitUsage;
   }
 
+  // A run log that cannot be made refuses the run before anything is
+  // converted: a run nobody can check afterwards is not worth starting.
   engine::RunLog log(app);
-  if (!log.OpenRunLog())
-    std::cerr << "pellitrane convert: the run log cannot be created at " << app.LogFilePath
-              << "; the conversion goes on without it.\n";
+  if (!log.OpenRunLog()) {
+    std::cerr << "pellitrane convert: "
+              << WithReason("the run log cannot be created at " + app.LogFilePath, errno)
+              << ".\n";
+    return kExitUsage;
+  }
   // Which share of the list this run is, for `pellitrane report`.
   const std::string shard_line =
       shard ? ShardLine(*shard, nsf_files.size(), listed) : std::string();
@@ -177,6 +184,15 @@ int RunConvert(const ConvertOptions& options) {
   if (had_log && !log_whole)
     std::cerr << "pellitrane convert: the run log " << app.LogFilePath
               << " could not be written completely (is the disk full?).\n";
+  RunVerdict verdict;
+  verdict.Stopped = !result.Run.StopSummary.empty() || stop_on_interrupt.ExitStatus() != 0;
+  verdict.Databases = checked_folders ? 1 : nsf_files.size();
+  verdict.DatabasesBegun = checked_folders ? 1 : result.Run.DatabasesBegun;
+  verdict.NotBegun = result.Run.DatabasesNotBegun;
+  verdict.Errors = app.TotalErrors;
+  verdict.DocumentsWritten = app.DocumentsWritten;
+  std::cout << RunVerdictLine(verdict) << "\n";
+  std::cout.flush();
   if (stop_on_interrupt.ExitStatus() != 0) return stop_on_interrupt.ExitStatus();
   return app.TotalErrors == 0 && (!had_log || log_whole) ? kExitOk : kExitRunErrors;
 }
@@ -279,12 +295,6 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
   cmd->add_option("--layout", options->layout,
                   "File layout: standard (default; files every mail, calendar and contact "
                   "program reads) or classic (the original program's bytes)");
-  cmd->add_option("--tree", options->tree,
-                  "Folder tree of the files: folders (default; a directory per folder, its "
-                  "mails in MboxFile.mbx) or thunderbird (each folder's mails in a file of its "
-                  "name, subfolders under NAME.sbd/, as a Thunderbird profile's Local Folders "
-                  "holds them)")
-      ->type_name("TREE");
   cmd->add_option("--vcard", options->vcard,
                   "vCard version of contact and group cards in the standard layout: 3.0 "
                   "(default) or 4.0 (RFC 6350)")
@@ -299,7 +309,9 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
   cmd->add_flag("-q,--quiet", options->quiet, "Print only the summary");
   cmd->footer(
       "Exit status: 0 when the run counted no error, 1 when it counted errors, 2 for wrong "
-      "usage or a destination that is not valid, 130 (Ctrl-C) or 143 (SIGTERM) when stopped. "
+      "usage, a destination or log folder that cannot be made or written, or a run log that "
+      "cannot be created, 130 (Ctrl-C) or 143 (SIGTERM) when stopped. Missing folders are made "
+      "as mkdir -p makes them. "
       "Ctrl-C stops after the current document; the run log and its problems report "
       "(..._problems.csv, one row per warning and error) are written either way.");
   cmd->callback([&exit_status, options, files_from, shard] {

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -168,7 +172,22 @@ unsigned UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Makes `path` and its missing parents, as mkdir -p does; the refusal,
+// with the system's reason, when that fails.
+std::string MakeFolders(const std::string& path, const std::string& what) {
+  std::error_code error;
+  // A file of that name is refused by the caller as not a folder.
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) return "";
+  std::filesystem::create_directories(path, error);
+  if (!error) return "";
+  return what + " " + path + " cannot be created: " + error.message() + ".";
+}
+
 }  // namespace
+
+std::string WithReason(const std::string& message, int error) {
+  return error == 0 ? message : message + ": " + std::strerror(error);
+}
 
 int PeriodIndex(const std::string& text) {
   std::string lower = Lower(text);
@@ -181,15 +200,16 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
                                 const std::tm& now) {
   struct stat st;
   if (options.output.empty()) return "the destination folder (-o DIR) is empty.";
-  if (::stat(options.output.c_str(), &st) != 0)
-    return "the destination folder " + options.output + " does not exist; create it first.";
-  if (!S_ISDIR(st.st_mode))
+  std::string message = MakeFolders(options.output, "the destination folder");
+  if (!message.empty()) return message;
+  if (::stat(options.output.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return "the destination " + options.output + " is not a folder.";
   std::string destination;
-  std::string message = engine::ValidateDestination(options.output, destination);
-  if (!message.empty()) return message;
+  message = engine::ValidateDestination(options.output, destination);
+  if (!message.empty()) return WithReason(message, errno);
   if (::access(destination.c_str(), W_OK | X_OK) != 0)
-    return "The destination folder " + destination + " cannot be written.";
+    return WithReason("The destination folder " + destination + " cannot be written", errno) +
+           ".";
   if (!(message = ApplyExportOptions(options, destination, settings, now)).empty()) return message;
   // A run over all files: the "Exclude All Folder" box is the user's.
   settings.PreviewMode = 0;
@@ -202,9 +222,9 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
     return e.what();
   }
   if (!options.log_dir.empty()) {
-    struct stat st;
+    if (!(message = MakeFolders(options.log_dir, "the log folder")).empty()) return message;
     if (::stat(options.log_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return "The log folder " + options.log_dir + " does not exist.";
+      return "the log folder " + options.log_dir + " is not a folder.";
     settings.LogFolder = options.log_dir;
   }
   settings.SkipFinishedDatabases = options.resume;
@@ -227,20 +247,6 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
     return "The vCard version " + options.vcard + " is not known: use 3.0 or 4.0.";
   if (!options.vcard.empty() && settings.OutputLayout == app::OutputLayout::Classic)
     return "--vcard chooses the cards of the standard layout; the classic layout keeps its own.";
-  if (options.tree.empty() || options.tree == "folders")
-    settings.Tree = app::OutputTree::Folders;
-  else if (options.tree == "thunderbird")
-    settings.Tree = app::OutputTree::Thunderbird;
-  else
-    return "The tree " + options.tree + " is not known: use folders or thunderbird.";
-  if (settings.Tree == app::OutputTree::Thunderbird) {
-    if (settings.OutputLayout == app::OutputLayout::Classic)
-      return "--tree thunderbird is a tree of the standard layout; the classic layout keeps its own.";
-    if (options.eml || options.maildir || !options.to.empty())
-      return "--tree thunderbird writes MBOX files: it cannot be given with --eml, --maildir or --to.";
-    if (!options.folders.empty())
-      return "--tree thunderbird writes whole databases: it cannot be given with --folder.";
-  }
   return "";
 }
 

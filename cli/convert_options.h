@@ -39,7 +39,6 @@ struct ConvertOptions {
   std::string password_file;             // the server's password, first line
   std::string layout;                    // "standard" (default) or "classic"
   std::string vcard;                     // "3.0" (default) or "4.0"
-  std::string tree;                      // "folders" (default) or "thunderbird"
   bool quiet = false;
   unsigned jobs = 0;                     // databases converted at once; 0 = one per core
 };
@@ -51,6 +50,10 @@ unsigned ConvertWorkers(unsigned jobs, size_t databases);
 // The index of a predefined period given by its list text ("Last 3 month
 // Items") or short name ("last-3-months"), case-insensitive; -1 when unknown.
 int PeriodIndex(const std::string& text);
+
+// `message` with the system's reason for `error` (an errno value) after a
+// colon; `message` alone when `error` is 0.
+std::string WithReason(const std::string& message, int error);
 
 // The short names of the ten periods, in list order.
 extern const char* const kPeriodShortNames[10];

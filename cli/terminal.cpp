@@ -67,7 +67,8 @@ void TerminalProgress::Send(unsigned message, std::uintptr_t wParam, std::intptr
 void TerminalProgress::AddEvent(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string line = OneLine(text);
-  if (line.empty()) return;
+  // The closing message comes both as a message and as an event: once.
+  if (line.empty() || line == shown_message_) return;
   if (IsProblem(line)) {
     ClearLine();
     out_.flush();
@@ -86,7 +87,8 @@ void TerminalProgress::ShowMessage(const std::string& text, const std::string&,
                                    sys::PromptIcon) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLine();
-  out_ << OneLine(text) << "\n";
+  shown_message_ = OneLine(text);
+  out_ << shown_message_ << "\n";
   out_.flush();
 }
 

@@ -46,6 +46,7 @@ class TerminalProgress : public sys::MessageTarget, public sys::EventSink, publi
   bool quiet_;
   std::mutex mutex_;
   bool line_shown_ = false;
+  std::string shown_message_;  // the last message shown, not repeated as an event
   std::uintptr_t folder_pos_ = 0, folder_range_ = 0;
   std::uintptr_t item_pos_ = 0, item_range_ = 0;
 };

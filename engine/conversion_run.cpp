@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <optional>
 #include <set>
 
@@ -30,8 +31,7 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
   const auto& catalogue = exporter.Catalogue;
   folder_bar.SetRange(exporter.ProgressTarget, catalogue.size());
   folder_bar.SetPos(exporter.ProgressTarget, 0);
-  FolderDirectories directories(database_folder,
-                                exporter.Settings.Tree == app::OutputTree::Thunderbird);
+  FolderDirectories directories(database_folder);
   int result = 1;
   size_t exported = 0;
   for (size_t i = 0; i < catalogue.size(); ++i) {
@@ -49,7 +49,7 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
     log.WriteLineAndEvent("Dumping Folder :\t " + folder_path);
     if (!created) {
       // The writers still report each document they cannot write.
-      log.WriteLineAndEvent("ERROR: Folder path :\t " + folder_path + " cannot be created");
+      log.WriteLineAndEvent(FolderNotCreatedLine(folder_path, directories.Error()));
       log.CountError();
     }
     const int finished =
@@ -157,6 +157,12 @@ class DatabaseFolders {
   std::set<std::string> used_;
 };
 
+// Why a database's folder moved on: a file has the folder's name.
+std::string FileInTheWayLine(const std::string& folder, const std::string& instead) {
+  return "Folder path :\t " + folder + " is a file, not a folder; this database goes to " +
+         instead;
+}
+
 // The database another than `nsf_path` whose output `folder` holds, by its
 // owner record or its finished-marker; empty when none.
 std::string OtherDatabaseIn(const std::string& folder, const std::string& nsf_path) {
@@ -224,8 +230,14 @@ ClaimedFolder ClaimFolder(const PlannedDatabase& database, const FolderOwner& ow
   };
   // Bounded, so a destination full of others' folders ends with an error.
   for (int tries = 0; tries < 1000; ++tries) {
+    if (IsFileNotFolder(folder)) {
+      const std::string instead = next_folder();
+      lines.push_back(FileInTheWayLine(folder, instead));
+      folder = instead;
+      continue;
+    }
     if (!MakeDirectory(folder)) {
-      claimed.Error = "ERROR: Folder path :\t " + folder + " cannot be created";
+      claimed.Error = FolderNotCreatedLine(folder, errno);
       return claimed;
     }
     auto lock = std::make_unique<sys::FolderLock>(folder);
@@ -302,14 +314,20 @@ std::vector<PlannedDatabase> PlanDatabases(const std::vector<NsfFileEntry>& file
       database.OutputFolder = database_folders.Take(wanted_folder);
       // Another database's output (one of the same file name, from another
       // run or another share of the list) is never replaced.
-      for (std::string other = OtherDatabaseIn(database.OutputFolder, file.NsfPath);
-           !other.empty(); other = OtherDatabaseIn(database.OutputFolder, file.NsfPath)) {
+      // Nor is a file (the database itself, beside which the destination
+      // may be) taken for the folder.
+      for (;;) {
         const std::string taken = database.OutputFolder;
+        const bool file_in_the_way = IsFileNotFolder(taken);
+        const std::string other = file_in_the_way ? "" : OtherDatabaseIn(taken, file.NsfPath);
+        if (!file_in_the_way && other.empty()) break;
         database.OutputFolder = database_folders.Take(wanted_folder);
         database_folders.Release(taken);
-        database.PlanLines.push_back("Folder path :\t " + taken + " holds the output of " +
-                                     app::LogSafe(other) + "; this database goes to " +
-                                     database.OutputFolder);
+        database.PlanLines.push_back(
+            file_in_the_way ? FileInTheWayLine(taken, database.OutputFolder)
+                            : "Folder path :\t " + taken + " holds the output of " +
+                                  app::LogSafe(other) + "; this database goes to " +
+                                  database.OutputFolder);
       }
     }
     plan.push_back(std::move(database));
@@ -469,7 +487,12 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
     const std::string summary =
         StopSummary(tally.DatabasesBegun, files.size(), tally.FoldersLeft);
     log.WriteLine(summary);
-    if (report) report->StopSummary = summary;
+    if (report) {
+      report->StopSummary = summary;
+      report->DatabasesBegun = tally.DatabasesBegun;
+      for (size_t i = tally.DatabasesBegun; i < plan.size(); ++i)
+        report->DatabasesNotBegun.push_back(plan[i].File.NsfPath);
+    }
   }
   if (report && exporter.Settings.FolderMappingEnabled == 1)
     for (const auto& [name, new_name] : exporter.Settings.FolderNameMap)

@@ -25,6 +25,10 @@ struct RunReport {
   // Databases left alone because an earlier run finished them with the
   // same options (only when SkipFinishedDatabases is set).
   std::uint64_t DatabasesSkipped = 0;
+  // After a stop: how many databases were begun, and the paths of those
+  // never begun, in the order given.
+  std::uint64_t DatabasesBegun = 0;
+  std::vector<std::string> DatabasesNotBegun;
 };
 
 // Converts every folder of every file into the file's Destination. Returns

@@ -4,12 +4,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "engine/file_names.h"
 #include "engine/folder_names.h"
-#include "mail/thunderbird_tree.h"
 #include "sys/durable_file.h"
 #include "sys/folder_lock.h"
 
@@ -18,7 +18,25 @@ namespace engine {
 bool MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   struct stat st;
-  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (errno != EEXIST) return false;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  // A file (or a link to none) holds the name: say so, not "File exists".
+  errno = ENOTDIR;
+  return false;
+}
+
+std::string FolderNotCreatedLine(const std::string& folder, int error) {
+  std::string line = "ERROR: Folder path :\t " + folder + " cannot be created";
+  if (error != 0) line += std::string(": ") + std::strerror(error);
+  return line;
+}
+
+bool IsFileNotFolder(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
 namespace {
@@ -101,8 +119,6 @@ bool FolderDirectories::Create(const std::vector<std::string>& parts, std::strin
   bool ok = true;
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string component = SafeDirectoryName(parts[i]);
-    if (subfolder_directories_ && i + 1 < parts.size())
-      component = TruncateUtf8(component, kMaxFileNameBytes - 4) + mail::kSubfolderSuffix;
     if (i + 1 == parts.size()) {
       // The folder's own directory: never one another folder wrote into,
       // also where letter case is ignored.
@@ -112,7 +128,10 @@ bool FolderDirectories::Create(const std::vector<std::string>& parts, std::strin
       component = unique;
     }
     path += component + "/";
-    if (!MakeDirectory(path)) ok = false;
+    if (!MakeDirectory(path) && ok) {
+      ok = false;
+      error_ = errno;
+    }
   }
   used_.insert(CaseFoldedName(path));
   return ok;

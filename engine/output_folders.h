@@ -26,11 +26,8 @@ std::string DatabaseOutputFolder(const std::string& destination, const std::stri
 // files replace another's.
 class FolderDirectories {
  public:
-  // With `subfolder_directories` (the Thunderbird tree) a folder's
-  // subfolders go into its name + ".sbd" ("Projects.sbd/2024/").
-  explicit FolderDirectories(std::string database_folder, bool subfolder_directories = false)
-      : database_folder_(std::move(database_folder)),
-        subfolder_directories_(subfolder_directories) {}
+  explicit FolderDirectories(std::string database_folder)
+      : database_folder_(std::move(database_folder)) {}
 
   // Creates the directory for the folder `name` and returns its path
   // (ending in "/") in `path`. False when a directory could not be
@@ -38,15 +35,27 @@ class FolderDirectories {
   bool Create(const std::string& name, std::string& path);
   // The same for a folder given as its levels, outermost first.
   bool Create(const std::vector<std::string>& levels, std::string& path);
+  // The system's error number of the first directory the last failed
+  // Create could not make.
+  int Error() const { return error_; }
 
  private:
   std::string database_folder_;
-  bool subfolder_directories_ = false;
   std::set<std::string> used_;  // the directories used, letter case folded
+  int error_ = 0;
 };
 
 // Creates `path` (a directory) when it is missing; true when it exists now.
+// When false, errno says why (ENOTDIR when a file has the name).
 bool MakeDirectory(const std::string& path);
+
+// The log's error line for an output folder that cannot be created, with
+// the system's reason for `error` (an errno value; none when 0).
+std::string FolderNotCreatedLine(const std::string& folder, int error);
+
+// True when something that is not a directory (the database file itself,
+// when the destination is its own folder) has the name of `folder`.
+bool IsFileNotFolder(const std::string& folder);
 
 // The owner record of a database's output folder: which database claimed
 // the folder, written before its first output, so that no other database

@@ -147,7 +147,7 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
     log.SetProblemFolder(folder_name);
     std::string folder_path;
     if (!directories.Create(folder.Levels, folder_path)) {
-      log.WriteLineAndEvent("ERROR: Folder path :\t " + folder_path + " cannot be created");
+      log.WriteLineAndEvent(FolderNotCreatedLine(folder_path, directories.Error()));
       log.CountError();
       continue;
     }

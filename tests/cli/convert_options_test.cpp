@@ -38,8 +38,9 @@ TEST_F(ConvertOptionsTest, RefusesWhatTheDialogsRefuse) {
     void (*change)(cli::ConvertOptions&, const std::string&);
     std::string message_start;
   } cases[] = {
-      {"missing destination", [](cli::ConvertOptions& o, const std::string& d) { o.output = d + "nope"; },
-       "the destination folder " },
+      // Where no folder can be made, also by the superuser.
+      {"destination that cannot be made", [](cli::ConvertOptions& o, const std::string&) { o.output = "/proc/self/nope"; },
+       "the destination folder /proc/self/nope cannot be created: "},
       {"end before start", [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-03-09..2011-03-08"}; },
        "End date should be greater than Start date"},
       {"not a date", [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-02-30..2011-03-08"}; },

@@ -42,6 +42,14 @@ Output RunPellitrane(const ScratchDir& dir, const std::string& arguments) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
+// The last line a program printed, without its line end.
+std::string LastLine(const std::string& text) {
+  std::string trimmed = text;
+  while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+  const size_t start = trimmed.find_last_of('\n');
+  return start == std::string::npos ? trimmed : trimmed.substr(start + 1);
+}
+
 const char* kSmall = R"json({
   "documents": [{"key": "m1", "form": "Memo", "items": {"Subject": "Hello"}}],
   "views": [{"name": "($Inbox)", "folder": true, "entries": ["m1"]}]
@@ -90,8 +98,8 @@ TEST_F(RunReportingTest, UsageErrorsSayWhatWasWrong) {
       {"no command", "", "Usage: pellitrane"},
       {"unknown command", "frobnicate", "unknown command \"frobnicate\""},
       {"unknown option", Convert("--frobnicate " + Quote(store)), "pellitrane convert: "},
-      {"missing destination", "convert -o " + Quote(dir / "nowhere") + " " + Quote(store),
-       "does not exist"},
+      {"destination under a file", "convert -o " + Quote(store + "/out") + " " + Quote(store),
+       "cannot be created: Not a directory"},
       {"destination is a file", "convert -o " + Quote(store) + " " + Quote(store),
        "is not a folder"},
       {"unknown period", Convert("--period fortnight " + Quote(store)), "last-3-months"},
@@ -110,6 +118,86 @@ TEST_F(RunReportingTest, UsageErrorsSayWhatWasWrong) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE((result.out + result.err).find(c.says), std::string::npos)
         << result.out << result.err;
+  }
+}
+
+// Missing folders are made as mkdir -p makes them; what cannot be made or
+// written refuses the run before anything is converted, with the system's
+// reason.
+TEST_F(RunReportingTest, MissingFoldersAreMadeAndRefusalsGiveTheReason) {
+  const struct {
+    const char* what;
+    std::string output;
+    std::string log_dir;
+    int status;
+    std::string says;  // on standard error, for a refusal
+  } cases[] = {
+      {"missing destination", dir / "new", dir / "logs", 0, ""},
+      {"missing nested destination", dir / "a/b/c", dir / "logs", 0, ""},
+      {"missing nested log folder", dir / "out", dir / "new-logs/run", 0, ""},
+      {"destination under a file", store + "/out", dir / "logs", 2,
+       "the destination folder " + store + "/out cannot be created: Not a directory."},
+      {"log folder under a file", dir / "out", store + "/logs", 2,
+       "the log folder " + store + "/logs cannot be created: Not a directory."},
+      // No file can be made there, also by the superuser.
+      {"unwritable log folder", dir / "out", "/proc/self", 2,
+       "the run log cannot be created at /proc/self/Pellitrane_log_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Output result = RunPellitrane(
+        dir, "convert -q --log-dir " + Quote(c.log_dir) + " -o " + Quote(c.output) + " " + Quote(store));
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(fs::exists(fs::path(c.output) / "ann.nsf/Inbox/MboxFile.mbx"), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_FALSE(fs::is_empty(c.log_dir));
+      EXPECT_EQ(LastLine(result.out), "Conversion completed.");
+    }
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+  }
+}
+
+// With the destination beside the store, the database's folder would be
+// the store itself: it takes the next free name.
+TEST_F(RunReportingTest, AFolderNamedLikeTheStoreTakesTheNextName) {
+  const Output result = RunPellitrane(dir, "convert -q --log-dir " + Quote(dir / "logs") + " -o " +
+                                               Quote(dir.Path()) + " " + Quote(store));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(dir / "ann (2).nsf/Inbox/MboxFile.mbx"));
+  EXPECT_TRUE(fs::is_regular_file(store));
+  EXPECT_NE(LogText().find(store + "/ is a file, not a folder; this database goes to " +
+                           (dir / "ann (2).nsf/")),
+            std::string::npos)
+      << LogText();
+}
+
+// The closing message is printed once, and the last line says what the run
+// came to.
+TEST_F(RunReportingTest, TheFinalLineSaysWhatHappened) {
+  const std::string gone = dir / "gone.nsf";
+  const struct {
+    const char* what;
+    std::string files;
+    int status;
+    const char* final_line;
+  } cases[] = {
+      {"completed", Quote(store), 0, "Conversion completed."},
+      {"with errors", Quote(store) + " " + Quote(gone), 1,
+       "Conversion completed with 1 error; the problems report lists them."},
+      {"nothing converted", Quote(gone), 1, "Conversion failed: nothing could be converted (1 error;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Output result = RunPellitrane(dir, Convert(c.files));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(LastLine(result.out).rfind(c.final_line, 0), 0u) << result.out;
+    const std::string completed = "Conversion from NSF to MBOX file Completed.";
+    const size_t first = result.out.find(completed);
+    EXPECT_NE(first, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(completed, first + 1), std::string::npos) << result.out;
+    ClearOutput();
   }
 }
 
@@ -187,9 +275,13 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
     int status;
     const char* jobs;
     const char* summary;
-  } cases[] = {{SIGINT, 130, "1", "Stopped by the user: 1 of 2 databases, 1 folders not converted"},
-               {SIGTERM, 143, "1", "Stopped by the user: 1 of 2 databases, 1 folders not converted"},
-               {SIGINT, 130, "2", "Stopped by the user: 2 of 2 databases, "}};
+    std::string final_line;
+  } cases[] = {{SIGINT, 130, "1", "Stopped by the user: 1 of 2 databases, 1 folders not converted",
+                "Conversion stopped after 1 of 2 databases; not begun: " + store + ";"},
+               {SIGTERM, 143, "1", "Stopped by the user: 1 of 2 databases, 1 folders not converted",
+                "Conversion stopped after 1 of 2 databases; not begun: " + store + ";"},
+               {SIGINT, 130, "2", "Stopped by the user: 2 of 2 databases, ",
+                "Conversion stopped after 2 of 2 databases;"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.signal) + " with -j " + c.jobs);
     fs::remove_all(dir / "logs");
@@ -200,8 +292,8 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       const std::string program = std::string(PELLITRANE_BIN_DIR) + "/pellitrane";
-      const std::string logs = dir / "logs", out = dir / "out";
-      if (!freopen("/dev/null", "w", stdout)) _exit(127);
+      const std::string logs = dir / "logs", out = dir / "out", printed = dir / "stdout.txt";
+      if (!freopen(printed.c_str(), "w", stdout)) _exit(127);
       execl(program.c_str(), program.c_str(), "convert", "-q", "-j", c.jobs, "--log-dir",
             logs.c_str(), "-o", out.c_str(), large.c_str(), store.c_str(),
             static_cast<char*>(nullptr));
@@ -221,6 +313,8 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const std::string last_line = LastLine(testing_support::ReadFileBytes(dir / "stdout.txt"));
+    EXPECT_EQ(last_line.rfind(c.final_line, 0), 0u) << last_line;
     const std::string log = LogText();
     EXPECT_NE(log.find(c.summary), std::string::npos)
         << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
