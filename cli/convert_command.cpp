@@ -295,6 +295,12 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
   cmd->add_option("--layout", options->layout,
                   "File layout: standard (default; files every mail, calendar and contact "
                   "program reads) or classic (the original program's bytes)");
+  cmd->add_option("--tree", options->tree,
+                  "Folder tree of the files: folders (default; a directory per folder, its "
+                  "mails in MboxFile.mbx) or thunderbird (each folder's mails in a file of its "
+                  "name, subfolders under NAME.sbd/, as a Thunderbird profile's Local Folders "
+                  "holds them)")
+      ->type_name("TREE");
   cmd->add_option("--vcard", options->vcard,
                   "vCard version of contact and group cards in the standard layout: 3.0 "
                   "(default) or 4.0 (RFC 6350)")

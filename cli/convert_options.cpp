@@ -247,6 +247,20 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
     return "The vCard version " + options.vcard + " is not known: use 3.0 or 4.0.";
   if (!options.vcard.empty() && settings.OutputLayout == app::OutputLayout::Classic)
     return "--vcard chooses the cards of the standard layout; the classic layout keeps its own.";
+  if (options.tree.empty() || options.tree == "folders")
+    settings.Tree = app::OutputTree::Folders;
+  else if (options.tree == "thunderbird")
+    settings.Tree = app::OutputTree::Thunderbird;
+  else
+    return "The tree " + options.tree + " is not known: use folders or thunderbird.";
+  if (settings.Tree == app::OutputTree::Thunderbird) {
+    if (settings.OutputLayout == app::OutputLayout::Classic)
+      return "--tree thunderbird is a tree of the standard layout; the classic layout keeps its own.";
+    if (options.eml || options.maildir || !options.to.empty())
+      return "--tree thunderbird writes MBOX files: it cannot be given with --eml, --maildir or --to.";
+    if (!options.folders.empty())
+      return "--tree thunderbird writes whole databases: it cannot be given with --folder.";
+  }
   return "";
 }
 

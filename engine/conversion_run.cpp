@@ -31,7 +31,8 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
   const auto& catalogue = exporter.Catalogue;
   folder_bar.SetRange(exporter.ProgressTarget, catalogue.size());
   folder_bar.SetPos(exporter.ProgressTarget, 0);
-  FolderDirectories directories(database_folder);
+  FolderDirectories directories(database_folder,
+                                exporter.Settings.Tree == app::OutputTree::Thunderbird);
   int result = 1;
   size_t exported = 0;
   for (size_t i = 0; i < catalogue.size(); ++i) {

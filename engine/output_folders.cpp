@@ -10,6 +10,7 @@
 
 #include "engine/file_names.h"
 #include "engine/folder_names.h"
+#include "mail/thunderbird_tree.h"
 #include "sys/durable_file.h"
 #include "sys/folder_lock.h"
 
@@ -119,6 +120,8 @@ bool FolderDirectories::Create(const std::vector<std::string>& parts, std::strin
   bool ok = true;
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string component = SafeDirectoryName(parts[i]);
+    if (subfolder_directories_ && i + 1 < parts.size())
+      component = TruncateUtf8(component, kMaxFileNameBytes - 4) + mail::kSubfolderSuffix;
     if (i + 1 == parts.size()) {
       // The folder's own directory: never one another folder wrote into,
       // also where letter case is ignored.

@@ -26,8 +26,11 @@ std::string DatabaseOutputFolder(const std::string& destination, const std::stri
 // files replace another's.
 class FolderDirectories {
  public:
-  explicit FolderDirectories(std::string database_folder)
-      : database_folder_(std::move(database_folder)) {}
+  // With `subfolder_directories` (the Thunderbird tree) a folder's
+  // subfolders go into its name + ".sbd" ("Projects.sbd/2024/").
+  explicit FolderDirectories(std::string database_folder, bool subfolder_directories = false)
+      : database_folder_(std::move(database_folder)),
+        subfolder_directories_(subfolder_directories) {}
 
   // Creates the directory for the folder `name` and returns its path
   // (ending in "/") in `path`. False when a directory could not be
@@ -41,6 +44,7 @@ class FolderDirectories {
 
  private:
   std::string database_folder_;
+  bool subfolder_directories_ = false;
   std::set<std::string> used_;  // the directories used, letter case folded
   int error_ = 0;
 };

@@ -2,9 +2,11 @@
 // commands print and write.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/run_command.h"
 #include "tests/support/store_fixture.h"
@@ -251,6 +253,14 @@ TEST_F(CommandsTest, SharesOfDifferentlySpelledListsConvertEachDatabaseOnce) {
   EXPECT_FALSE(fs::exists(dir / "out/ann (2).nsf"));
 }
 
+// The text of a run log (UTF-16LE after its byte-order mark) for a test
+// that cuts or reads it.
+std::string Utf16(const std::string& text) {
+  std::string bytes;
+  for (char c : text) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
 // A run that failed and its rerun, begun in the same second: the rerun
 // decides the database's state, even when its log's name sorts first.
 TEST_F(CommandsTest, ReportTakesTheLaterOfTwoRunsOfOneSecond) {
@@ -272,14 +282,9 @@ TEST_F(CommandsTest, ReportTakesTheLaterOfTwoRunsOfOneSecond) {
 
   // The rerun's log gets the failed run's start second and a name that
   // sorts before it; rewriting it also makes it the later written.
-  const auto utf16 = [](const std::string& text) {
-    std::string bytes;
-    for (char c : text) bytes += std::string{c, '\0'};
-    return bytes;
-  };
   const auto start_line = [&](const std::string& log) {
-    const size_t at = log.find(utf16("Start Processing Time:"));
-    return log.substr(at, log.find(utf16("\r\n"), at) - at);
+    const size_t at = log.find(Utf16("Start Processing Time:"));
+    return log.substr(at, log.find(Utf16("\r\n"), at) - at);
   };
   const std::string failed = testing_support::ReadFileBytes(failed_log);
   std::string rerun = testing_support::ReadFileBytes(rerun_log);
@@ -292,6 +297,106 @@ TEST_F(CommandsTest, ReportTakesTheLaterOfTwoRunsOfOneSecond) {
   Result report = RunProgram("report " + Quote(dir / "logs"));
   EXPECT_NE(report.output.find("databases: 1 converted, 0 not finished"), std::string::npos)
       << report.output;
+}
+
+// The report's verdict, the first line it prints, for the runs of each
+// case: converted by markers, not by log lines; a killed run's log only
+// stopped; databases of a list that no run reached named.
+TEST_F(CommandsTest, ReportSaysFirstWhetherEveryDatabaseIsConverted) {
+  const std::string bob = testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);
+  const std::string text = dir / "text.nsf";
+  testing_support::WriteFileBytes(text, "not a database\n");
+  testing_support::WriteFileBytes(dir / "list.txt", store + "\n" + bob + "\n");
+  const std::string list = " --files-from " + Quote(dir / "list.txt");
+  const auto run = [this](const std::string& arguments, int status) {
+    Result result = RunProgram(Convert(arguments));
+    EXPECT_EQ(result.status, status) << arguments << "\n" << result.output;
+  };
+  // Cuts the only run log where the marker line would come, as a run
+  // killed before its database was finished leaves it, and takes the
+  // marker away.
+  const auto kill_last_run = [this] {
+    for (const auto& entry : fs::directory_iterator(dir / "logs")) {
+      if (entry.path().extension() != ".txt") continue;
+      std::string log = testing_support::ReadFileBytes(entry.path());
+      log.resize(log.find(Utf16("Finished-marker written for ")));
+      testing_support::WriteFileBytes(entry.path(), log);
+    }
+    fs::remove(dir / "out/ann.nsf/.pellitrane-finished");
+  };
+  const struct {
+    const char* what;
+    std::function<void()> runs;
+    std::string options;
+    std::string verdict;
+    int status;
+    std::string also;  // in the rest of the report
+  } cases[] = {
+      {"all converted", [&] { run(Quote(store) + " " + Quote(bob), 0); }, "",
+       "All 2 databases converted.", 0, "Total: 1 run log; databases: 2 converted"},
+      {"one not converted", [&] { run(Quote(store) + " " + Quote(text), 1); }, "",
+       "1 of 2 converted; not converted: " + text + ".", 1,
+       "Not finished (stopped, failed or with errors): " + text},
+      {"never reached", [&] { run(Quote(store), 0); }, list,
+       "1 of 2 converted; never reached: " + bob + ".", 1, "Total: 1 run log;"},
+      {"an output deleted since", [&] {
+         run(Quote(store) + " " + Quote(bob), 0);
+         fs::remove(dir / "out/bob.nsf/Inbox/MboxFile.mbx");
+       }, "", "1 of 2 converted; not converted: " + bob + ".", 1, ""},
+      {"killed", [&] { run(Quote(store), 0); kill_last_run(); }, "",
+       "0 of 1 converted; not converted: " + store + ".", 1, "Total: 1 run log (1 stopped);"},
+      {"killed, then resumed", [&] {
+         run(Quote(store), 0);
+         kill_last_run();
+         run("--resume " + Quote(store), 0);
+       }, "", "The database is converted.", 0, "Total: 2 run logs (1 stopped);"},
+      {"a share, then the rest without shares", [&] {
+         run(list + " --shard 0/2", 0);
+         run(list + " --resume", 0);
+       }, list, "All 2 databases converted.", 0, "Runs without --shard: 1 run log;"},
+      {"both shares", [&] { run(list + " --shard 0/2", 0); run(list + " --shard 1/2", 0); },
+       list, "All 2 databases converted.", 0, "Shard 1/2: 1 run log;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"out", "logs"}) {
+      fs::remove_all(dir / folder);
+      fs::create_directory(dir / folder);
+    }
+    c.runs();
+    Result report = RunProgram("report " + Quote(dir / "logs") + c.options);
+    EXPECT_EQ(report.status, c.status) << report.output;
+    EXPECT_EQ(report.output.substr(0, report.output.find('\n')).rfind(c.verdict, 0), 0u)
+        << report.output;
+    EXPECT_NE(report.output.find(c.also), std::string::npos) << report.output;
+  }
+}
+
+TEST_F(CommandsTest, ReportAsJsonForScripts) {
+  testing_support::WriteFileBytes(dir / "text.nsf", "not a database\n");
+  testing_support::WriteFileBytes(dir / "list.txt", store + "\n" + dir / "text.nsf" + "\n" +
+                                                       dir / "nowhere.nsf" + "\n");
+  EXPECT_EQ(RunProgram(Convert("--shard 0/1 " + Quote(store) + " " + Quote(dir / "text.nsf"))).status, 1);
+  Result report = testing_support::RunCommand(std::string(PELLITRANE_BIN_DIR) + "/pellitrane report --json --files-from " +
+                                              Quote(dir / "list.txt") + " " + Quote(dir / "logs"));
+  EXPECT_EQ(report.status, 1) << report.output;
+  const nlohmann::json json = nlohmann::json::parse(report.output);
+  EXPECT_EQ(json["verdict"], "1 of 3 converted; not converted: " + dir / "text.nsf" +
+                                 "; never reached: " + dir / "nowhere.nsf" + ".");
+  EXPECT_EQ(json["all_converted"], false);
+  EXPECT_EQ(json["databases"], 3);
+  EXPECT_EQ(json["converted"], 1);
+  EXPECT_EQ(json["not_converted"], nlohmann::json::array({dir / "text.nsf"}));
+  EXPECT_EQ(json["never_reached"], nlohmann::json::array({dir / "nowhere.nsf"}));
+  ASSERT_EQ(json["shares"].size(), 1u);
+  EXPECT_EQ(json["shares"][0]["shard"], "0/1");
+  EXPECT_EQ(json["total"]["run_logs"], 1);
+  EXPECT_EQ(json["total"]["errors"], 1);
+  // Python's reader takes it too.
+  Result python = RunShell(std::string(PELLITRANE_BIN_DIR) + "/pellitrane report --json " +
+                           Quote(dir / "logs") +
+                           " | python3 -c 'import json,sys; print(json.load(sys.stdin)[\"converted\"])'");
+  EXPECT_EQ(python.output, "1\n");
 }
 
 TEST_F(CommandsTest, RepeatableOptionsTakeOneValueEach) {
