@@ -74,8 +74,9 @@ run: configure
 	@find $(RUN_OUT) -maxdepth 1 -name 'Pellitrane_log_*' | sort | sed 's/^/    /'
 	@echo
 	@echo "Next:"
-	@echo "  open an MBOX file in a mail program (Thunderbird: ImportExportTools NG, or copy it"
-	@echo "    into a local folder; mutt -f $(RUN_OUT)/mail.nsf/Inbox/MboxFile.mbx)"
+	@echo "  open an MBOX file in a mail program: mutt -f $(RUN_OUT)/mail.nsf/Inbox/MboxFile.mbx"
+	@echo "    (for Thunderbird, convert with --tree thunderbird and copy the database's folder"
+	@echo "    into Local Folders: docs/user-guide.md, \"Mail into Thunderbird\")"
 	@echo "  read the run log:  iconv -f utf-16 -t utf-8 $(RUN_OUT)/Pellitrane_log_*.txt | less"
 	@echo "  convert your own:  $(BUILD)/bin/pellitrane import-dxl -o mine.nsf EXPORT.dxl"
 	@echo "                     $(BUILD)/bin/pellitrane convert -o DIR mine.nsf"
