@@ -88,6 +88,9 @@ std::string OutputOptionsKey(const app::ConversionSettings& s) {
   // server and mailbox, never the password).
   if (s.MailDestination == app::MailDestinationKind::Maildir) Put(text, std::string("maildir"));
   if (s.Tree == app::OutputTree::Thunderbird) Put(text, std::string("thunderbird tree"));
+  // Cards of another vCard version are other output; 3.0, the default,
+  // keeps the key that markers written before the choice carry.
+  if (s.VcardVersion != 3) Put(text, "vcard " + std::to_string(s.VcardVersion));
   if (s.MailDestination == app::MailDestinationKind::Imap)
     Put(text, "imap " + s.MailServer.User + "@" + s.MailServer.Host + ":" +
                   std::to_string(s.MailServer.Port) + "/" + s.MailServer.Prefix);

@@ -189,6 +189,9 @@ TEST(FinishedMarker, EveryOutputOptionChangesTheKey) {
       [](app::ConversionSettings& s) { s.MboxMode = 0; },
       [](app::ConversionSettings& s) { s.OutputLayout = app::OutputLayout::Classic; },
       [](app::ConversionSettings& s) { s.AnsiCodePage = sys::CodePage("ISO-8859-1"); },
+      [](app::ConversionSettings& s) { s.VcardVersion = 4; },
+      [](app::ConversionSettings& s) { s.MailDestination = app::MailDestinationKind::Maildir; },
+      [](app::ConversionSettings& s) { s.Tree = app::OutputTree::Thunderbird; },
   };
   std::set<std::string> keys = {key};
   for (auto change : changes) {
