@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "dxl/dxl_datetime.h"
 #include "dxl/dxl_values.h"
@@ -449,12 +450,17 @@ std::string DocumentReader::DocumentName() const {
   return name;
 }
 
-std::optional<std::string> DocumentReader::AttachedFile(std::string_view name) const {
+std::optional<MimeRebuildInput::AttachedFile> DocumentReader::AttachedFile(std::string_view name) const {
   for (const Attachment& attachment : attachments_)
     if (attachment.Name == name) {
-      std::string bytes(attachment.Size, '\0');
-      if (!bytes.empty()) spool_->Read(bytes.data(), bytes.size(), attachment.Offset);
-      return bytes;
+      // The bytes are read from the spool only when the part takes them.
+      std::shared_ptr<AttachmentSpool> spool = spool_;
+      auto read = [spool, attachment] {
+        std::string bytes(attachment.Size, '\0');
+        if (!bytes.empty()) spool->Read(bytes.data(), bytes.size(), attachment.Offset);
+        return bytes;
+      };
+      return MimeRebuildInput::AttachedFile{attachment.Size, std::move(read)};
     }
   return std::nullopt;
 }

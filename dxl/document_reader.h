@@ -77,7 +77,7 @@ class DocumentReader : public XmlHandler {
   void BeginDocument(const XmlAttributes& a);
   void FinishDocument();
   std::string DocumentName() const;
-  std::optional<std::string> AttachedFile(std::string_view name) const;
+  std::optional<MimeRebuildInput::AttachedFile> AttachedFile(std::string_view name) const;
   static int NoteDateOf(std::string_view element);
   void FinishNoteDates();
   void BeginItem(std::string name, const XmlAttributes& a);

@@ -123,19 +123,22 @@ MimeRebuild RebuildMimeMessage(const MimeRebuildInput& input) {
     std::string headers(part.Headers);
     std::string content(part.Content);
     const std::string_view file = FileNameContent(part.Content);
-    std::optional<std::string> bytes;
-    if (!file.empty() && input.FileBytes) bytes = input.FileBytes(file);
-    if (bytes) {
+    std::optional<MimeRebuildInput::AttachedFile> attached;
+    if (!file.empty() && input.Files) attached = input.Files(file);
+    if (attached) {
       mime::CMimeHeader header;
       header.Load(part.Headers);
       const bool named = header.GetParameter("Content-Disposition", "filename") == file ||
                          header.GetParameter("Content-Type", "name") == file;
-      if (!named) {
-        result.FilesLeftAttached.emplace_back(file);
+      if (!named || attached->Size >= mime::kMaxContentBytes) {
+        result.FilesLeftAttached.push_back(
+            {std::string(file), named ? "is larger than a message carries (" + std::to_string(attached->Size) +
+                                            " bytes)"
+                                      : "does not name the file it is held in"});
         continue;
       }
       headers = HeadersForBase64(part.Headers);
-      content = Base64Lines(*bytes);
+      content = Base64Lines(attached->Read());
     }
     if (!part.Boundary.empty()) {
       // The line break before a delimiter belongs to the delimiter.

@@ -4,6 +4,7 @@
 // converter writes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,9 +21,13 @@ struct MimeRebuildInput {
   std::vector<std::string> HeaderLines;
   // The part items in document order.
   std::vector<MimePartItem> Parts;
-  // The bytes of the document's attached file of this name; nothing when
-  // the document has no such file.
-  std::function<std::optional<std::string>(std::string_view name)> FileBytes;
+  // The document's attached file of this name: its size, and a reader of
+  // its bytes; nothing when the document has no such file.
+  struct AttachedFile {
+    uint64_t Size = 0;
+    std::function<std::string()> Read;
+  };
+  std::function<std::optional<AttachedFile>(std::string_view name)> Files;
 };
 
 struct MimeRebuild {
@@ -30,9 +35,14 @@ struct MimeRebuild {
   std::string Message;
   // Why not, for a note.
   std::string Problem;
-  // Files whose part was left out of the message, because nothing in the
-  // part said for certain how its content is held: they stay attachments.
-  std::vector<std::string> FilesLeftAttached;
+  // Files whose part was left out of the message (nothing in the part said
+  // for certain how its content is held, or the file is larger than a
+  // message carries): they stay attachments, with why.
+  struct LeftAttached {
+    std::string Name;
+    std::string Why;
+  };
+  std::vector<LeftAttached> FilesLeftAttached;
 };
 
 // One part is taken as it is. Several parts are taken only where the
@@ -41,7 +51,8 @@ struct MimeRebuild {
 // of a boundary declared in the message, and the parts so opened are
 // exactly the entities the message holds. A part whose content is the name
 // of an attached file of the document, and whose header names that file,
-// carries the file's bytes in base64.
+// carries the file's bytes in base64, up to the MIME library's content
+// limit (mime::kMaxContentBytes), which is read only then.
 MimeRebuild RebuildMimeMessage(const MimeRebuildInput& input);
 
 }  // namespace dxl

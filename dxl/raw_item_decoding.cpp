@@ -143,7 +143,7 @@ void RawItemDecoding::AddRfc822(ln::AssembledItem& item, long line) {
 }
 
 void RawItemDecoding::FinishMime(std::vector<ln::AssembledItem>& items, std::vector<bool>& drop,
-                                 const std::string& who, const FileBytes& files) {
+                                 const std::string& who, const Files& files) {
   if (mime_parts_.empty()) return;
   // A document exported with its <mime> as well has its message already.
   for (const ln::AssembledItem& item : items)
@@ -153,7 +153,7 @@ void RawItemDecoding::FinishMime(std::vector<ln::AssembledItem>& items, std::vec
     }
   MimeRebuildInput input;
   input.HeaderLines = header_lines_;
-  input.FileBytes = files;
+  input.Files = files;
   for (size_t index : mime_parts_) {
     std::optional<MimePartItem> part = ParseMimePartItem(items[index].Value);
     if (!part) {
@@ -171,9 +171,9 @@ void RawItemDecoding::FinishMime(std::vector<ln::AssembledItem>& items, std::vec
           mime_line_);
     return;
   }
-  for (const std::string& file : rebuilt.FilesLeftAttached)
-    note_(who + ": the MIME part of the file " + file +
-              " does not name the file it is held in, so the file stays an attachment beside the message",
+  for (const MimeRebuild::LeftAttached& file : rebuilt.FilesLeftAttached)
+    note_(who + ": the MIME part of the file " + file.Name + " " + file.Why +
+              ", so the file stays an attachment beside the message",
           mime_line_);
   ln::AssembledItem& first = items[mime_parts_.front()];
   first.Type = LNITEMTYPE_MIME_MESSAGE;
@@ -204,7 +204,7 @@ void RawItemDecoding::FinishRichText(std::vector<ln::AssembledItem>& items, std:
 }
 
 void RawItemDecoding::FinishDocument(std::vector<ln::AssembledItem>& items, const std::string& who,
-                                     const FileBytes& files) {
+                                     const Files& files) {
   for (const Problem& problem : problems_) note_(who + ": " + problem.Text, problem.Line);
   if (raw_.empty()) return;
   std::vector<bool> drop(items.size(), false);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxl/mime_rebuild.h"
 #include "dxl/raw_rich_text.h"
 #include "ln/store_assembler.h"
 
@@ -25,8 +26,8 @@ class RawItemDecoding {
  public:
   // Receives a note's text and the line it is about.
   using NoteSink = std::function<void(const std::string& text, long line)>;
-  // The bytes of the document's attached file of that name, if it has one.
-  using FileBytes = std::function<std::optional<std::string>(std::string_view name)>;
+  // The document's attached file of that name, if it has one.
+  using Files = std::function<std::optional<MimeRebuildInput::AttachedFile>(std::string_view name)>;
 
   explicit RawItemDecoding(NoteSink note) : note_(std::move(note)) {}
 
@@ -42,7 +43,7 @@ class RawItemDecoding {
   // Replaces the MIME part items by the message they make and the raw
   // rich-text items of one name by their rich text, where they can be
   // read, and notes what stays raw.
-  void FinishDocument(std::vector<ln::AssembledItem>& items, const std::string& who, const FileBytes& files);
+  void FinishDocument(std::vector<ln::AssembledItem>& items, const std::string& who, const Files& files);
 
  private:
   struct RichText {
@@ -58,7 +59,7 @@ class RawItemDecoding {
 
   void AddRfc822(ln::AssembledItem& item, long line);
   void FinishMime(std::vector<ln::AssembledItem>& items, std::vector<bool>& drop, const std::string& who,
-                  const FileBytes& files);
+                  const Files& files);
   void FinishRichText(std::vector<ln::AssembledItem>& items, std::vector<bool>& drop, const std::string& who);
 
   NoteSink note_;

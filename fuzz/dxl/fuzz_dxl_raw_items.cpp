@@ -46,9 +46,9 @@ void MimeParts(FuzzedDataProvider& input) {
   const size_t parts = input.ConsumeIntegralInRange<size_t>(1, 6);
   for (size_t i = 0; i < parts; ++i) values.push_back(input.ConsumeRandomLengthString(600));
   const std::string file = input.ConsumeRandomLengthString(64);
-  rebuild.FileBytes = [&](std::string_view name) -> std::optional<std::string> {
+  rebuild.Files = [&](std::string_view name) -> std::optional<dxl::MimeRebuildInput::AttachedFile> {
     if (name != file) return std::nullopt;
-    return std::string("file bytes");
+    return dxl::MimeRebuildInput::AttachedFile{10, [] { return std::string("file bytes"); }};
   };
   for (const std::string& value : values) {
     std::optional<dxl::MimePartItem> part = dxl::ParseMimePartItem(value);

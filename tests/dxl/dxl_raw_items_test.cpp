@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dxl/mime_rebuild.h"
+#include "mime/mime.h"
 #include "mime/mime_code_base64.h"
 #include "tests/dxl/dxl_fixture.h"
 
@@ -253,6 +255,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "attachment beside the message",
                     true}),
     [](const ::testing::TestParamInfo<BadMimeCase>& info) { return "Case" + std::to_string(info.index); });
+
+// A file larger than a message carries stays an attachment, and its bytes
+// are never read into memory.
+TEST(MimeRebuild, AFileTooLargeForAMessageStaysAnAttachmentUnread) {
+  dxl::MimeRebuildInput input;
+  input.HeaderLines = {"Subject: Big\r\n"};
+  const std::vector<std::string> values = {
+      MimePart(kMixed, ""), MimePart(kText, "Hi\r\n", "--XYZ\r\n"),
+      MimePart("Content-Type: application/octet-stream; name=\"big.bin\"\r\n\r\n", "big.bin", "\r\n--XYZ\r\n"),
+      MimePart("", "", "\r\n--XYZ--\r\n", 3)};
+  for (const std::string& value : values) input.Parts.push_back(*dxl::ParseMimePartItem(value));
+  bool read = false;
+  input.Files = [&](std::string_view name) -> std::optional<dxl::MimeRebuildInput::AttachedFile> {
+    if (name != "big.bin") return std::nullopt;
+    return dxl::MimeRebuildInput::AttachedFile{mime::kMaxContentBytes, [&] {
+                                                 read = true;
+                                                 return std::string();
+                                               }};
+  };
+  const dxl::MimeRebuild rebuilt = dxl::RebuildMimeMessage(input);
+  EXPECT_FALSE(read);
+  ASSERT_EQ(rebuilt.FilesLeftAttached.size(), 1u);
+  EXPECT_EQ(rebuilt.FilesLeftAttached[0].Name, "big.bin");
+  EXPECT_EQ(rebuilt.FilesLeftAttached[0].Why, "is larger than a message carries (31457280 bytes)");
+  EXPECT_NE(rebuilt.Message.find("Hi\r\n"), std::string::npos);
+  EXPECT_EQ(rebuilt.Message.find("big.bin"), std::string::npos);
+}
 
 // Raw rich-text records: a text run (0x85, 16-bit length) and a paragraph
 // (0x81); `text` in LMBCS.
