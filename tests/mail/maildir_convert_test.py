@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from mbox_folders import mbox_folders  # noqa: E402
+from mbox_folders import mail_key, mbox_folders  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
 PELLITRANE = os.path.join(BIN, "pellitrane")
@@ -37,10 +37,6 @@ def convert(out, log, *options):
     os.makedirs(out, exist_ok=True)
     os.makedirs(log, exist_ok=True)
     return run("convert", "-q", *options, "-o", out, "--log-dir", log, STORE)
-
-
-def mail_key(message):
-    return (str(message["Message-ID"]), str(message["Subject"]), str(message["Date"]))
 
 
 def maildir_folders(database_folder):

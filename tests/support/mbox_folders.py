@@ -21,3 +21,8 @@ def mbox_folders(database_folder, describe):
         if mails:
             folders[os.path.relpath(os.path.dirname(path), database_folder)] = mails
     return folders
+
+
+def mail_key(message):
+    """What names one mail in every destination: Message-ID, Subject, Date."""
+    return (str(message["Message-ID"]), str(message["Subject"]), str(message["Date"]))
