@@ -16,8 +16,24 @@ bool IsDxlFile(const std::string& path) {
   return strcasecmp(extension.c_str(), ".dxl") == 0;
 }
 
+bool HoldsDxlFiles(const std::string& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (IsDxlFile(it->path().string()) && it->is_regular_file(ec)) return true;
+  return false;
+}
+
+bool IsDxlInput(const std::string& path) {
+  if (IsDxlFile(path)) return true;
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) && HoldsDxlFiles(path);
+}
+
 std::string DxlStorePath(const std::string& destination, const std::string& dxl_path) {
-  return destination + std::filesystem::path(dxl_path).stem().string() + ".dxl.nsf";
+  std::filesystem::path input(dxl_path);
+  // A folder named with a closing "/" is named by its last part.
+  if (!input.has_filename()) input = input.parent_path();
+  return destination + input.stem().string() + ".dxl.nsf";
 }
 
 std::string ImportDxlStore(const std::string& dxl_path, const std::string& store_path,

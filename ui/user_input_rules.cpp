@@ -146,6 +146,8 @@ void UserInputRules::SearchFiles() {
   const std::string folder = Trimmed(*chosen);
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+  // The folder of a DXL export's files is listed as the one export it is.
+  if (HoldsDxlFiles(folder)) return StartAdding({folder});
   StartSearch({folder}, {});
 }
 
@@ -155,7 +157,8 @@ void UserInputRules::AddDropped(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-      folders.push_back(path);
+      // A folder of DXL files is one export; other folders are searched.
+      (HoldsDxlFiles(path) ? files : folders).push_back(path);
     } else {
       const std::string extension = std::filesystem::path(path).extension().string();
       if (strcasecmp(extension.c_str(), ".nsf") == 0 || IsDxlFile(path)) files.push_back(path);
@@ -285,7 +288,7 @@ void UserInputRules::Export() {
   bool has_dxl = false;
   for (const NsfFileList::Row& row : files_.Rows()) {
     RunFileList.push_back({row.Path, "", 1, DestinationFolder});
-    has_dxl = has_dxl || IsDxlFile(row.Path);
+    has_dxl = has_dxl || IsDxlInput(row.Path);
   }
   if (has_dxl) return ImportDxlThenExport();
   StartRun();
@@ -306,7 +309,7 @@ void UserInputRules::ImportDxlThenExport() {
     WindowThread& thread = seams_.Thread;
     std::vector<engine::NsfFileEntry> kept;
     for (engine::NsfFileEntry entry : entries) {
-      if (!IsDxlFile(entry.NsfPath)) {
+      if (!IsDxlInput(entry.NsfPath)) {
         kept.push_back(entry);
         continue;
       }

@@ -77,11 +77,13 @@ class UserInputRules {
   // The files named on the command line, added as AddFiles adds the chosen
   // ones (the reminder goes to the log only, no box before the window).
   void AddNamedFiles(const std::vector<std::string>& paths);
+  // Searches the chosen folder for NSF files; a folder with DXL files in
+  // it is listed as one DXL export instead.
   void SearchFiles();
-  // Paths dropped on the list: NSF files and DXL exports (any letter
-  // case) are added as
-  // AddNamedFiles adds them, folders are searched as SearchFiles searches
-  // one; other files are passed over.
+  // Paths dropped on the list: NSF files, DXL exports (any letter case)
+  // and folders of DXL files are added as AddNamedFiles adds them, other
+  // folders are searched as SearchFiles searches one; other files are
+  // passed over.
   void AddDropped(const std::vector<std::string>& paths);
   void RemoveFile();
   void RemoveAll();
@@ -130,7 +132,8 @@ class UserInputRules {
   // Searches `folders` on the task thread, after adding `files`.
   void StartSearch(std::vector<std::string> folders, std::vector<std::string> files);
   void EndSearch();
-  // Export with DXL exports in RunFileList: each is imported into its
+  // Export with DXL exports in RunFileList: each (a file or a folder of
+  // them) is imported into its
   // store on the task thread (the bar shows the bytes read, Stop ends it),
   // a refused one is shown and left out, then the run starts.
   void ImportDxlThenExport();

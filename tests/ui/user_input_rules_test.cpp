@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_test_support.h"
+#include "ui/dxl_entries.h"
 #include "ui/window_texts.h"
 
 namespace {
@@ -394,6 +395,58 @@ TEST_F(MainWindow, ExportImportsEachDxlExportIntoAStoreBesideTheExportFirst) {
                       "Mail of Ann.dxl.nsf"),
             std::string::npos)
       << text;
+}
+
+// A DXL export of one mail, by its UNID's last hex digit.
+std::string DxlMail(char unid_end) {
+  return std::string(
+             "<?xml version='1.0' encoding='utf-8'?>\n"
+             "<database xmlns='http://www.lotus.com/dxl' version='8.5' title='Mail of Ann Lee'>\n"
+             "<document form='Memo'><noteinfo noteid='8fa' unid='0A1B2C3D4E5F60718293A4B5C6D7E8F") +
+         unid_end +
+         "'><created><datetime>20240304T091500,00+01</datetime></created>"
+         "<modified><datetime>20240305T101500,00+01</datetime></modified></noteinfo>\n"
+         "<item name='Subject'><text>Hello</text></item>\n</document>\n</database>\n";
+}
+
+TEST_F(MainWindow, AFolderOfDxlFilesIsOneExportImportedIntoOneStore) {
+  const std::string out = w.scratch / "out/";
+  std::filesystem::create_directories(out);
+  routes.destination = out;
+  const std::string mail = w.scratch / "Ann Lee", broken = w.scratch / "broken",
+                    plain = w.scratch / "plain";
+  std::filesystem::create_directories(mail + "/Projects");
+  testing_support::WriteFileBytes(mail + "/Inbox.dxl", DxlMail('1'));
+  testing_support::WriteFileBytes(mail + "/Projects/2024.DXL", DxlMail('2'));
+  std::filesystem::create_directories(broken);
+  testing_support::WriteFileBytes(broken + "/Inbox.dxl", "<database xmlns='http://www.lotus.com/dxl'><document");
+  const std::string nsf = File("plain/deep/a.nsf");
+  File("plain/deep/b.dxl");  // below the folder's top: the folder is searched
+
+  // Chosen for a search, or dropped: a folder with DXL files in it is one
+  // row; any other folder is searched for NSF files.
+  w.chooser.paths.push_back(mail);
+  rules.SearchFiles();
+  rules.AddDropped({broken, plain});
+  ASSERT_EQ(Paths(), (std::vector<std::string>{mail, broken, nsf}));
+
+  w.prompter.messages.clear();
+  rules.Export();
+  EXPECT_EQ(routes.exports, 1);
+  ASSERT_EQ(rules.RunFileList.size(), 2u);
+  EXPECT_EQ(rules.RunFileList[0].NsfPath, out + "Ann Lee.dxl.nsf");
+  EXPECT_EQ(rules.RunFileList[1].NsfPath, nsf);
+  EXPECT_TRUE(std::filesystem::is_regular_file(out + "Ann Lee.dxl.nsf"));
+  EXPECT_FALSE(std::filesystem::exists(out + "broken.dxl.nsf"));
+  ASSERT_EQ(w.prompter.messages.size(), 1u);
+  EXPECT_EQ(w.prompter.messages[0].rfind(broken + " cannot be imported: ", 0), 0u) << w.prompter.messages[0];
+  EXPECT_NE(w.prompter.messages[0].find("Inbox.dxl"), std::string::npos) << w.prompter.messages[0];
+}
+
+TEST(DxlStores, AreNamedAfterTheFileOrFolder) {
+  EXPECT_EQ(ui::DxlStorePath("/out/", "/in/Mail of Ann.DXL"), "/out/Mail of Ann.dxl.nsf");
+  EXPECT_EQ(ui::DxlStorePath("/out/", "/in/Ann Lee"), "/out/Ann Lee.dxl.nsf");
+  EXPECT_EQ(ui::DxlStorePath("/out/", "/in/Ann Lee/"), "/out/Ann Lee.dxl.nsf");
 }
 
 TEST_F(MainWindow, ExportBuildsTheRunFileListAfterTheOptions) {
