@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ T* Named(T* widget, const char* name, int id) {
 
 Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServices& services,
                                      QWidget* parent)
-    : QDialog(parent), rules_(app, *services.Prompter, *services.Chooser) {
+    : QDialog(parent), app_(app), rules_(app, *services.Prompter, *services.Chooser) {
   setObjectName("AdvanceSetting");
   setWindowTitle("Advance setting");
   auto* layout = new QVBoxLayout(this);
@@ -52,8 +53,28 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   classic_layout_->setToolTip(
       "Write the files byte for byte as the original program did, instead of files that "
       "every mail, calendar and contact program reads");
-  for (QWidget* row : std::initializer_list<QWidget*>{mbox_files_, eml_files_, maildir_, classic_layout_})
+  thunderbird_tree_ =
+      Named(new QCheckBox("T&hunderbird folder tree", output), "ThunderbirdTree", 0);
+  thunderbird_tree_->setToolTip(
+      "Each folder's mails in a file of its name and its subfolders under NAME.sbd, as "
+      "Thunderbird's Local Folders keep them (MBOX files of the standard layout only)");
+  vcard3_ = Named(new QRadioButton("vCard &3.0 contact cards", output), "Vcard3", 0);
+  vcard4_ = Named(new QRadioButton("vCard &4.0 contact cards", output), "Vcard4", 0);
+  vcard4_->setToolTip("Cards as RFC 6350 describes them (standard layout only)");
+  // The two sets of radio buttons share the group box, not their choice.
+  for (auto set : {std::initializer_list<QAbstractButton*>{mbox_files_, eml_files_, maildir_},
+                   std::initializer_list<QAbstractButton*>{vcard3_, vcard4_}}) {
+    auto* buttons = new QButtonGroup(output);
+    for (QAbstractButton* button : set) buttons->addButton(button);
+  }
+  auto* cards = new QHBoxLayout;
+  cards->addWidget(vcard3_);
+  cards->addWidget(vcard4_);
+  cards->addStretch();
+  for (QWidget* row : std::initializer_list<QWidget*>{mbox_files_, eml_files_, maildir_,
+                                                      thunderbird_tree_, classic_layout_})
     output_rows->addWidget(row);
+  output_rows->addLayout(cards);
   layout->addWidget(output);
 
   auto* addresses = new QGroupBox("Addresses", this);
@@ -114,6 +135,11 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   bottom->addWidget(cancel);
   layout->addLayout(bottom);
 
+  ChainTabOrder({exclude_all_, remove_encryption_, save_doclink_, save_internet_header_,
+                 mbox_files_, eml_files_, maildir_, thunderbird_tree_, classic_layout_, vcard3_,
+                 vcard4_, translate_, smtp_, formats_, domain_, csv_, csv_path_, csv_browse_,
+                 mapping_, folders_, new_name_, save_, ok, cancel});
+
   auto refresh_after = [this](auto operation) {
     return [this, operation] {
       TakeControls();
@@ -121,6 +147,9 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
       Refresh();
     };
   };
+  for (QAbstractButton* choice : std::initializer_list<QAbstractButton*>{
+           mbox_files_, eml_files_, maildir_, classic_layout_, thunderbird_tree_, vcard3_, vcard4_})
+    connect(choice, &QAbstractButton::clicked, this, refresh_after([] {}));
   connect(translate_, &QCheckBox::clicked, this,
           refresh_after([this] { rules_.SetTranslate(translate_->isChecked()); }));
   connect(smtp_, &QRadioButton::clicked, this, refresh_after([this] { rules_.ChooseSmtpManually(); }));
@@ -135,6 +164,7 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   rules_.Open();
+  choices_.CheckedFoldersOnly = app.PreviewMode == 1;
   TakeRemembered();
   Refresh();
   resize(DialogUnits(this, 300, 330));
@@ -150,6 +180,12 @@ void Advancesettingdlg::TakeControls() {
   rules_.Mail = eml_files_->isChecked()  ? MailFiles::Eml
                 : maildir_->isChecked() ? MailFiles::Maildir
                                         : MailFiles::Mbox;
+  choices_.Classic = rules_.ClassicLayout;
+  choices_.Mail = rules_.Mail;
+  // A greyed-out tree shows unticked but keeps the choice for when it
+  // applies again.
+  if (thunderbird_tree_->isEnabled()) choices_.ThunderbirdTree = thunderbird_tree_->isChecked();
+  choices_.Vcard4 = vcard4_->isChecked();
   rules_.Translate = translate_->isChecked();
   rules_.FormatIndex = formats_->currentIndex();
   rules_.Domain = domain_->text().toStdString();
@@ -170,6 +206,16 @@ void Advancesettingdlg::Refresh() {
   mbox_files_->setChecked(rules_.Mail == MailFiles::Mbox);
   eml_files_->setChecked(rules_.Mail == MailFiles::Eml);
   maildir_->setChecked(rules_.Mail == MailFiles::Maildir);
+  choices_.Classic = rules_.ClassicLayout;
+  choices_.Mail = rules_.Mail;
+  for (QWidget* choice : std::initializer_list<QWidget*>{mbox_files_, eml_files_, maildir_})
+    choice->setEnabled(choices_.MailFilesEnabled());
+  thunderbird_tree_->setEnabled(choices_.TreeEnabled());
+  thunderbird_tree_->setChecked(choices_.TreeEnabled() && choices_.ThunderbirdTree);
+  vcard3_->setEnabled(choices_.VcardEnabled());
+  vcard4_->setEnabled(choices_.VcardEnabled());
+  vcard3_->setChecked(!choices_.Vcard4);
+  vcard4_->setChecked(choices_.Vcard4);
   translate_->setChecked(rules_.Translate);
   smtp_->setChecked(rules_.SmtpManually);
   csv_->setChecked(!rules_.SmtpManually);
@@ -193,6 +239,8 @@ void Advancesettingdlg::Refresh() {
 namespace {
 
 const QString kMailFilesKey = QStringLiteral("options/mailFiles");
+const QString kTreeKey = QStringLiteral("options/tree");
+const QString kVcardKey = QStringLiteral("options/vcard");
 
 // The options offered again at the next start, by their settings key.
 std::array<std::pair<const char*, bool*>, 4> RememberedOptions(
@@ -212,6 +260,8 @@ void Advancesettingdlg::TakeRemembered() {
   using MailFiles = engine::AdvanceSettingRules::MailFiles;
   const QString mail = RememberedText(kMailFilesKey, "mbox");
   rules_.Mail = mail == "eml" ? MailFiles::Eml : mail == "maildir" ? MailFiles::Maildir : MailFiles::Mbox;
+  choices_.ThunderbirdTree = RememberedText(kTreeKey, "folders") == "thunderbird";
+  choices_.Vcard4 = RememberedText(kVcardKey, "3.0") == "4.0";
 }
 
 void Advancesettingdlg::Remember() {
@@ -220,11 +270,20 @@ void Advancesettingdlg::Remember() {
   RememberText(kMailFilesKey, rules_.Mail == MailFiles::Eml       ? "eml"
                               : rules_.Mail == MailFiles::Maildir ? "maildir"
                                                                   : "mbox");
+  RememberText(kTreeKey, choices_.ThunderbirdTree ? "thunderbird" : "folders");
+  RememberText(kVcardKey, choices_.Vcard4 ? "4.0" : "3.0");
+}
+
+void Advancesettingdlg::SetMailsToServer(bool on) {
+  TakeControls();
+  choices_.ToServer = on;
+  Refresh();
 }
 
 void Advancesettingdlg::accept() {
   TakeControls();
   if (!rules_.Ok()) return;
+  choices_.Apply(app_);
   Remember();
   QDialog::accept();
 }

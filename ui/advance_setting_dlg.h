@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include "engine/advance_setting_rules.h"
+#include "ui/output_choice_rules.h"
 #include "ui/window_services.h"
 
 namespace ui {
@@ -23,6 +24,11 @@ class Advancesettingdlg : public QDialog {
                     QWidget* parent = nullptr);
 
   engine::AdvanceSettingRules& Rules() { return rules_; }
+  const OutputChoiceRules& Choices() const { return choices_; }
+
+  // Mails go to an IMAP server: the mail file choices and the tree do not
+  // apply.
+  void SetMailsToServer(bool on);
 
  protected:
   void accept() override;
@@ -34,7 +40,9 @@ class Advancesettingdlg : public QDialog {
   void TakeRemembered();
   void Remember();
 
+  app::CLotusNotesApp& app_;
   engine::AdvanceSettingRules rules_;
+  OutputChoiceRules choices_;
   QCheckBox* exclude_all_;
   QCheckBox* remove_encryption_;
   QCheckBox* save_doclink_;
@@ -43,6 +51,9 @@ class Advancesettingdlg : public QDialog {
   QRadioButton* mbox_files_;
   QRadioButton* eml_files_;
   QRadioButton* maildir_;
+  QCheckBox* thunderbird_tree_;
+  QRadioButton* vcard3_;
+  QRadioButton* vcard4_;
   QCheckBox* translate_;
   QRadioButton* smtp_;
   QComboBox* formats_;

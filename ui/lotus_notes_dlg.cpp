@@ -82,6 +82,9 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   shortcut(Qt::CTRL | Qt::Key_E, [this] { rules_->Export(); });
   shortcut(QKeySequence::HelpContents,
            [this] { services_.Desk->OpenAddress(services_.Help.Manual); });
+  // Enter exports the checked folders, as the window is for.
+  export_button->setDefault(true);
+  ChainTabOrder({tree_, items_, status_, stop_, help, back, export_button, close});
   tree_->setFocus();
 
   connect(stop_, &QPushButton::clicked, this, [this] { rules_->Stop(); });

@@ -47,6 +47,7 @@ MigrationDlg::MigrationDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   bottom->addWidget(help);
   bottom->addWidget(exit_);
   Body()->addLayout(bottom);
+  ChainTabOrder({events_, stop_, help, exit_});
   connect(stop_, &QPushButton::clicked, this, [this] { rules_.Stop(RequestStop); });
   connect(exit_, &QPushButton::clicked, this, [this] { rules_.Exit(EndSession); });
   Refresh();
@@ -88,6 +89,9 @@ void MigrationDlg::Refresh() {
   folder_bar_->setVisible(rules_.BarsAndStopVisible());
   stop_->setVisible(rules_.BarsAndStopVisible());
   exit_->setEnabled(rules_.ExitEnabled());
+  // Enter answers Stop while the run goes, then Exit.
+  stop_->setDefault(rules_.BarsAndStopVisible());
+  exit_->setDefault(!rules_.BarsAndStopVisible() && rules_.ExitEnabled());
 }
 
 }  // namespace ui

@@ -40,6 +40,14 @@ QWidget* WorkingWindow(QWidget* owner) {
   return owner;
 }
 
+void ChainTabOrder(std::initializer_list<QWidget*> widgets) {
+  QWidget* previous = nullptr;
+  for (QWidget* widget : widgets) {
+    if (previous) QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  }
+}
+
 void MatchLabelsToFields(QWidget& dialog) {
   for (QLabel* label : dialog.findChildren<QLabel*>())
     if (QWidget* field = label->buddy()) label->setEnabled(field->isEnabled());

@@ -5,6 +5,8 @@
 // which they keep between starts.
 #pragma once
 
+#include <initializer_list>
+
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,6 +48,9 @@ QPushButton* PictureButton(QWidget* parent, const char* text, const char* toolti
 // working in (the main window hides while the preview and progress windows
 // show), else `owner`.
 QWidget* WorkingWindow(QWidget* owner);
+
+// Tab goes through `widgets` in this order (Shift+Tab back).
+void ChainTabOrder(std::initializer_list<QWidget*> widgets);
 
 // Each label of `dialog` that names a field looks as usable as its field.
 void MatchLabelsToFields(QWidget& dialog);

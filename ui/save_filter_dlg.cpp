@@ -1,5 +1,7 @@
 #include "ui/save_filter_dlg.h"
 
+#include <QApplication>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +20,11 @@ namespace ui {
 namespace {
 
 const QString kDestinationKey = QStringLiteral("export/destination");
+// Where mail went and the server's address; never its password.
+const QString kMailsToKey = QStringLiteral("export/mailsTo");
+const QString kServerUrlKey = QStringLiteral("export/serverUrl");
+const QString kServerUserKey = QStringLiteral("export/serverUser");
+const QString kCaFileKey = QStringLiteral("export/caFile");
 
 QDate ToQDate(const std::tm& t) { return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday); }
 
@@ -34,24 +41,60 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
     : QDialog(parent),
       app_(app),
       services_(services),
-      rules_(app, *services.Prompter, *services.Chooser) {
+      rules_(app, *services.Prompter, *services.Chooser),
+      server_(services.CheckMailServer) {
   setObjectName("ExportOptions");
   setWindowTitle(QString::fromUtf8(app::kProductTitle));
   auto* layout = new QVBoxLayout(this);
 
   auto* folder_group = new QGroupBox("Destination", this);
-  auto* folder_row = new QHBoxLayout(folder_group);
-  auto* folder_label = new QLabel("&Folder:", folder_group);
+  auto* folder_rows = new QFormLayout(folder_group);
   destination_ = new QLineEdit(folder_group);
   destination_->setObjectName("Destination");
-  folder_label->setBuddy(destination_);
   auto* browse = new QPushButton("&Browse...", folder_group);
   browse->setObjectName("Browse");
   browse->setToolTip("Choose the folder the files are written to");
   browse->setAutoDefault(false);
-  folder_row->addWidget(folder_label);
+  auto* folder_row = new QHBoxLayout;
   folder_row->addWidget(destination_, 1);
   folder_row->addWidget(browse);
+  folder_rows->addRow("&Folder:", folder_row);
+  // Mail may go to a server instead; calendars, contacts and the logs
+  // stay in the folder.
+  to_folder_ = new QRadioButton("Mails into files of the fo&lder", folder_group);
+  to_folder_->setObjectName("MailsToFolder");
+  to_server_ = new QRadioButton("Mails to an &IMAP server", folder_group);
+  to_server_->setObjectName("MailsToServer");
+  to_server_->setToolTip("Each Notes folder becomes a mailbox of the server; calendars and "
+                         "contacts are still written to the folder");
+  server_url_ = new QLineEdit(folder_group);
+  server_url_->setObjectName("ServerUrl");
+  server_url_->setPlaceholderText("imaps://mail.example.com/");
+  server_user_ = new QLineEdit(folder_group);
+  server_user_->setObjectName("ServerUser");
+  server_password_ = new QLineEdit(folder_group);
+  server_password_->setObjectName("ServerPassword");
+  server_password_->setEchoMode(QLineEdit::Password);
+  ca_file_ = new QLineEdit(folder_group);
+  ca_file_->setObjectName("CaFile");
+  ca_file_->setPlaceholderText("the system's certificates");
+  ca_browse_ = new QPushButton("...", folder_group);
+  ca_browse_->setObjectName("CaBrowse");
+  ca_browse_->setToolTip("Choose the certificate of a private certificate authority (PEM)");
+  ca_browse_->setAutoDefault(false);
+  auto* ca_row = new QHBoxLayout;
+  ca_row->addWidget(ca_file_, 1);
+  ca_row->addWidget(ca_browse_);
+  folder_rows->addRow(to_folder_);
+  folder_rows->addRow(to_server_);
+  folder_rows->addRow("Server &URL:", server_url_);
+  folder_rows->addRow("Us&er:", server_user_);
+  folder_rows->addRow("Pass&word:", server_password_);
+  folder_rows->addRow("C&A file:", ca_row);
+  // The labels of the rows that hold a field and its button name the field.
+  for (auto [row, field] : {std::pair<QLayout*, QWidget*>{folder_row, destination_},
+                            std::pair<QLayout*, QWidget*>{ca_row, ca_file_}})
+    if (auto* label = qobject_cast<QLabel*>(folder_rows->labelForField(row))) label->setBuddy(field);
   layout->addWidget(folder_group);
 
   auto* range_group = new QGroupBox("Specify Date Range", this);
@@ -111,9 +154,23 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   bottom->addWidget(cancel);
   layout->addLayout(bottom);
 
+  ChainTabOrder({destination_, browse, to_folder_, to_server_, server_url_, server_user_,
+                 server_password_, ca_file_, ca_browse_, predefined_, periods_, manual_, start_,
+                 end_, ranges_, add_, remove_, advanced, ok, cancel});
+
   connect(browse, &QPushButton::clicked, this, [this] {
     rules_.Destination = destination_->text().toStdString();
     rules_.Browse();
+    Refresh();
+  });
+  for (QRadioButton* choice : {to_folder_, to_server_})
+    connect(choice, &QRadioButton::clicked, this, [this] {
+      TakeServerFields();
+      Refresh();
+    });
+  connect(ca_browse_, &QPushButton::clicked, this, [this] {
+    TakeServerFields();
+    server_.CaFile = services_.Chooser->OpenFile("Select CA File", "").value_or(server_.CaFile);
     Refresh();
   });
   connect(predefined_, &QRadioButton::clicked, this, [this] {
@@ -138,6 +195,7 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   });
   connect(advanced, &QPushButton::clicked, this, [this] {
     Advancesettingdlg dialog(app_, services_, this);
+    dialog.SetMailsToServer(to_server_->isChecked());
     dialog.exec();
   });
   connect(ok, &QPushButton::clicked, this, &savefilterDlg::accept);
@@ -147,6 +205,13 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   // The destination of the last export, when this start has none yet.
   if (rules_.Destination.empty())
     rules_.Destination = RememberedText(kDestinationKey).toStdString();
+  server_.ToServer = RememberedText(kMailsToKey, "folder") == "imap";
+  server_.Url = RememberedText(kServerUrlKey).toStdString();
+  server_.User = RememberedText(kServerUserKey).toStdString();
+  server_.CaFile = RememberedText(kCaFileKey).toStdString();
+  // The password typed for this start's last run, if it went to the same
+  // server; none is ever remembered between starts.
+  if (app_.MailDestination == app::MailDestinationKind::Imap) server_.Password = app_.MailServer.Password;
   start_->setDate(ToQDate(rules_.Start));
   end_->setDate(ToQDate(rules_.End));
   Refresh();
@@ -158,8 +223,25 @@ void savefilterDlg::TakePickers() {
   SetDate(rules_.End, end_->date());
 }
 
+void savefilterDlg::TakeServerFields() {
+  server_.ToServer = to_server_->isChecked();
+  server_.Url = server_url_->text().toStdString();
+  server_.User = server_user_->text().toStdString();
+  server_.Password = server_password_->text().toStdString();
+  server_.CaFile = ca_file_->text().toStdString();
+}
+
 void savefilterDlg::Refresh() {
   destination_->setText(QString::fromStdString(rules_.Destination));
+  to_folder_->setChecked(!server_.ToServer);
+  to_server_->setChecked(server_.ToServer);
+  server_url_->setText(QString::fromStdString(server_.Url));
+  server_user_->setText(QString::fromStdString(server_.User));
+  server_password_->setText(QString::fromStdString(server_.Password));
+  ca_file_->setText(QString::fromStdString(server_.CaFile));
+  for (QWidget* field : std::initializer_list<QWidget*>{server_url_, server_user_, server_password_,
+                                                        ca_file_, ca_browse_})
+    field->setEnabled(server_.ServerFieldsEnabled());
   predefined_->setChecked(!rules_.Manual());
   manual_->setChecked(rules_.Manual());
   periods_->setEnabled(rules_.PeriodListEnabled());
@@ -174,8 +256,26 @@ void savefilterDlg::Refresh() {
 void savefilterDlg::accept() {
   rules_.Destination = destination_->text().toStdString();
   rules_.PeriodIndex = periods_->currentIndex();
+  TakeServerFields();
+  app::MailServerAccount account;
+  if (server_.ToServer) {
+    // Connects and logs in: a wrong password or a refused certificate is
+    // shown with the server's answer before anything is converted.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string refusal = server_.Check(account);
+    QApplication::restoreOverrideCursor();
+    if (!refusal.empty()) {
+      services_.Prompter->ShowMessage(refusal, app::kProductTitle, sys::PromptIcon::Error);
+      return;
+    }
+  }
   if (!rules_.Ok(services_.Now ? services_.Now() : engine::LocalTimeNow())) return;
+  ServerDestinationRules::Apply(server_.ToServer, account, app_);
   RememberText(kDestinationKey, QString::fromStdString(rules_.Destination));
+  RememberText(kMailsToKey, server_.ToServer ? "imap" : "folder");
+  RememberText(kServerUrlKey, QString::fromStdString(server_.Url));
+  RememberText(kServerUserKey, QString::fromStdString(server_.User));
+  RememberText(kCaFileKey, QString::fromStdString(server_.CaFile));
   QDialog::accept();
 }
 

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "engine/save_filter_rules.h"
+#include "ui/server_destination_rules.h"
 #include "ui/window_services.h"
 
 namespace ui {
@@ -22,6 +23,7 @@ class savefilterDlg : public QDialog {
                 QWidget* parent = nullptr);
 
   engine::SaveFilterRules& Rules() { return rules_; }
+  ServerDestinationRules& Server() { return server_; }
 
  protected:
   void accept() override;
@@ -29,11 +31,20 @@ class savefilterDlg : public QDialog {
  private:
   void Refresh();
   void TakePickers();
+  void TakeServerFields();
 
   app::CLotusNotesApp& app_;
   const WindowServices& services_;
   engine::SaveFilterRules rules_;
+  ServerDestinationRules server_;
   QLineEdit* destination_;
+  QRadioButton* to_folder_;
+  QRadioButton* to_server_;
+  QLineEdit* server_url_;
+  QLineEdit* server_user_;
+  QLineEdit* server_password_;
+  QLineEdit* ca_file_;
+  QPushButton* ca_browse_;
   QRadioButton* predefined_;
   QRadioButton* manual_;
   QComboBox* periods_;

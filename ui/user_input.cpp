@@ -1,9 +1,13 @@
 #include "ui/user_input.h"
 
+#include <filesystem>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QShortcut>
@@ -44,12 +48,19 @@ UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget*
   list_ = new QTreeWidget(this);
   list_->setObjectName("FileList");
   list_->setProperty("controlId", 1003);
-  list_->setColumnCount(1);
-  list_->setHeaderLabels({"File Path"});
+  list_->setColumnCount(kListColumns);
+  list_->setHeaderLabels({"Name", "Size", "File Path"});
   list_->setRootIsDecorated(false);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setAllColumnsShowFocus(true);
   list_->header()->setStretchLastSection(true);
+  // A click on a column's title sorts by it; until then the rows keep the
+  // order they were added in.
+  list_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  list_->setSortingEnabled(true);
+  list_->header()->setSortIndicatorShown(true);
+  list_->setColumnWidth(kNameColumn, 180);
+  list_->setColumnWidth(kSizeColumn, 80);
   // A long path keeps its file name in sight; the tooltip has all of it.
   list_->setTextElideMode(Qt::ElideMiddle);
   Body()->addWidget(list_, 1);
@@ -82,6 +93,11 @@ UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget*
   close->setAutoDefault(true);
   bottom->addWidget(close);
   Body()->addLayout(bottom);
+
+  // The commands from left to right, the list and its status, then the
+  // bottom row.
+  ChainTabOrder({add, search, remove, remove_all, preview, export_button, list_, status_, stop_,
+                 help, close});
 
   connect(add, &QPushButton::clicked, this, [this] { rules_->AddFiles(); });
   connect(search, &QPushButton::clicked, this, [this] { rules_->SearchFiles(); });
@@ -122,6 +138,41 @@ void UserInput::AddFilesFromCommandLine(const std::vector<std::string>& paths) {
 
 namespace {
 
+// The row of the list's rules a shown row stands for, whatever the order
+// the list is sorted in; and a row's size in bytes.
+constexpr int kRowRole = Qt::UserRole + 1;
+
+int ListRow(const QTreeWidgetItem& item) { return item.data(kNameColumn, kRowRole).toInt(); }
+
+// Sorts the size column by bytes, not by the shown text, and names by
+// their letters whatever their case.
+class FileListItem : public QTreeWidgetItem {
+ public:
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : kNameColumn;
+    if (column == kSizeColumn)
+      return data(kSizeColumn, kRowRole).toULongLong() < other.data(kSizeColumn, kRowRole).toULongLong();
+    return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+  }
+};
+
+// A file's size; for a folder of DXL files, the size of its files.
+std::uint64_t ListedSize(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) {
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+  }
+  std::uint64_t total = 0;
+  for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->is_regular_file(ec)) {
+      const std::uintmax_t size = it->file_size(ec);
+      if (!ec) total += size;
+    }
+  return total;
+}
+
 std::vector<std::string> DroppedPaths(const QMimeData* data) {
   std::vector<std::string> paths;
   if (data)
@@ -145,21 +196,29 @@ void UserInput::dropEvent(QDropEvent* event) {
 
 void UserInput::SelectionChanged() {
   std::set<int> rows;
-  for (QTreeWidgetItem* item : list_->selectedItems())
-    rows.insert(list_->indexOfTopLevelItem(item));
+  for (QTreeWidgetItem* item : list_->selectedItems()) rows.insert(ListRow(*item));
   QTreeWidgetItem* current = list_->currentItem();
-  int mark = current && current->isSelected() ? list_->indexOfTopLevelItem(current)
-                                              : rules_->Files().SelectionMark();
+  int mark = current && current->isSelected() ? ListRow(*current) : rules_->Files().SelectionMark();
   if (rows.empty() && !current) mark = -1;
   rules_->Files().Select(rows, mark);
 }
 
 void UserInput::RowAppended(const NsfFileList::Row& row) {
-  auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(row.Path)});
-  item->setToolTip(0, item->text(0));
-  // Every row has the file's icon, also those that a search found, so
-  // that all rows start at the same place.
-  item->setIcon(0, Picture("file"));
+  auto* item = new FileListItem;
+  const QString path = QString::fromStdString(row.Path);
+  const QFileInfo info(path);
+  const std::uint64_t size = ListedSize(row.Path);
+  item->setText(kNameColumn, info.fileName().isEmpty() ? path : info.fileName());
+  item->setText(kSizeColumn, QLocale().formattedDataSize(static_cast<qint64>(size)));
+  item->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+  item->setText(kPathColumn, path);
+  for (int column = 0; column < kListColumns; ++column) item->setToolTip(column, path);
+  item->setData(kNameColumn, kRowRole, list_->topLevelItemCount());
+  item->setData(kSizeColumn, kRowRole, QVariant::fromValue<qulonglong>(size));
+  // Every row has its icon, also those that a search found, so that all
+  // rows start at the same place; a folder of DXL files has a folder's.
+  item->setIcon(kNameColumn, Picture(info.isDir() ? "folder" : "file"));
+  list_->addTopLevelItem(item);
 }
 
 void UserInput::RowsReset() {
@@ -169,7 +228,9 @@ void UserInput::RowsReset() {
 }
 
 void UserInput::ScrollToRow(int row) {
-  if (QTreeWidgetItem* item = list_->topLevelItem(row)) list_->scrollToItem(item);
+  for (int shown = 0; shown < list_->topLevelItemCount(); ++shown)
+    if (QTreeWidgetItem* item = list_->topLevelItem(shown); ListRow(*item) == row)
+      return list_->scrollToItem(item);
 }
 
 void UserInput::StatusChanged() { status_->setText(QString::fromStdString(rules_->Status())); }

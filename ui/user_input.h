@@ -19,6 +19,9 @@
 
 namespace ui {
 
+// The columns of the file list.
+inline constexpr int kNameColumn = 0, kSizeColumn = 1, kPathColumn = 2, kListColumns = 3;
+
 class UserInput : public PopupWindow, public UserInputView, public MainWindowRoutes {
  public:
   UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget* parent = nullptr);

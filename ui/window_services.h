@@ -11,6 +11,7 @@
 #include "sys/prompter.h"
 #include "ui/desktop.h"
 #include "ui/help_addresses.h"
+#include "ui/server_destination_rules.h"
 #include "ui/task_thread.h"
 #include "ui/window_thread.h"
 
@@ -30,6 +31,9 @@ struct WindowServices {
   std::function<void()> CloseQuestion;
   // The local time, read by the export options dialog.
   std::function<std::tm()> Now;
+  // Tries an IMAP account before a run sends mail to it; null for the
+  // real server.
+  ServerDestinationRules::AccountCheck CheckMailServer;
 };
 
 }  // namespace ui

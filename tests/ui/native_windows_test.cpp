@@ -254,13 +254,13 @@ TEST(Keyboard, TheMainWindowsShortcutsReachTheirCommands) {
   // Every row has the same icon, and a long path is cut in its middle.
   EXPECT_FALSE(list->topLevelItem(1)->icon(0).isNull());
   EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
-  EXPECT_EQ(list->topLevelItem(1)->toolTip(0).toStdString(), b);
+  EXPECT_EQ(list->topLevelItem(1)->toolTip(ui::kPathColumn).toStdString(), b);
 
   list->setFocus();
   list->setCurrentItem(list->topLevelItem(0));
   QTest::keyClick(list, Qt::Key_Delete);
   ASSERT_EQ(list->topLevelItemCount(), 1);
-  EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), b);
+  EXPECT_EQ(list->topLevelItem(0)->text(ui::kPathColumn).toStdString(), b);
 
   QTest::keyClick(&window, Qt::Key_F1);
   EXPECT_EQ(w.desktop.opened, std::vector<std::string>{"file:///guide.md"});

@@ -100,8 +100,9 @@ TEST(Windows, MainWindowShowsItsControlsAsDesigned) {
   EXPECT_EQ(Find<QLineEdit>(window, "Status")->text().toStdString(),
             "Add NSF Files to continue the process.");
   EXPECT_FALSE(Find<QProgressBar>(window, "ProgressBar")->isVisible());
-  EXPECT_EQ(Find<QTreeWidget>(window, "FileList")->headerItem()->text(0).toStdString(),
-            "File Path");
+  QTreeWidgetItem* header = Find<QTreeWidget>(window, "FileList")->headerItem();
+  EXPECT_EQ((QStringList{header->text(0), header->text(1), header->text(2)}),
+            (QStringList{"Name", "Size", "File Path"}));
 }
 
 TEST(Windows, AddFromAWorkerFillsTheListAndEscapeEndsTheProgram) {
@@ -118,7 +119,7 @@ TEST(Windows, AddFromAWorkerFillsTheListAndEscapeEndsTheProgram) {
   ASSERT_TRUE(WaitUntil([&] { return w.app.TaskRunning == 0 && !window.Rules().StopVisible(); }));
   auto* list = Find<QTreeWidget>(window, "FileList");
   ASSERT_EQ(list->topLevelItemCount(), 30);
-  EXPECT_EQ(list->topLevelItem(29)->text(0).toStdString(), chosen[29]);
+  EXPECT_EQ(list->topLevelItem(29)->text(ui::kPathColumn).toStdString(), chosen[29]);
   EXPECT_EQ(Find<QLineEdit>(window, "Status")->text().toStdString(),
             "Total number of files: [30]");
 
@@ -127,7 +128,7 @@ TEST(Windows, AddFromAWorkerFillsTheListAndEscapeEndsTheProgram) {
   list->topLevelItem(5)->setSelected(true);
   QTest::mouseClick(Find<QPushButton>(window, "RemoveFile"), Qt::LeftButton);
   EXPECT_EQ(list->topLevelItemCount(), 28);
-  EXPECT_EQ(list->topLevelItem(3)->text(0).toStdString(), chosen[4]);
+  EXPECT_EQ(list->topLevelItem(3)->text(ui::kPathColumn).toStdString(), chosen[4]);
 
   QTest::keyClick(&window, Qt::Key_Escape);
   EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
