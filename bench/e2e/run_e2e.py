@@ -22,7 +22,9 @@ mailbox), parallel (four databases of 5,000 documents converted with -j 1
 and with -j 2 in turns, with the ratio of their times, and their outputs
 and logs compared), custom (--gen-args passed to pellitrane-gen). With
 --baseline-bin-dir every case is also converted by another build, the two
-taking turns, and the ratio printed (before and after a change).
+taking turns, and the ratio printed (before and after a change). When the
+build has bench-floor, each case also prints the conversion's CPU time as a
+multiple of that bare scan of the same store writing as many bytes.
 """
 
 import argparse
@@ -171,6 +173,31 @@ class Case:
         return check_nothing_lost.check(self.description, database_dir, logs[0], eml=eml)
 
 
+def floor_scan(case, out_bytes):
+    """Wall and CPU seconds of bench-floor on the case's store: every row the
+    conversion reads, scanned bare, and `out_bytes` written (then synced, as
+    the conversion's output is); None when this build has no bench-floor."""
+    program = os.path.join(case.bins, "bench-floor")
+    if not os.access(program, os.X_OK):
+        return None
+    target = os.path.join(case.work, "floor.out")
+    time_file = os.path.join(case.work, "floor-time.txt")
+    run(["sync", "-f", case.work])
+    start = time.monotonic()
+    result = run(["/usr/bin/time", "-v", "-o", time_file, program, case.store, target, str(out_bytes)],
+                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    run(["sync", "-f", case.work])
+    wall = time.monotonic() - start
+    os.remove(target)
+    if result.returncode != 0:
+        raise RuntimeError("bench-floor failed: " + result.stderr.decode(errors="replace"))
+    with open(time_file) as f:
+        text = f.read()
+    user = re.search(r"User time \(seconds\): ([\d.]+)", text)
+    system = re.search(r"System time \(seconds\): ([\d.]+)", text)
+    return wall, float(user.group(1)) + float(system.group(1))
+
+
 def compare_with_baseline(case, baseline_bins, label, rounds=2):
     """Converts the case's store with this build and with the baseline build
     in turns (`rounds` times each), with a dd of the output's size after
@@ -181,6 +208,7 @@ def compare_with_baseline(case, baseline_bins, label, rounds=2):
     sides = {"this build": case.bins, "baseline": baseline_bins}
     best = {name: (float("inf"), float("inf")) for name in sides}
     best_dd = float("inf")
+    best_floor = float("inf")
     for _ in range(rounds):
         for name, bins in sides.items():
             case.convert(bins=bins)
@@ -189,11 +217,17 @@ def compare_with_baseline(case, baseline_bins, label, rounds=2):
         out_bytes = tree_bytes(case.output)
         dd_seconds, dd_bytes = raw_write_speed(case.work, out_bytes)
         best_dd = min(best_dd, dd_seconds / dd_bytes * out_bytes)
+        floor = floor_scan(case, out_bytes)
+        if floor:
+            best_floor = min(best_floor, floor[1])
     (new_wall, new_cpu), (old_wall, old_cpu) = best["this build"], best["baseline"]
     print(f"[{label}] baseline {old_wall:.2f} s ({old_cpu:.2f} s CPU), this build {new_wall:.2f} s "
           f"({new_cpu:.2f} s CPU): {old_wall / new_wall:.2f}x wall, {old_cpu / new_cpu:.2f}x CPU", flush=True)
     print(f"[{label}] in turns with dd, best of {rounds}: this build {best_dd / new_wall:.2f} of dd, "
           f"baseline {best_dd / old_wall:.2f} of dd (dd {out_bytes / MB / best_dd:.1f} MB/s)", flush=True)
+    if best_floor != float("inf"):
+        print(f"[{label}] CPU over the floor scan's best ({best_floor:.2f} s): this build "
+              f"{new_cpu / best_floor:.2f}x, baseline {old_cpu / best_floor:.2f}x", flush=True)
 
 
 def python_peer(case, label):
@@ -242,6 +276,10 @@ def benchmark(bins, work_root, gen_args, label, baseline_bins=None, rounds=2):
           f"raw write (dd, {dd_bytes / MB:.0f} MB, fdatasync): {raw_mbs:.1f} MB/s; ratio {convert_mbs / raw_mbs:.2f}")
     print(f"[{label}] peak memory: {peak_mb:.1f} MiB; largest message ~{largest_message_mb:.1f} MB; "
           f"limit 150 MB + 4 x largest = {150 + 4 * largest_message_mb:.0f} MB")
+    floor = floor_scan(case, out_bytes)
+    if floor and case.cpu_seconds:
+        print(f"[{label}] floor scan (bench-floor): {floor[0]:.2f} s ({floor[1]:.2f} s CPU); "
+              f"the conversion's CPU is {case.cpu_seconds / floor[1]:.2f}x the floor's")
     sys.stdout.flush()
     problems, stats = case.check()
     print(f"[{label}] nothing-lost: {'holds' if not problems else 'FAILS'} "
