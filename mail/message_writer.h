@@ -69,9 +69,10 @@ struct MessageSink {
 // `ansi`; fails when `mbox` is null or not open.
 MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi);
 
-// The folder's MBOX file in the settings' layout: the classic "From - "
-// entry dated now, or the standard entry (StandardMboxEntry) whose
-// separator names the first sender address of `content` and its date.
+// The folder's MBOX file in the entry form of the settings' layout
+// (MessageFormat::Mbox): the "From - " entry dated now, or the standard
+// entry (StandardMboxEntry) whose separator names the first sender address
+// of `content` and its date.
 MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::ConversionSettings& settings);
 
 // The time a date text of the readers names (local time); now when it
@@ -82,35 +83,46 @@ std::time_t MessageTime(std::string_view date_text);
 // handed to `behind` (see sys::WriteBehindFiles) when given.
 MessageSink EmlFileSink(std::string path, sys::WriteBehindFiles* behind = nullptr);
 
-// Builds the message of `content` in the settings' layout (the standard
-// one: BuildStandardMessage; what follows is the classic one) and returns
-// its bytes, writing the
-// message's lines of the run log as it goes:
+// Builds the message of `content` in the format the settings' layout
+// selects (MessageFormat: kClassicFormat or kStandardFormat) and returns
+// its bytes, writing the message's lines of the run log as it goes:
 //   "Item Name:\t" + From + " " + Subject (each when not empty) CR LF;
 //   when the body's document links are listed:
 //     "Link Documents :\t" + "1.ndl," + "2.ndl," ... CR LF;
-//   when the content has attached files:
+//   when the message takes attached files (in the classic format: when the
+//   document has any):
 //     "Attachments:\t" + each carried name + "," ... CR LF, with
 //     "ERROR: " + name + " is not dump.\r\n" (one error counted) for a file
 //     whose bytes cannot be had, or whose size is 31,457,280 bytes or more
 //     (a message cannot carry it).
 //
 // The message, field by field: Date (when DateText parses as
-// month/day/year hour:minute:second), From, To, CC, BCC, Subject (each when
-// not empty, each one encoded word), Content-Type multipart/mixed with a
-// boundary. The first part holds the body (text/plain or text/html,
-// charset UTF-8, 8bit; no fields and no content for an empty body); an HTML
-// body with pictures makes it a multipart/related of the text/html part and
-// one inline part per picture with its Content-ID. Then one
-// application/octet-stream base64 part per document link (its NDL file in
-// the settings' ANSI code page, named 1.ndl, 2.ndl ...) and per attached
-// file (named after the file), and the item dump as a text attachment
-// kItemDumpFileName. A mail kept as MIME (MimeMessage) has the body of its
-// message, Content- fields, content and parts unchanged, as the first part.
+// month/day/year hour:minute:second), From, To, Cc, Bcc (each when not
+// empty; one encoded word of the text, or the address lists), Subject,
+// then what the format adds (Message-ID, In-Reply-To and References when
+// the record has them; MIME-Version 1.0; Status "RO" or "O" and
+// X-Mozilla-Status 0001 or 0000 from IsRead), Content-Type multipart/mixed
+// with a boundary. The first part holds the body (text/plain or text/html,
+// charset UTF-8, in the format's body text; an empty body gives an empty
+// part in the classic format); an HTML body with pictures makes it a
+// multipart/related of the text/html part and one inline part per picture
+// with its Content-ID. Then one base64 part per document link (its NDL
+// file in the settings' ANSI code page, named 1.ndl, 2.ndl ...) and per
+// attached file (named after the file), and the item dump as a text
+// attachment kItemDumpFileName. A link list whose reading broke off gives
+// the links read before the break, and the message is written all the
+// same.
+//
+// A mail kept as MIME (MimeMessage) keeps its own body: the message's
+// Content- fields and parts go out unchanged after the built fields (its
+// Message-ID, In-Reply-To and References are in the record already). The
+// document's attached files that the message does not carry, its links and
+// the item dump make it a multipart/mixed with the original body first
+// (or appended to the original's parts when it is a multipart/mixed); the
+// classic format makes it one even with nothing to add.
 //
 // Throws LNError, std::bad_alloc or std::runtime_error when the message
-// cannot be made (links whose reading broke off, a store error while a
-// file is fetched).
+// cannot be made (a store error while a file is fetched).
 //
 // With `lf_base64_lines` the lines of the base64 parts end in LF alone (for
 // a sink with LfLineEnds); every other byte is the same.

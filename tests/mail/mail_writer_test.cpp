@@ -384,7 +384,8 @@ TEST(WriteMessageFromRecord, FilesThatCannotBeCarried) {
 }
 
 // A link list that broke off gives the links read before the break; the
-// reader reports the break, and the message is written all the same.
+// reader reports the break, and the message is written all the same, in
+// either layout.
 TEST(WriteMessageFromRecord, BrokenLinkListsNeverStopTheMessage) {
   notes::DocumentLink link;
   link.Description = "Budget";
@@ -402,23 +403,26 @@ TEST(WriteMessageFromRecord, BrokenLinkListsNeverStopTheMessage) {
       {"none", {}, true, "Item Name:\t\r\n"},
   };
   app::ConversionSettings settings;
-  settings.OutputLayout = app::OutputLayout::Classic;
-  for (const Case& c : cases) {
-    mail::TaskRecord record;
-    record.DocumentLinks = c.links;
-    mail_testing::RecordingLog log;
-    std::string written;
-    const bool ok = mail::WriteMessage(record, settings, log, mail::kTaskNotWrittenLine,
-                                       [&written](std::string_view message) {
-                                         written = message;
-                                         return true;
-                                       });
-    EXPECT_EQ(ok, c.written) << c.what;
-    EXPECT_EQ(log.Text(), c.log) << c.what;
-    EXPECT_EQ(log.Errors(), c.written ? 0 : 1) << c.what;
-    EXPECT_EQ(written.empty(), !c.written) << c.what;
-    if (c.written && !c.links.Links.empty()) {
-      EXPECT_NE(written.find(Base64Lines(notes::MakeNdlText(link, settings.AnsiCodePage))), std::string::npos);
+  for (const app::OutputLayout layout : {app::OutputLayout::Classic, app::OutputLayout::Standard}) {
+    settings.OutputLayout = layout;
+    SCOPED_TRACE(layout == app::OutputLayout::Classic ? "classic" : "standard");
+    for (const Case& c : cases) {
+      mail::TaskRecord record;
+      record.DocumentLinks = c.links;
+      mail_testing::RecordingLog log;
+      std::string written;
+      const bool ok = mail::WriteMessage(record, settings, log, mail::kTaskNotWrittenLine,
+                                         [&written](std::string_view message) {
+                                           written = message;
+                                           return true;
+                                         });
+      EXPECT_EQ(ok, c.written) << c.what;
+      EXPECT_EQ(log.Text(), c.log) << c.what;
+      EXPECT_EQ(log.Errors(), c.written ? 0 : 1) << c.what;
+      EXPECT_EQ(written.empty(), !c.written) << c.what;
+      if (c.written && !c.links.Links.empty()) {
+        EXPECT_NE(written.find(Base64Lines(notes::MakeNdlText(link, settings.AnsiCodePage))), std::string::npos);
+      }
     }
   }
 }
