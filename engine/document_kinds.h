@@ -52,11 +52,12 @@ class DocumentConverter {
   // one .eml file each.
   virtual void BeginFolder(const std::string& folder_path, bool mbox_mode) = 0;
 
-  // Reads document `note_id` of kind `kind` (IsRead from the view entry),
-  // asks `name_output` where it goes, and writes it. The converter logs
-  // and counts its own failures. True when the document reached the
-  // output.
-  virtual bool Convert(DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
+  // Reads `document` of kind `kind` (opened by the folder export, which
+  // read its form and dates from it; IsRead from the view entry), asks
+  // `name_output` where it goes, and writes it. The converter reads from
+  // this document rather than fetching the note again. It logs and counts
+  // its own failures. True when the document reached the output.
+  virtual bool Convert(DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
                        const OutputNamer& name_output) = 0;
 
   // The folder's export ends: the MBOX file is closed. False when it was

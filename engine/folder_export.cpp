@@ -73,11 +73,8 @@ std::string FailureText(const std::exception& error) {
 
 }  // namespace
 
-std::string NsfExporter::SubjectOf(NOTEID note_id) const {
+std::string NsfExporter::SubjectOf(const LNDocument& document) {
   try {
-    LNDocument document;
-    if (Database.GetDocument(note_id, &document) != LNNOERROR) return "";
-    document.Open(0);
     return document.IsOpen() ? notes::ItemText(document, "Subject") : "";
   } catch (const LNError&) {
     // A document whose items cannot be read has no subject to show.
@@ -104,7 +101,7 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   app::ProblemPlace place;
   place.NoteId = entry.GetNoteID();
   log_.SetProblemDocument(place);
-  LNDocument document;
+  LNDocument& document = admission.Document;
   entry.GetDocument(&document);
   if (!document.IsNull()) document.Open(0);
   if (!document.IsOpen()) {
@@ -120,9 +117,9 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   place.NoteId = admission.NoteId;
   place.Unid = document.GetUniversalID().GetText();
   place.Form = form_name;
-  log_.SetProblemDocument(place, [this, note_id = admission.NoteId] {
-    return SubjectOf(note_id);
-  });
+  // A second handle on the note, read while the admission's handle holds
+  // it open (until the document's conversion ends).
+  log_.SetProblemDocument(place, [handle = LNDocument(document)] { return SubjectOf(handle); });
   log_.WriteLine("\r\nItem ID:\t" + std::to_string(admission.NoteId));
   log_.Write("Item Type:\t" + app::LogSafe(form_name) + "\r\n");
   // A document whose stored rows fail their checks is named as damaged,
@@ -144,7 +141,6 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   if (passes && admission.Kind == DocumentKind::Unknown &&
       Settings.OutputLayout == app::OutputLayout::Standard && HasMessageItems(document))
     admission.Kind = DocumentKind::OtherForm;
-  document.Close();
   if (!passes) {
     admission.Verdict = Admission::FilteredOut;
     return admission;
@@ -219,14 +215,15 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
       if (entry.IsNull()) continue;
       const std::uint8_t is_read = entry.IsUnread() ? 0 : 1;
 
-      const Admission admission = AdmitDocument(entry);
+      Admission admission = AdmitDocument(entry);
       const bool written =
           admission.Verdict == Admission::Admitted &&
-          converter_->Convert(admission.Kind, admission.NoteId, is_read,
+          converter_->Convert(admission.Kind, admission.Document, is_read,
                               [&](const std::string& output_name) {
                                 return NameOutput(folder_path, admission.Kind, i, output_name);
                               });
       log_.ClearProblemDocument();
+      admission.Document.Close();
       if (admission.Verdict == Admission::FilteredOut)
         ++app_.DocumentsFilteredOut;
       else if (written)

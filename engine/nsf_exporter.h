@@ -115,10 +115,14 @@ class NsfExporter {
     enum { NotOpened, FilteredOut, UnknownForm, Admitted } Verdict = NotOpened;
     DocumentKind Kind = DocumentKind::Unknown;
     NOTEID NoteId = 0;
+    // The entry's document, left open by the admission (also when it is not
+    // converted: the problems report reads its subject from it), so that
+    // the note is opened once on its way to the output.
+    LNDocument Document;
   };
-  // The subject of a document, for the problems report; "" when it cannot
-  // be read.
-  std::string SubjectOf(NOTEID note_id) const;
+  // The subject of an open document, for the problems report; "" when it
+  // cannot be read.
+  static std::string SubjectOf(const LNDocument& document);
   // Opens the folder's view, logging and counting why it cannot be.
   bool OpenFolderView(NOTEID note_id, LNViewFolder& view);
   // Opens the entry's document, logs its note ID and form, and decides

@@ -69,30 +69,31 @@ class RecordConverter : public DocumentConverter {
     return !mbox_.IsOpen() || mbox_.Close();
   }
 
-  bool Convert(DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
+  bool Convert(DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
                const OutputNamer& name_output) override {
+    const NOTEID note_id = document.GetNoteID();
     const LNDatabase& database = exporter_.Database;
     const app::ConversionSettings& settings = exporter_.Settings;
     app::LogWriter& log = exporter_.Log();
     switch (kind) {
       case DocumentKind::Mail: {
-        mail::MailRecord record = mail::ReadMail(database, note_id, settings);
+        mail::MailRecord record = mail::ReadMail(database, document, settings);
         record.IsRead = is_read;
         return WriteMessage(record, note_id, mail::kMailNotWrittenLine, name_output, settings, log);
       }
       case DocumentKind::Task: {
-        mail::TaskRecord record = mail::ReadTask(database, note_id, settings);
+        mail::TaskRecord record = mail::ReadTask(database, document, settings);
         record.IsRead = is_read;
         return WriteMessage(record, note_id, mail::kTaskNotWrittenLine, name_output, settings, log);
       }
       case DocumentKind::OtherForm: {
         // Written like a mail; its form's own fields go in the item dump.
-        mail::MailRecord record = mail::ReadDocumentAsMail(database, note_id, settings);
+        mail::MailRecord record = mail::ReadDocumentAsMail(database, document, settings);
         record.IsRead = is_read;
         return WriteMessage(record, note_id, mail::kMailNotWrittenLine, name_output, settings, log);
       }
       case DocumentKind::Calendar: {
-        pim::CalendarRecord record = pim::ReadCalendarEntry(database, note_id, settings);
+        pim::CalendarRecord record = pim::ReadCalendarEntry(database, document, settings);
         record.IsRead = is_read;
         CountPlaceholders({&record.Organizer, &record.Required, &record.Optional});
         ReportReadError(record.ReadError, log);
@@ -100,7 +101,7 @@ class RecordConverter : public DocumentConverter {
         return pim::WriteCalendarFile(record, choice.Path, settings, log);
       }
       case DocumentKind::Contact: {
-        pim::ContactRecord record = pim::ReadContact(database, note_id, settings);
+        pim::ContactRecord record = pim::ReadContact(database, document, settings);
         record.IsRead = is_read;
         if (Standard()) record.GroupNames = Groups().GroupsOf(record.Unid);
         ReportReadError(record.ReadError, log);
@@ -109,7 +110,7 @@ class RecordConverter : public DocumentConverter {
         return pim::WriteContactFile(record, choice.Path, settings, log);
       }
       case DocumentKind::Group: {
-        pim::ContactRecord record = pim::ReadContact(database, note_id, settings);
+        pim::ContactRecord record = pim::ReadContact(database, document, settings);
         record.IsRead = is_read;
         ReportReadError(record.ReadError, log);
         const OutputChoice choice =

@@ -174,6 +174,7 @@ bool LNDatabase::ViewFolderExists(const LNString& name) const {
 
 LNSTATUS LNDatabase::GetDocument(NOTEID note_id, LNDocument* document) const {
   const LNDatabaseData& data = Checked();
+  ++data.DocumentsFetched;
   auto note = std::make_shared<LNNoteData>();
   note->Store = data.Store;
   // A note that failed its check is handed over whatever its class says:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +79,9 @@ struct LNDatabaseData : std::enable_shared_from_this<LNDatabaseData> {
   std::string Path;
   std::string Server;
   std::shared_ptr<ln::NsfStore> Store;  // null while closed
+  // How many times a document was fetched (GetDocument, by either ID), so
+  // a test can tell that a note is fetched once on its way to the output.
+  mutable std::atomic<std::uint64_t> DocumentsFetched{0};
 };
 
 struct LNViewData {

@@ -35,11 +35,12 @@ void ReadOpenMail(const LNDatabase& database, LNMailMessage& mail, NOTEID note_i
   ReadAttachedFiles(mail, record);
 }
 
-MailRecord ReadMailDocument(const LNDatabase& database, NOTEID note_id,
+MailRecord ReadMailDocument(const LNDatabase& database, const LNDocument& document,
                             const app::ConversionSettings& settings, bool item_dump) {
   MailRecord record;
   LNMailMessage mail;
-  if (!OpenMailMessage(database, note_id, mail)) return record;
+  if (!OpenMailMessage(document, mail)) return record;
+  const NOTEID note_id = document.GetNoteID();
   try {
     // A mail without a "Subject" item is read like any other, with an
     // empty subject, so its sender, recipients, date and body are kept.
@@ -55,13 +56,23 @@ MailRecord ReadMailDocument(const LNDatabase& database, NOTEID note_id,
 
 }  // namespace
 
+MailRecord ReadMail(const LNDatabase& database, const LNDocument& document,
+                    const app::ConversionSettings& settings) {
+  return ReadMailDocument(database, document, settings, settings.SaveInternetHeader == 1);
+}
+
 MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings) {
-  return ReadMailDocument(database, note_id, settings, settings.SaveInternetHeader == 1);
+  return ReadMail(database, notes::FetchDocument(database, note_id), settings);
+}
+
+MailRecord ReadDocumentAsMail(const LNDatabase& database, const LNDocument& document,
+                              const app::ConversionSettings& settings) {
+  return ReadMailDocument(database, document, settings, true);
 }
 
 MailRecord ReadDocumentAsMail(const LNDatabase& database, NOTEID note_id,
                               const app::ConversionSettings& settings) {
-  return ReadMailDocument(database, note_id, settings, true);
+  return ReadDocumentAsMail(database, notes::FetchDocument(database, note_id), settings);
 }
 
 }  // namespace mail

@@ -38,4 +38,12 @@ MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::Conve
 MailRecord ReadDocumentAsMail(const LNDatabase& database, NOTEID note_id,
                               const app::ConversionSettings& settings);
 
+// The two readings above for a document already fetched (open or not) from
+// `database`: the folder export hands over the document it opened, so a
+// note is opened once on its way to the output.
+MailRecord ReadMail(const LNDatabase& database, const LNDocument& document,
+                    const app::ConversionSettings& settings);
+MailRecord ReadDocumentAsMail(const LNDatabase& database, const LNDocument& document,
+                              const app::ConversionSettings& settings);
+
 }  // namespace mail

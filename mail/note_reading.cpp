@@ -12,28 +12,11 @@
 
 namespace mail {
 
-namespace {
-
-// Opens a document bound by GetDocument as a mail message; never raises.
-bool OpenAsMail(LNDocument& document, LNMailMessage& mail) {
+bool OpenMailMessage(const LNDocument& document, LNMailMessage& mail) {
   try {
-    document.Open(0);
-    if (!document.IsOpen()) return false;
+    if (document.IsNull()) return false;
     mail = LNMailMessage(document);
-    document.Close();
     return mail.Open(0) == LNNOERROR;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-}  // namespace
-
-bool OpenMailMessage(const LNDatabase& database, NOTEID note_id, LNMailMessage& mail) {
-  try {
-    LNDocument document;
-    if (database.GetDocument(note_id, &document) != LNNOERROR) return false;
-    return OpenAsMail(document, mail);
   } catch (const std::exception&) {
     return false;
   }
@@ -173,7 +156,7 @@ std::vector<std::string> ThreadIdsOf(const LNDatabase& database, const LNMailMes
       seen.push_back(unid);
       LNDocument document;
       LNMailMessage parent;
-      if (database.GetDocument(unid, &document) != LNNOERROR || !OpenAsMail(document, parent)) break;
+      if (database.GetDocument(unid, &document) != LNNOERROR || !OpenMailMessage(document, parent)) break;
       const std::string id = WrittenMessageIdOf(database, parent);
       if (id.empty()) break;
       ids.insert(ids.begin(), id);

@@ -20,9 +20,10 @@ namespace mail {
 // The folder listing reads item texts through this name.
 using notes::ItemText;
 
-// Opens the document `note_id` of `database` as a mail message. False when
-// it cannot be fetched or opened; never raises.
-bool OpenMailMessage(const LNDatabase& database, NOTEID note_id, LNMailMessage& mail);
+// Opens a document already fetched (open or not) as a mail message: `mail`
+// becomes a handle of its own on it, opened; the caller's handle is left as
+// it is. False when it is null or cannot be opened; never raises.
+bool OpenMailMessage(const LNDocument& document, LNMailMessage& mail);
 
 // The date text of a mail or task: its date sent, or its creation date when
 // the date sent has a month, day or year of 0; in local time.

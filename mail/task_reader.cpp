@@ -83,9 +83,15 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
 }  // namespace
 
 TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings) {
+  return ReadTask(database, notes::FetchDocument(database, note_id), settings);
+}
+
+TaskRecord ReadTask(const LNDatabase& database, const LNDocument& document,
+                    const app::ConversionSettings& settings) {
   TaskRecord record;
   LNMailMessage task;
-  if (!OpenMailMessage(database, note_id, task)) return record;
+  if (!OpenMailMessage(document, task)) return record;
+  const NOTEID note_id = document.GetNoteID();
   try {
     ReadOpenTask(database, task, note_id, settings, record);
   } catch (const std::exception& error) {

@@ -51,6 +51,17 @@ std::string NotesErrorText(const std::exception& error) {
   return error.what();
 }
 
+LNDocument FetchDocument(const LNDatabase& database, NOTEID note_id, std::string* error) {
+  LNDocument document;
+  try {
+    database.GetDocument(note_id, &document);
+  } catch (const std::exception& failure) {
+    if (error) *error = NotesErrorText(failure);
+    document.Bind(nullptr);
+  }
+  return document;
+}
+
 std::string ItemText(const LNNote& note, std::string_view name) {
   LNItem item;
   if (note.GetItem(LNString(name), &item) != LNNOERROR) return {};

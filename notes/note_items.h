@@ -19,6 +19,12 @@ namespace notes {
 // other failure.
 std::string NotesErrorText(const std::exception& error);
 
+// The document `note_id` of `database`, bound and not opened: a null
+// document when there is none or it cannot be fetched, and then
+// `error` (optional) gets the failure's text when it raised. Never raises.
+// For the readers' callers that hold a note ID rather than the document.
+LNDocument FetchDocument(const LNDatabase& database, NOTEID note_id, std::string* error = nullptr);
+
 std::string ItemText(const LNNote& note, std::string_view name);
 
 // Every attachment name followed by ", ", in the document's order.

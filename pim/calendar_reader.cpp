@@ -76,10 +76,12 @@ void FillRepeatDates(const LNCalendarEntry& entry, CalendarRecord& record,
   }
 }
 
-void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings,
-               CalendarRecord& record, LNCalendarEntry& entry, LNMailMessage& mail) {
-  LNDocument document;
-  database.GetDocument(note_id, &document);
+void ReadEntry(const LNDatabase& database, const LNDocument& fetched,
+               const app::ConversionSettings& settings, CalendarRecord& record,
+               LNCalendarEntry& entry, LNMailMessage& mail) {
+  if (fetched.IsNull()) return;
+  const NOTEID note_id = fetched.GetNoteID();
+  LNDocument document = fetched;
   document.Open(0);
   if (!document.IsOpen()) return;
   entry = document;
@@ -164,11 +166,21 @@ void ReadEntry(const LNDatabase& database, NOTEID note_id, const app::Conversion
 
 CalendarRecord ReadCalendarEntry(const LNDatabase& database, NOTEID note_id,
                                  const app::ConversionSettings& settings) {
+  std::string error;
+  const LNDocument document = notes::FetchDocument(database, note_id, &error);
+  if (error.empty()) return ReadCalendarEntry(database, document, settings);
+  CalendarRecord record;
+  record.ReadError = std::move(error);
+  return record;
+}
+
+CalendarRecord ReadCalendarEntry(const LNDatabase& database, const LNDocument& document,
+                                 const app::ConversionSettings& settings) {
   CalendarRecord record;
   LNCalendarEntry entry;
   LNMailMessage mail;
   try {
-    ReadEntry(database, note_id, settings, record, entry, mail);
+    ReadEntry(database, document, settings, record, entry, mail);
   } catch (const LNError& error) {
     // A Notes error ends the reading; the record keeps what was read so
     // far and why it stopped, and the writer still writes the entry.

@@ -24,5 +24,8 @@ namespace pim {
 // reading with the record as far as it was filled.
 CalendarRecord ReadCalendarEntry(const LNDatabase& database, NOTEID note_id,
                                  const app::ConversionSettings& settings);
+// The same for a document already fetched (open or not) from `database`.
+CalendarRecord ReadCalendarEntry(const LNDatabase& database, const LNDocument& document,
+                                 const app::ConversionSettings& settings);
 
 }  // namespace pim

@@ -114,11 +114,12 @@ std::string FieldValue(const LNMailMessage& message, const std::string& name, LN
   return value;
 }
 
-void CollectFields(const LNDatabase& database, NOTEID note_id,
+void CollectFields(const LNDatabase& database, const LNDocument& fetched,
                    const app::ConversionSettings& settings, ContactRecord& record,
                    LNMailMessage& message, FormFieldValues& values) {
-  LNDocument document;
-  database.GetDocument(note_id, &document);
+  if (fetched.IsNull()) return;
+  const NOTEID note_id = fetched.GetNoteID();
+  LNDocument document = fetched;
   document.Open(0);
   if (!document.IsOpen()) return;
   message = document;
@@ -156,11 +157,21 @@ void AssignFields(const FormFieldValues& values, ContactRecord& record) {
 
 ContactRecord ReadContact(const LNDatabase& database, NOTEID note_id,
                           const app::ConversionSettings& settings) {
+  std::string error;
+  const LNDocument document = notes::FetchDocument(database, note_id, &error);
+  if (error.empty()) return ReadContact(database, document, settings);
+  ContactRecord record;
+  record.ReadError = std::move(error);
+  return record;
+}
+
+ContactRecord ReadContact(const LNDatabase& database, const LNDocument& document,
+                          const app::ConversionSettings& settings) {
   ContactRecord record;
   FormFieldValues values;
   LNMailMessage message;
   try {
-    CollectFields(database, note_id, settings, record, message, values);
+    CollectFields(database, document, settings, record, message, values);
   } catch (const LNError& error) {
     // A Notes error ends the collection; the fields collected so far are
     // still assigned, and the record says why it stopped.

@@ -25,5 +25,8 @@ namespace pim {
 // collection, keeping the fields collected so far.
 ContactRecord ReadContact(const LNDatabase& database, NOTEID note_id,
                           const app::ConversionSettings& settings);
+// The same for a document already fetched (open or not) from `database`.
+ContactRecord ReadContact(const LNDatabase& database, const LNDocument& document,
+                          const app::ConversionSettings& settings);
 
 }  // namespace pim

@@ -179,9 +179,9 @@ TEST_F(ConversionRunTest, OnlyDocumentsThatReachedTheOutputCountAsDumped) {
   class FailingConverter : public FakeConverter {
    public:
     using FakeConverter::FakeConverter;
-    bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+    bool Convert(engine::DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
                  const engine::OutputNamer& name_output) override {
-      return FakeConverter::Convert(kind, id, is_read, name_output) && ++calls_ == 1;
+      return FakeConverter::Convert(kind, document, is_read, name_output) && ++calls_ == 1;
     }
    private:
     int calls_ = 0;
@@ -309,9 +309,9 @@ TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
    public:
     StoppingConverter(std::vector<ConvertedDocument>& log, app::CLotusNotesApp& app)
         : FakeConverter(log), log_(log), app_(app) {}
-    bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+    bool Convert(engine::DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
                  const engine::OutputNamer& name_output) override {
-      const bool written = FakeConverter::Convert(kind, id, is_read, name_output);
+      const bool written = FakeConverter::Convert(kind, document, is_read, name_output);
       if (log_.back().path.find("/two.nsf/") != std::string::npos) {
         app_.ConversionActive = 0;
         app_.TaskRunning = 0;
@@ -468,10 +468,10 @@ TEST_F(ConversionRunTest, ADatabaseStoppedBetweenTwoFoldersIsNotFinished) {
    public:
     StopAfterInbox(std::vector<ConvertedDocument>& log, app::CLotusNotesApp& app)
         : FakeConverter(log), app_(app) {}
-    bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+    bool Convert(engine::DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
                  const engine::OutputNamer& name_output) override {
       app_.ConversionActive = 0;
-      return FakeConverter::Convert(kind, id, is_read, name_output);
+      return FakeConverter::Convert(kind, document, is_read, name_output);
     }
    private:
     app::CLotusNotesApp& app_;

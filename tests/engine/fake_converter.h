@@ -29,8 +29,9 @@ class FakeConverter : public engine::DocumentConverter {
   }
   bool EndFolder() override { return !mbox_.IsOpen() || mbox_.Close(); }
 
-  bool Convert(engine::DocumentKind kind, NOTEID note_id, std::uint8_t is_read,
+  bool Convert(engine::DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
                const engine::OutputNamer& name_output) override {
+    const NOTEID note_id = document.GetNoteID();
     const engine::OutputChoice choice = name_output("doc" + std::to_string(note_id));
     const bool into_mbox = mbox_mode_ && (kind == engine::DocumentKind::Mail ||
                                           kind == engine::DocumentKind::Task ||

@@ -61,10 +61,10 @@ class GatedConverter : public FakeConverter {
  public:
   GatedConverter(std::vector<ConvertedDocument>& log, Gate& gate)
       : FakeConverter(log), gate_(gate) {}
-  bool Convert(engine::DocumentKind kind, NOTEID id, std::uint8_t is_read,
+  bool Convert(engine::DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
                const engine::OutputNamer& name_output) override {
     gate_.Arrive();
-    return FakeConverter::Convert(kind, id, is_read, name_output);
+    return FakeConverter::Convert(kind, document, is_read, name_output);
   }
 
  private:
