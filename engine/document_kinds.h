@@ -40,6 +40,9 @@ struct OutputChoice {
 // cleaning). Called once per document, after reading and before writing.
 using OutputNamer = std::function<OutputChoice(const std::string& output_name)>;
 
+// The MBOX file of a folder's directory.
+inline constexpr const char* kMboxFileName = "MboxFile.mbx";
+
 // Converts documents of the kinds above: each document is read once into a
 // record of its kind and written from that record.
 class DocumentConverter {
@@ -63,6 +66,13 @@ class DocumentConverter {
   // The folder's export ends: the MBOX file is closed. False when it was
   // open and could not be completed (see mail::MboxFile::Close).
   virtual bool EndFolder() = 0;
+
+  // The file the folder's mails go to, as the folder's lines of the run
+  // log name it: kMboxFileName in `folder_path`, unless the converter's
+  // mail destination names a file of its own.
+  virtual std::string FolderFile(const std::string& folder_path) const {
+    return folder_path + kMboxFileName;
+  }
 };
 
 }  // namespace engine

@@ -180,8 +180,8 @@ void NsfExporter::EndFolderOutput(const std::string& folder_path) {
   // An MBOX file left under its partial name or cut short by the disk
   // would be removed or mistaken for a whole one by the next run.
   if (converter_->EndFolder()) return;
-  log_.WriteLineAndEvent("ERROR:MBOX file could not be completed: " + app::LogSafe(folder_path) +
-                         "MboxFile.mbx\r\n");
+  log_.WriteLineAndEvent("ERROR:MBOX file could not be completed: " +
+                         app::LogSafe(converter_->FolderFile(folder_path)) + "\r\n");
   log_.CountError();
 }
 

@@ -69,6 +69,11 @@ class RecordConverter : public DocumentConverter {
     return !mbox_.IsOpen() || mbox_.Close();
   }
 
+  std::string FolderFile(const std::string& folder_path) const override {
+    const std::string file = destination_ ? destination_->FolderFile() : std::string();
+    return file.empty() ? DocumentConverter::FolderFile(folder_path) : file;
+  }
+
   bool Convert(DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
                const OutputNamer& name_output) override {
     const NOTEID note_id = document.GetNoteID();

@@ -46,6 +46,10 @@ class MailDestination {
 
   // The folder's mails end. False when the folder could not be completed.
   virtual bool EndFolder() = 0;
+
+  // The file the folder's mails go to, named as the run log names it; ""
+  // for a destination that does not write one file per folder.
+  virtual std::string FolderFile() const { return ""; }
 };
 
 // The name of a folder level on a server or in a Maildir++ tree, where

@@ -58,6 +58,8 @@ class ThunderbirdDestination : public MailDestination {
     return MboxSink(&mbox_, content, settings_);
   }
 
+  std::string FolderFile() const override { return path_; }
+
   bool EndFolder() override {
     if (!mbox_.IsOpen()) return true;
     if (!mbox_.Close()) return false;
