@@ -92,18 +92,18 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   auto* csv_row = new QHBoxLayout;
   csv_row->addWidget(csv_path_, 1);
   csv_row->addWidget(csv_browse_);
-  auto* sample = Named(new QLabel(QString::fromStdString(services.SampleCsv), addresses), "SampleCsv", 1045);
-  sample->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  sample_ = Named(new QLabel(QString::fromStdString(services.SampleCsv), addresses), "SampleCsv", 1045);
+  sample_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   address_rows->addRow(translate_);
   address_rows->addRow(smtp_);
   address_rows->addRow("SMTP &format:", formats_);
   address_rows->addRow("Mai&l domain:", domain_);
   address_rows->addRow(csv_);
   address_rows->addRow("C&SV file:", csv_row);
-  address_rows->addRow("Example file:", sample);
+  address_rows->addRow("Example file:", sample_);
   // The labels of the rows that hold a field and its button name the field.
   for (QLabel* label : {qobject_cast<QLabel*>(address_rows->labelForField(csv_row)),
-                        qobject_cast<QLabel*>(address_rows->labelForField(sample))})
+                        qobject_cast<QLabel*>(address_rows->labelForField(sample_))})
     if (label) label->setBuddy(csv_path_);
   layout->addWidget(addresses);
 
@@ -167,7 +167,7 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   choices_.CheckedFoldersOnly = app.PreviewMode == 1;
   TakeRemembered();
   Refresh();
-  resize(DialogUnits(this, 300, 330));
+  resize(DialogUnits(this, 300, 360));
 }
 
 void Advancesettingdlg::TakeControls() {
@@ -228,6 +228,8 @@ void Advancesettingdlg::Refresh() {
   csv_path_->setText(QString::fromStdString(rules_.CsvPath));
   csv_path_->setEnabled(rules_.CsvControlsEnabled());
   csv_browse_->setEnabled(rules_.CsvControlsEnabled());
+  // The example belongs to the CSV field and looks as usable as it.
+  sample_->setEnabled(rules_.CsvControlsEnabled());
   mapping_->setChecked(rules_.FolderMapping);
   folders_->setCurrentIndex(rules_.FolderIndex);
   for (QWidget* control : std::initializer_list<QWidget*>{folders_, new_name_, save_})

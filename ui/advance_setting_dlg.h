@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +62,7 @@ class Advancesettingdlg : public QDialog {
   QRadioButton* csv_;
   QLineEdit* csv_path_;
   QPushButton* csv_browse_;
+  QLabel* sample_;
   QCheckBox* mapping_;
   QComboBox* folders_;
   QLineEdit* new_name_;

@@ -215,7 +215,7 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   start_->setDate(ToQDate(rules_.Start));
   end_->setDate(ToQDate(rules_.End));
   Refresh();
-  resize(DialogUnits(this, 407, 275));
+  resize(DialogUnits(this, 407, 340));
 }
 
 void savefilterDlg::TakePickers() {

@@ -23,6 +23,7 @@
 
 namespace {
 
+using testing_support::Find;
 using testing_support::WaitUntil;
 
 // The named widgets that Tab reaches, in the order it reaches them from
@@ -37,13 +38,6 @@ QStringList TabWalk(QWidget* first) {
     widget = widget->nextInFocusChain();
   } while (widget && widget != first && names.size() < 100);
   return names;
-}
-
-template <typename T>
-T* Find(QWidget& window, const char* name) {
-  T* widget = window.findChild<T*>(name);
-  EXPECT_NE(widget, nullptr) << name;
-  return widget;
 }
 
 TEST(TabOrder, GoesThroughEachWindowInReadingOrderAndEnterPressesTheDefaultButton) {
@@ -185,6 +179,27 @@ TEST(OutputChoices, AreGreyedOutWhereTheyDoNotApplyAndRemembered) {
   ui::Advancesettingdlg dialog(w.app, w.services);
   EXPECT_TRUE(Find<QCheckBox>(dialog, "ThunderbirdTree")->isChecked());
   EXPECT_TRUE(Find<QRadioButton>(dialog, "Vcard4")->isChecked());
+}
+
+TEST(DisabledFields, LookDisabledWithTheirLabelsAndTheCsvExample) {
+  testing_support::WindowWorld w;
+  ui::Advancesettingdlg dialog(w.app, w.services);
+  auto* sample = Find<QLabel>(dialog, "SampleCsv");
+  auto* csv_path = Find<QLineEdit>(dialog, "CsvPath");
+  QLabel* example_label = nullptr;
+  for (QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->text() == "Example file:") example_label = label;
+  ASSERT_NE(example_label, nullptr);
+  for (bool csv_chosen : {false, true}) {
+    if (csv_chosen) {
+      Find<QCheckBox>(dialog, "Translate")->click();
+      Find<QRadioButton>(dialog, "CsvFile")->click();
+    }
+    EXPECT_EQ(csv_path->isEnabled(), csv_chosen);
+    EXPECT_EQ(sample->isEnabled(), csv_chosen);
+    EXPECT_EQ(example_label->isEnabled(), csv_chosen);
+    ExpectLabelsMatchFields(dialog);
+  }
 }
 
 TEST(FileList, SortsByItsColumnsAndTheCommandsTakeTheRowsShown) {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
@@ -24,6 +25,14 @@ inline bool WaitUntil(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// The child of `window` named `name`; a failure when there is none.
+template <typename T>
+T* Find(QWidget& window, const char* name) {
+  T* widget = window.findChild<T*>(name);
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
 }
 
 inline int RunQtTests(int argc, char** argv) {

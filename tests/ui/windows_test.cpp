@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing_support::Find;
 using testing_support::WaitUntil;
 
 // The windows' world with the real window thread, task thread and jobs.
@@ -43,13 +44,6 @@ struct QtWorld : testing_support::WindowWorld {
   ui::TaskThread task_thread;
   engine::JobRunner jobs;
 };
-
-template <typename T>
-T* Find(QWidget& window, const char* name) {
-  T* widget = window.findChild<T*>(name);
-  EXPECT_NE(widget, nullptr) << name;
-  return widget;
-}
 
 TEST(Windows, MainWindowShowsItsControlsAsDesigned) {
   QtWorld w;
