@@ -25,8 +25,6 @@
 namespace engine {
 namespace {
 
-constexpr const char* kMboxFileName = "MboxFile.mbx";
-
 // Reads each document once into a record of its kind and writes it from
 // that record; the record lives for the one call.
 class RecordConverter : public DocumentConverter {
