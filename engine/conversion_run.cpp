@@ -399,7 +399,7 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
       log.CountWarning();
     }
     log.WriteLineAndEvent("Processing Folders\r\n");
-    exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueStop::Whole);
+    exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueFor::Conversion);
     if (exporter.CatalogueError != LNNOERROR) {
       char reason[LNERROR_MESSAGE_LENGTH];
       LNGetErrorMessageText(exporter.CatalogueError, reason, sizeof reason);

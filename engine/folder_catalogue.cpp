@@ -6,10 +6,11 @@
 
 namespace engine {
 
-std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueStop stop) {
+std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueFor use) {
   std::vector<FolderEntry> catalogue;
+  const bool preview = use == CatalogueFor::Preview;
   // Only the preview shows the catalogue's progress.
-  sys::MessageTarget* target = app_.PreviewMode == 1 ? ProgressTarget : nullptr;
+  sys::MessageTarget* target = preview ? ProgressTarget : nullptr;
   ProgressBar bar(sys::WM_PREVIEW_SETRANGE, sys::WM_PREVIEW_SETPOS);
   CatalogueError = LNNOERROR;
   try {
@@ -18,7 +19,7 @@ std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueStop stop) {
     const LNINT count = views.GetCount();
     bar.SetRange(target, count);
     bar.SetPos(target, 0);
-    for (LNINT i = 0; i < count && (stop == CatalogueStop::Whole || app_.TaskRunning != 0); ++i) {
+    for (LNINT i = 0; i < count && (!preview || app_.TaskRunning != 0); ++i) {
       if (i % 10 == 0) bar.SetPos(target, i);
       LNViewFolder view = views[i];
       // The name, type and folder flag are known without opening; a view
@@ -31,7 +32,7 @@ std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueStop stop) {
         continue;
       }
       if ((notes_name == "($All)" && Settings.ExportAllView == 0) ||
-          (app_.PreviewMode == 0 && IsPreviewOnlyView(notes_name))) {
+          (!preview && IsPreviewOnlyView(notes_name))) {
         view.Close();
         continue;
       }

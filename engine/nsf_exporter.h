@@ -91,11 +91,12 @@ class NsfExporter {
   const std::string& DatabasePath() const { return database_path_; }
 
   // The views and folders of the open database that are exported, in
-  // database order. A stoppable catalogue (the preview scan's) ends early
-  // when the user stops the task; a conversion's is always whole, so that
-  // a stop is taken between its folders and counts the folders left.
-  enum class CatalogueStop { Stoppable, Whole };
-  std::vector<FolderEntry> BuildFolderCatalogue(CatalogueStop stop);
+  // database order. The preview's catalogue shows its progress, holds the
+  // views that only the preview lists, and ends early when the user stops
+  // the task; a conversion's is always whole, so that a stop is taken
+  // between its folders and counts the folders left.
+  enum class CatalogueFor { Conversion, Preview };
+  std::vector<FolderEntry> BuildFolderCatalogue(CatalogueFor use);
   // The Notes error that ended the last catalogue before its end;
   // LNNOERROR when it was read whole.
   LNSTATUS CatalogueError = LNNOERROR;

@@ -34,7 +34,7 @@ void PreviewScan(NsfExporter& exporter, const std::string& nsf_path,
     opened = exporter.OpenDatabase(nsf_path, server_name, &status) != 0;
     if (opened) {
       say("Processing Folders.... \r\n", false);
-      exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueStop::Stoppable);
+      exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueFor::Preview);
       size_t slash = nsf_path.find_last_of('/');
       const std::string file_name = slash == std::string::npos ? nsf_path : nsf_path.substr(slash + 1);
       say("Processing NSF File: " + file_name, true);

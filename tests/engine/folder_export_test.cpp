@@ -56,7 +56,7 @@ TEST_P(OneFetchPerDocument, TheNoteIsFetchedOnceFromStoreToOutput) {
   engine::NsfExporter exporter(app);
   exporter.RestartSession();
   ASSERT_EQ(exporter.OpenDatabase(store, ""), 1);
-  const auto catalogue = exporter.BuildFolderCatalogue(engine::NsfExporter::CatalogueStop::Whole);
+  const auto catalogue = exporter.BuildFolderCatalogue(engine::NsfExporter::CatalogueFor::Conversion);
   ASSERT_EQ(catalogue.size(), 1u);
   const std::string folder = dir / "";
   exporter.OutputFolder = folder;
