@@ -1,5 +1,8 @@
 #include "ui/save_filter_dlg.h"
 
+#include <chrono>
+#include <future>
+
 #include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -261,8 +264,14 @@ void savefilterDlg::accept() {
   if (server_.ToServer) {
     // Connects and logs in: a wrong password or a refused certificate is
     // shown with the server's answer before anything is converted.
+    // The server may take its time to answer: the window keeps drawing
+    // itself meanwhile, without taking clicks or keys.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string refusal = server_.Check(account);
+    std::future<std::string> answer =
+        std::async(std::launch::async, [this, &account] { return server_.Check(account); });
+    while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const std::string refusal = answer.get();
     QApplication::restoreOverrideCursor();
     if (!refusal.empty()) {
       services_.Prompter->ShowMessage(refusal, app::kProductTitle, sys::PromptIcon::Error);
