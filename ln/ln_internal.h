@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ln/ln_database.h"
@@ -42,7 +43,7 @@ struct LNItemData {
   ln::ItemRow Row;
 
   // The value bytes after the type word; read from the store once.
-  const std::string& Value() const;
+  std::string_view Value() const;
   // The rich-text elements (empty unless the item is rich text); decoded once.
   const std::vector<LNRTElement>& Elements() const;
 

@@ -7,7 +7,7 @@
 #include "ln/nsf_format.h"
 #include "ln/store_checksum.h"
 
-const std::string& LNItemData::Value() const {
+std::string_view LNItemData::Value() const {
   // Read (when kept in a blob) and checked once, at the first read of the
   // value, so that a damaged value fails exactly the reads of its item.
   load_once_.Run([this] {
@@ -18,7 +18,7 @@ const std::string& LNItemData::Value() const {
     if (Row.Checksum && *Row.Checksum != ln::ItemValueChecksum(Row.Type, Row.Inline ? Row.Value : loaded_))
       throw LNError(LNERR_CHECKSUM_MISMATCH);
   });
-  return Row.Inline ? Row.Value : loaded_;
+  return Row.Inline ? Row.Value : std::string_view(loaded_);
 }
 
 const std::vector<LNRTElement>& LNItemData::Elements() const {
@@ -47,7 +47,7 @@ size_t LNItem::Read(void* buffer, size_t buffer_size) const {
   size_t n = std::min<size_t>(2, buffer_size);
   std::memcpy(out, word, n);
   if (buffer_size <= 2) return n;
-  const std::string& value = data_->Value();
+  const std::string_view value = data_->Value();
   size_t m = std::min(buffer_size - 2, value.size());
   std::memcpy(out + 2, value.data(), m);
   return 2 + m;
@@ -55,7 +55,7 @@ size_t LNItem::Read(void* buffer, size_t buffer_size) const {
 
 std::string LNMimeItem::GetMessage() const {
   if (IsNull() || GetType() != LNITEMTYPE_MIME_MESSAGE) return {};
-  return Data()->Value();
+  return std::string(Data()->Value());
 }
 
 namespace {

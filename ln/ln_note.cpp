@@ -23,14 +23,24 @@ bool SameItemName(const std::string& a, const std::string& b) {
 
 const std::vector<std::shared_ptr<const LNItemData>>& LNNoteData::Items() const {
   items_once_.Run([this] {
-    std::vector<ln::ItemRow> rows = Store->ReadItems(Row.NoteId);
+    // The note's items live in one block with their values, each handle
+    // sharing its ownership: a few allocations per note instead of some
+    // for every item.
+    struct Block {
+      ln::NoteItems Rows;
+      std::unique_ptr<LNItemData[]> Items;
+    };
+    auto block = std::make_shared<Block>();
+    block->Rows = Store->ReadItems(Row.NoteId);
+    const size_t count = block->Rows.size();
+    block->Items.reset(new LNItemData[count]);
     std::vector<std::shared_ptr<const LNItemData>> items;
-    items.reserve(rows.size());
-    for (ln::ItemRow& row : rows) {
-      auto item = std::make_shared<LNItemData>();
-      item->Store = Store;
-      item->Row = std::move(row);
-      items.push_back(std::move(item));
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      LNItemData& item = block->Items[i];
+      item.Store = Store;
+      item.Row = std::move(block->Rows.Rows[i]);
+      items.emplace_back(block, &item);
     }
     items_ = std::move(items);
   });

@@ -298,14 +298,16 @@ bool NsfStore::ReadNote(NOTEID note_id, NoteRow* row) {
   last_note_ = *row;
   have_last_note_ = true;
   last_rows_kept_ = verifiable_ && row->Damage == LNNOERROR;
+  last_items_taken_ = false;
+  last_attachments_taken_ = false;
   return true;
 }
 
-bool NsfStore::ReadCheckedNote(NOTEID note_id, NoteRow* row, std::vector<ItemRow>* items,
+bool NsfStore::ReadCheckedNote(NOTEID note_id, NoteRow* row, NoteItems* items,
                                std::vector<AttachmentRow>* attachments) {
   if (!verifiable_) return ReadNoteRow(note_id, row);
   *row = NoteRow();
-  items->clear();
+  *items = NoteItems();
   attachments->clear();
   try {
     RowChecksum sum;
@@ -326,7 +328,7 @@ bool NsfStore::ReadCheckedNote(NOTEID note_id, NoteRow* row, std::vector<ItemRow
   }
   row->NoteId = note_id;
   if (row->Damage) {
-    items->clear();
+    *items = NoteItems();
     attachments->clear();
   }
   return true;
@@ -394,16 +396,27 @@ std::vector<NOTEID> NsfStore::FindDocumentsOfForm(const std::string& form) {
   return note_ids;
 }
 
-std::vector<ItemRow> NsfStore::ReadItems(NOTEID note_id) {
+NoteItems NsfStore::ReadItems(NOTEID note_id) {
   std::lock_guard lock(mutex_);
-  if (last_rows_kept_ && last_note_.NoteId == note_id) return last_items_;
+  // The checked rows are handed over, not copied: a note's items are asked
+  // for once per reading of the note, and a second ask reads them again.
+  if (last_rows_kept_ && last_note_.NoteId == note_id && !last_items_taken_) {
+    last_items_taken_ = true;
+    return std::move(last_items_);
+  }
   return ReadItemRows(note_id, nullptr);
 }
 
-std::vector<ItemRow> NsfStore::ReadItemRows(NOTEID note_id, RowChecksum* sum) {
+NoteItems NsfStore::ReadItemRows(NOTEID note_id, RowChecksum* sum) {
   Query q(statements_[kItems]->get());
   sqlite3_bind_int64(*q, 1, note_id);
-  std::vector<ItemRow> items;
+  NoteItems note_items;
+  std::vector<ItemRow>& items = note_items.Rows;
+  // The inline values are gathered, each at its offset, and then copied
+  // into one buffer of their size.
+  gathered_values_.clear();
+  std::vector<size_t>& offsets = value_offsets_;
+  offsets.clear();
   int rc;
   while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
     ItemRow row;
@@ -418,8 +431,11 @@ std::vector<ItemRow> NsfStore::ReadItemRows(NOTEID note_id, RowChecksum* sum) {
     row.ValueSize = static_cast<uint64_t>(value_size);
     row.Inline = sqlite3_column_type(*q, 5) != SQLITE_NULL;
     if (row.Inline) {
-      row.Value = ColumnBlob(*q, 5);
-      if (row.Value.size() != row.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
+      const void* value = sqlite3_column_blob(*q, 5);
+      const size_t size = static_cast<size_t>(sqlite3_column_bytes(*q, 5));
+      if (size != row.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
+      offsets.push_back(gathered_values_.size());
+      gathered_values_.append(static_cast<const char*>(value), size);
     } else {
       row.BlobId = sqlite3_column_int64(*q, 6);
       if (sqlite3_column_type(*q, 7) == SQLITE_NULL ||
@@ -441,7 +457,18 @@ std::vector<ItemRow> NsfStore::ReadItemRows(NOTEID note_id, RowChecksum* sum) {
     items.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) Fail(rc);
-  return items;
+  if (!gathered_values_.empty()) {
+    note_items.Values.reset(new char[gathered_values_.size()]);
+    std::memcpy(note_items.Values.get(), gathered_values_.data(), gathered_values_.size());
+  }
+  size_t next = 0;
+  for (ItemRow& item : items)
+    if (item.Inline) {
+      item.Value = std::string_view(note_items.Values.get() + offsets[next++], static_cast<size_t>(item.ValueSize));
+    }
+  // A large note's values are not kept for the next.
+  if (gathered_values_.capacity() > (1u << 20)) std::string().swap(gathered_values_);
+  return note_items;
 }
 
 std::string NsfStore::ReadBlob(int64_t blob_id) {
@@ -538,7 +565,10 @@ void NsfStore::ReadAttachmentBytes(const AttachmentRow& attachment, std::string&
 
 std::vector<AttachmentRow> NsfStore::ReadAttachments(NOTEID note_id) {
   std::lock_guard lock(mutex_);
-  if (last_rows_kept_ && last_note_.NoteId == note_id) return last_attachments_;
+  if (last_rows_kept_ && last_note_.NoteId == note_id && !last_attachments_taken_) {
+    last_attachments_taken_ = true;
+    return std::move(last_attachments_);
+  }
   return ReadAttachmentRows(note_id, nullptr);
 }
 
@@ -649,7 +679,7 @@ LNSTATUS NsfStore::ReadCheckedEntries(const ViewRow& view, std::vector<ViewEntry
     const std::optional<uint32_t> stored = StoredChecksum(kViewChecksum, view.NoteId);
     // The view's own note (its UNID) is checked with it.
     NoteRow note;
-    std::vector<ItemRow> items;
+    NoteItems items;
     std::vector<AttachmentRow> attachments;
     const bool note_found = ReadCheckedNote(view.NoteId, &note, &items, &attachments);
     if (!stored || *stored != sum.Value() || entries->size() != static_cast<size_t>(view.EntryCount) ||
@@ -755,7 +785,7 @@ bool NsfStore::FindForm(const std::string& name, NoteRow* form) {
       found.emplace();
       // A form listed without its note, or with a note that fails its
       // check, is damage.
-      std::vector<ItemRow> items;
+      NoteItems items;
       std::vector<AttachmentRow> attachments;
       if (!ReadCheckedNote(form_id, &*found, &items, &attachments)) throw LNError(LNERR_DAMAGED_DATABASE);
       if (found->Damage) throw LNError(found->Damage);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,11 +63,23 @@ struct ItemRow {
   bool Sealed = false;
   uint64_t ValueSize = 0;
   bool Inline = true;
-  std::string Value;     // when Inline
-  int64_t BlobId = 0;    // when not
+  std::string_view Value;  // when Inline: in its NoteItems' Values
+  int64_t BlobId = 0;      // when not
   // ItemValueChecksum of the value; none in a store built before stores
   // kept checksums.
   std::optional<uint32_t> Checksum;
+};
+
+// A note's item rows; their inline values lie in one buffer, one
+// allocation per note instead of one per item. Moving it keeps the rows'
+// values valid; it is not copied.
+struct NoteItems {
+  std::vector<ItemRow> Rows;
+  std::unique_ptr<char[]> Values;
+
+  std::vector<ItemRow>::const_iterator begin() const { return Rows.begin(); }
+  std::vector<ItemRow>::const_iterator end() const { return Rows.end(); }
+  size_t size() const { return Rows.size(); }
 };
 
 struct AttachmentRow {
@@ -138,7 +151,7 @@ class NsfStore {
   // The IDs of every document made with the form named `form` (exact
   // comparison), in note ID order.
   std::vector<NOTEID> FindDocumentsOfForm(const std::string& form);
-  std::vector<ItemRow> ReadItems(NOTEID note_id);
+  NoteItems ReadItems(NOTEID note_id);
   std::string ReadBlob(int64_t blob_id);
   // Streams an attachment's content into a new file at `path`;
   // LNERR_FILE_CREATE when the file cannot be written. Content that does not
@@ -194,9 +207,9 @@ class NsfStore {
   bool ReadNoteRow(NOTEID note_id, NoteRow* row, RowChecksum* sum = nullptr);
   // ReadNote's checked read of one note with its item and attachment rows;
   // the caller holds mutex_.
-  bool ReadCheckedNote(NOTEID note_id, NoteRow* row, std::vector<ItemRow>* items,
+  bool ReadCheckedNote(NOTEID note_id, NoteRow* row, NoteItems* items,
                        std::vector<AttachmentRow>* attachments);
-  std::vector<ItemRow> ReadItemRows(NOTEID note_id, RowChecksum* sum);
+  NoteItems ReadItemRows(NOTEID note_id, RowChecksum* sum);
   std::vector<AttachmentRow> ReadAttachmentRows(NOTEID note_id, RowChecksum* sum);
   std::optional<uint32_t> StoredChecksum(int statement, NOTEID id);
   std::vector<NOTEID> ReadIds(const char* sql);
@@ -217,9 +230,15 @@ class NsfStore {
   bool have_last_note_ = false;
   NoteRow last_note_;
   // The checked rows of the last note, handed to its first item and
-  // attachment reads (kept when last_rows_kept_).
+  // attachment reads (kept when last_rows_kept_, until taken).
   bool last_rows_kept_ = false;
-  std::vector<ItemRow> last_items_;
+  bool last_items_taken_ = false;
+  bool last_attachments_taken_ = false;
+  NoteItems last_items_;
+  // The values of the note being read, gathered before they get a buffer
+  // of their size; kept for the next note.
+  std::string gathered_values_;
+  std::vector<size_t> value_offsets_;
   std::vector<AttachmentRow> last_attachments_;
   std::unordered_map<std::string, std::optional<NoteRow>> forms_;  // name -> its note, if any
   std::unordered_map<NOTEID, std::vector<FormFieldRow>> form_fields_;

@@ -115,7 +115,7 @@ class Checker {
     ++report_.Values;
     try {
       const std::string blob = item.Inline ? std::string() : store_.ReadBlob(item.BlobId);
-      const std::string& value = item.Inline ? item.Value : blob;
+      const std::string_view value = item.Inline ? item.Value : std::string_view(blob);
       if (value.size() != item.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
       if (item.Checksum && *item.Checksum != ItemValueChecksum(item.Type, value))
         throw LNError(LNERR_CHECKSUM_MISMATCH);

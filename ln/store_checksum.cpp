@@ -3,6 +3,8 @@
 #include <isa-l/crc.h>
 #include <zlib.h>
 
+#include <cstring>
+
 namespace ln {
 namespace {
 
@@ -34,11 +36,34 @@ uint32_t ItemValueChecksum(uint16_t type, std::string_view value) {
   return checksum.Value();
 }
 
+void RowChecksum::Flush() {
+  checksum_.Update(pending_, gathered_);
+  gathered_ = 0;
+}
+
+void RowChecksum::Add(const void* data, size_t size) {
+  if (gathered_ + size > kGathered) {
+    Flush();
+    if (size > kGathered) {
+      checksum_.Update(data, size);
+      return;
+    }
+  }
+  std::memcpy(pending_ + gathered_, data, size);
+  gathered_ += size;
+}
+
+uint32_t RowChecksum::Value() const {
+  StoreChecksum checksum = checksum_;
+  checksum.Update(pending_, gathered_);
+  return checksum.Value();
+}
+
 RowChecksum& RowChecksum::Int(int64_t value) {
   unsigned char bytes[9] = {'i'};
   const auto bits = static_cast<uint64_t>(value);
   for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<unsigned char>(bits >> (8 * i));
-  checksum_.Update(bytes, sizeof bytes);
+  Add(bytes, sizeof bytes);
   return *this;
 }
 
@@ -46,13 +71,13 @@ RowChecksum& RowChecksum::Bytes(std::string_view value) {
   unsigned char head[5] = {'b'};
   const auto size = static_cast<uint32_t>(value.size());
   for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<unsigned char>(size >> (8 * i));
-  checksum_.Update(head, sizeof head);
-  checksum_.Update(value);
+  Add(head, sizeof head);
+  Add(value.data(), value.size());
   return *this;
 }
 
 RowChecksum& RowChecksum::Null() {
-  checksum_.Update("n", 1);
+  Add("n", 1);
   return *this;
 }
 

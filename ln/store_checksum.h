@@ -54,10 +54,18 @@ class RowChecksum {
   RowChecksum& Null();
   // An integer column that may be NULL.
   RowChecksum& IntOrNull(std::optional<int64_t> value) { return value ? Int(*value) : Null(); }
-  uint32_t Value() const { return checksum_.Value(); }
+  uint32_t Value() const;
 
  private:
+  // Fields are gathered here and added to the checksum a few hundred bytes
+  // at a time: one CRC call per row instead of one per field.
+  void Add(const void* data, size_t size);
+  void Flush();
+
   StoreChecksum checksum_;
+  static constexpr size_t kGathered = 512;
+  size_t gathered_ = 0;
+  unsigned char pending_[kGathered];
 };
 
 }  // namespace ln

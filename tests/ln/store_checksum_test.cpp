@@ -93,6 +93,47 @@ const std::string kDescription = R"json({"documents": [{"form": "Memo", "items":
     "attachments": [{"name": "one.txt", "text": "FIRST-ATTACHMENT-MARK"},
                     {"name": "two.txt", "text": "SECOND-ATTACHMENT-MARK"}]}]})json";
 
+// A row checksum is the checksum of its fields' byte stream (a mark, then
+// an integer's 8 bytes, or a length and the bytes), however the fields
+// fall against the pieces it gathers them in; a copy taken part way, as a
+// view's row checksum is copied before its entries are added, goes on to
+// the same value.
+TEST(RowChecksum, EqualsTheChecksumOfItsFieldStream) {
+  const size_t sizes[] = {0, 1, 9, 500, 502, 503, 511, 512, 513, 1024, 5000};
+  for (size_t size : sizes) {
+    const std::string text(size, static_cast<char>('a' + size % 26));
+    ln::RowChecksum sum;
+    std::string stream;
+    auto integer = [&](int64_t value) {
+      sum.Int(value);
+      stream += 'i';
+      for (int i = 0; i < 8; ++i) stream += static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
+    };
+    auto bytes = [&](std::string_view value) {
+      sum.Bytes(value);
+      stream += 'b';
+      for (int i = 0; i < 4; ++i) stream += static_cast<char>(value.size() >> (8 * i));
+      stream += value;
+    };
+    integer(ln::RowChecksum::kNoteRow);
+    bytes(text);
+    integer(-1);
+    const ln::RowChecksum copy = sum;
+    const std::string stream_at_copy = stream;
+    sum.Null();
+    stream += 'n';
+    for (int row = 0; row < 40; ++row) {
+      integer(row);
+      bytes(std::string_view(text).substr(0, size / 3));
+    }
+    EXPECT_EQ(sum.Value(), Checksum(stream)) << size;
+    EXPECT_EQ(copy.Value(), Checksum(stream_at_copy)) << size;
+    ln::RowChecksum continued = copy;
+    continued.Null();
+    EXPECT_EQ(continued.Value(), Checksum(stream_at_copy + "n")) << size;
+  }
+}
+
 class StoredValues : public ::testing::Test {
  protected:
   void SetUp() override {
