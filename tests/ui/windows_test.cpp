@@ -13,6 +13,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSettings>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -370,7 +372,21 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
   return files;
 }
 
-TEST(Windows, ExportWithDefaultsWritesWhatTheCommandLineWrites) {
+// The command line's options and the advanced settings' controls that
+// choose the same output.
+struct ExportCase {
+  const char* name;
+  const char* options;
+  std::vector<const char*> clicked;  // in the advanced settings
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowsExport : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(WindowsExport, WritesWhatTheCommandLineWritesWithTheSameChoices) {
+  const ExportCase& c = GetParam();
+  QSettings().clear();  // no choice of another case is offered again
   QtWorld w;
   const std::string store = w.scratch / "mail.nsf";
   ln::BuildStore(std::string(PELLITRANE_SOURCE_DIR) + "/examples/mail.json", store);
@@ -378,7 +394,7 @@ TEST(Windows, ExportWithDefaultsWritesWhatTheCommandLineWrites) {
   fs::create_directories(cli_out);
   fs::create_directories(gui_out);
   const std::string command = std::string(PELLITRANE_BIN_DIR) + "/pellitrane convert -q -o " +
-                              cli_out + " --log-dir " + w.scratch.Path() + " " + store +
+                              cli_out + " --log-dir " + w.scratch.Path() + " " + c.options + " " + store +
                               " > " + w.scratch / "cli.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
@@ -391,6 +407,15 @@ TEST(Windows, ExportWithDefaultsWritesWhatTheCommandLineWrites) {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QLineEdit*>("Destination")->setText(QString::fromStdString(gui_out));
+    if (!c.clicked.empty()) {
+      QTimer::singleShot(0, [&] {
+        auto* advanced = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(advanced, nullptr);
+        for (const char* control : c.clicked) Find<QAbstractButton>(*advanced, control)->click();
+        QTest::mouseClick(advanced->findChild<QPushButton*>("Ok"), Qt::LeftButton);
+      });
+      QTest::mouseClick(dialog->findChild<QPushButton*>("AdvanceSetting"), Qt::LeftButton);
+    }
     QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
   });
   QTest::mouseClick(Find<QPushButton>(window, "Export"), Qt::LeftButton);
@@ -426,6 +451,14 @@ TEST(Windows, ExportWithDefaultsWritesWhatTheCommandLineWrites) {
   QTest::mouseClick(Find<QPushButton>(*progress, "Exit"), Qt::LeftButton);
   EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, WindowsExport,
+    ::testing::Values(ExportCase{"Defaults", "", {}},
+                      ExportCase{"ThunderbirdTreeAndVcard4", "--tree thunderbird --vcard 4.0",
+                                 {"ThunderbirdTree", "Vcard4"}},
+                      ExportCase{"EmlFilesClassic", "--eml --layout classic", {"EmlFiles", "ClassicLayout"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
