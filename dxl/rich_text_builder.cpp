@@ -1,6 +1,8 @@
 #include "dxl/rich_text_builder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "dxl/dxl_values.h"
 
@@ -19,12 +21,6 @@ bool IsBlank(std::string_view text) {
   for (char c : text)
     if (!std::isspace(static_cast<unsigned char>(c))) return false;
   return true;
-}
-
-// Layout-only elements with nothing to show.
-bool IsLayoutOnly(std::string_view name) {
-  return name == "tablecolumn" || name == "border" || name == "cellbackground" ||
-         name == "background" || name == "parstyle" || name == "tabstop";
 }
 
 // The text of a list mark: bullets for the bullet kinds, numbers otherwise.
@@ -156,6 +152,225 @@ void RichTextBuilder::Ignore(Role role) {
   ignored_depth_ = 1;
 }
 
+bool RichTextBuilder::StartCode(std::string_view, const XmlAttributes&, bool) {
+  // A formula (hide-when, computed title or value) is not content: its
+  // source text is never shown.
+  Note("a formula (<code>) in rich text was left out");
+  Ignore(Role::kIgnored);
+  return true;
+}
+
+bool RichTextBuilder::StartParagraph(std::string_view, const XmlAttributes& a, bool quiet) {
+  if (quiet) return false;
+  OpenParagraph(std::string(a.Get("def")));
+  roles_.push_back(Role::kParagraph);
+  return true;
+}
+
+bool RichTextBuilder::StartParagraphDefinition(std::string_view, const XmlAttributes& a, bool) {
+  ParagraphDefinition d;
+  d.Align = ParseAlign(a.Get("align"));
+  d.List.assign(a.Get("list"));
+  definitions_[std::string(a.Get("id"))] = d;
+  Ignore(Role::kPardef);
+  return true;
+}
+
+bool RichTextBuilder::StartRun(std::string_view, const XmlAttributes&, bool) {
+  styles_.push_back(styles_.back());
+  roles_.push_back(Role::kRun);
+  return true;
+}
+
+bool RichTextBuilder::StartFont(std::string_view, const XmlAttributes& a, bool) {
+  if (styles_.size() > 1) {
+    Style& s = styles_.back();
+    std::string_view style = a.Get("style");
+    size_t at = 0;
+    while (at < style.size()) {
+      size_t end = style.find(' ', at);
+      if (end == std::string_view::npos) end = style.size();
+      std::string_view word = style.substr(at, end - at);
+      if (word == "bold") s.Bits |= LNRTSTYLE_BOLD;
+      else if (word == "italic") s.Bits |= LNRTSTYLE_ITALIC;
+      else if (word == "underline") s.Bits |= LNRTSTYLE_UNDERLINE;
+      else if (word == "strikethrough") s.Bits |= LNRTSTYLE_STRIKE;
+      at = end + 1;
+    }
+    if (a.Has("color")) s.Color = ParseColor(a.Get("color"));
+    if (a.Has("size")) s.Size = ParsePointSize(a.Get("size"));
+    if (a.Has("name")) s.Font.assign(a.Get("name"));
+  }
+  roles_.push_back(Role::kFont);
+  return true;
+}
+
+bool RichTextBuilder::StartBreak(std::string_view, const XmlAttributes&, bool) {
+  if (in_title_) model_.back().Text.push_back(' ');
+  else if (in_link_) link_text_.push_back(' ');
+  else AppendText("\n");
+  roles_.push_back(Role::kBreak);
+  return true;
+}
+
+bool RichTextBuilder::StartUrlLink(std::string_view, const XmlAttributes& a, bool quiet) {
+  if (quiet || (!model_.empty() && model_.back().Type == LNRTTYPE_URL_LINK) ||
+      !(InBlockContainer() || (!model_.empty() && IsInline(model_.back()))))
+    return false;
+  InlineTarget();
+  LNRTElement link;
+  link.Type = LNRTTYPE_URL_LINK;
+  link.Url.assign(a.Get("href"));
+  Push(std::move(link));
+  roles_.push_back(Role::kUrlLink);
+  return true;
+}
+
+bool RichTextBuilder::StartTable(std::string_view, const XmlAttributes&, bool quiet) {
+  if (quiet) return false;
+  CloseInline(false);
+  if (!InBlockContainer()) {
+    Note("a <table> outside table cells was kept as its text");
+    roles_.push_back(Role::kTransparent);
+    return true;
+  }
+  LNRTElement table;
+  table.Type = LNRTTYPE_TABLE;
+  Push(std::move(table));
+  roles_.push_back(Role::kTable);
+  return true;
+}
+
+bool RichTextBuilder::StartTablePart(std::string_view name, const XmlAttributes&, bool quiet) {
+  if (quiet) return false;
+  CloseInline(false);
+  const bool row = name == "tablerow";
+  if (model_.empty() || model_.back().Type != (row ? LNRTTYPE_TABLE : LNRTTYPE_TABLE_ROW)) {
+    Note("a <" + std::string(name) + "> outside its table was kept as its text");
+    roles_.push_back(Role::kTransparent);
+    return true;
+  }
+  LNRTElement part;
+  part.Type = row ? LNRTTYPE_TABLE_ROW : LNRTTYPE_TABLE_CELL;
+  Push(std::move(part));
+  roles_.push_back(row ? Role::kRow : Role::kCell);
+  return true;
+}
+
+bool RichTextBuilder::StartSection(std::string_view, const XmlAttributes&, bool quiet) {
+  if (quiet) return false;
+  CloseInline(false);
+  if (!InBlockContainer()) {
+    Note("a <section> outside table cells was kept as its text");
+    roles_.push_back(Role::kTransparent);
+    return true;
+  }
+  LNRTElement section;
+  section.Type = LNRTTYPE_SECTION;
+  Push(std::move(section));
+  roles_.push_back(Role::kSection);
+  return true;
+}
+
+bool RichTextBuilder::StartSectionTitle(std::string_view, const XmlAttributes&, bool quiet) {
+  if (quiet || model_.empty() || model_.back().Type != LNRTTYPE_SECTION) return false;
+  in_title_ = true;
+  roles_.push_back(Role::kSectionTitle);
+  return true;
+}
+
+bool RichTextBuilder::StartPicture(std::string_view, const XmlAttributes&, bool quiet) {
+  // Inside a section title or link only the text is wanted.
+  if (quiet) {
+    Ignore(Role::kIgnored);
+    return true;
+  }
+  picture_ = LNRTElement();
+  picture_.Type = LNRTTYPE_GRAPHIC;
+  placeholder_.clear();
+  roles_.push_back(Role::kPicture);
+  return true;
+}
+
+bool RichTextBuilder::StartLink(std::string_view name, const XmlAttributes& a, bool quiet) {
+  if (quiet) return false;
+  link_ = LNRTElement();
+  link_.Type = LNRTTYPE_DOCUMENT_LINK;
+  link_text_.clear();
+  if (auto replica = ParseReplicaId(a.Get("database"))) link_.LinkedReplica = *replica;
+  if (auto view = ParseUnid(a.Get("view"))) link_.LinkedView = *view;
+  if (auto document = ParseUnid(a.Get("document"))) link_.LinkedDocument = *document;
+  else if (name == "doclink") Note("a <doclink> without a valid document UNID links to no document");
+  link_.Text.assign(a.Get("description"));
+  in_link_ = true;
+  roles_.push_back(Role::kLink);
+  return true;
+}
+
+bool RichTextBuilder::StartAttachmentIcon(std::string_view, const XmlAttributes& a, bool quiet) {
+  if (quiet) return false;
+  LNRTElement icon;
+  icon.Type = LNRTTYPE_ATTACHMENT;
+  icon.Text.assign(a.Has("name") ? a.Get("name") : a.Get("displayname"));
+  AddBlock(std::move(icon));
+  Ignore(Role::kBlockDone);
+  return true;
+}
+
+bool RichTextBuilder::StartRule(std::string_view, const XmlAttributes&, bool quiet) {
+  if (quiet) return false;
+  LNRTElement rule;
+  rule.Type = LNRTTYPE_HORIZONTAL_RULE;
+  AddBlock(std::move(rule));
+  Ignore(Role::kBlockDone);
+  return true;
+}
+
+bool RichTextBuilder::StartLayoutOnly(std::string_view, const XmlAttributes&, bool) {
+  Ignore(Role::kIgnored);
+  return true;
+}
+
+RichTextBuilder::StartHandler RichTextBuilder::HandlerFor(std::string_view name) {
+  struct Entry {
+    std::string_view Name;
+    StartHandler Handler;
+  };
+  // The elements of rich text with a meaning of their own, sorted by name;
+  // layout-only ones have nothing to show.
+  static constexpr Entry kStartHandlers[] = {
+      {"attachmentref", &RichTextBuilder::StartAttachmentIcon},
+      {"background", &RichTextBuilder::StartLayoutOnly},
+      {"border", &RichTextBuilder::StartLayoutOnly},
+      {"break", &RichTextBuilder::StartBreak},
+      {"cellbackground", &RichTextBuilder::StartLayoutOnly},
+      {"code", &RichTextBuilder::StartCode},
+      {"databaselink", &RichTextBuilder::StartLink},
+      {"doclink", &RichTextBuilder::StartLink},
+      {"font", &RichTextBuilder::StartFont},
+      {"horizrule", &RichTextBuilder::StartRule},
+      {"par", &RichTextBuilder::StartParagraph},
+      {"pardef", &RichTextBuilder::StartParagraphDefinition},
+      {"parstyle", &RichTextBuilder::StartLayoutOnly},
+      {"picture", &RichTextBuilder::StartPicture},
+      {"run", &RichTextBuilder::StartRun},
+      {"section", &RichTextBuilder::StartSection},
+      {"sectiontitle", &RichTextBuilder::StartSectionTitle},
+      {"table", &RichTextBuilder::StartTable},
+      {"tablecell", &RichTextBuilder::StartTablePart},
+      {"tablecolumn", &RichTextBuilder::StartLayoutOnly},
+      {"tablerow", &RichTextBuilder::StartTablePart},
+      {"tabstop", &RichTextBuilder::StartLayoutOnly},
+      {"urllink", &RichTextBuilder::StartUrlLink},
+      {"viewlink", &RichTextBuilder::StartLink},
+  };
+  static_assert(std::is_sorted(std::begin(kStartHandlers), std::end(kStartHandlers),
+                               [](const Entry& x, const Entry& y) { return x.Name < y.Name; }));
+  const Entry* found = std::lower_bound(std::begin(kStartHandlers), std::end(kStartHandlers), name,
+                                        [](const Entry& e, std::string_view n) { return e.Name < n; });
+  return found != std::end(kStartHandlers) && found->Name == name ? found->Handler : nullptr;
+}
+
 void RichTextBuilder::Start(std::string_view name, const XmlAttributes& a) {
   if (ignored_depth_ > 0) {
     ++ignored_depth_;
@@ -181,129 +396,10 @@ void RichTextBuilder::Start(std::string_view name, const XmlAttributes& a) {
     return;
   }
   const bool quiet = in_title_ || in_link_;  // only their text is wanted
-  if (name == "code") {
-    // A formula (hide-when, computed title or value) is not content: its
-    // source text is never shown.
-    Note("a formula (<code>) in rich text was left out");
-    Ignore(Role::kIgnored);
-  } else if (name == "par" && !quiet) {
-    OpenParagraph(std::string(a.Get("def")));
-    roles_.push_back(Role::kParagraph);
-  } else if (name == "pardef") {
-    ParagraphDefinition d;
-    d.Align = ParseAlign(a.Get("align"));
-    d.List.assign(a.Get("list"));
-    definitions_[std::string(a.Get("id"))] = d;
-    Ignore(Role::kPardef);
-  } else if (name == "run") {
-    styles_.push_back(styles_.back());
-    roles_.push_back(Role::kRun);
-  } else if (name == "font") {
-    if (styles_.size() > 1) {
-      Style& s = styles_.back();
-      std::string_view style = a.Get("style");
-      size_t at = 0;
-      while (at < style.size()) {
-        size_t end = style.find(' ', at);
-        if (end == std::string_view::npos) end = style.size();
-        std::string_view word = style.substr(at, end - at);
-        if (word == "bold") s.Bits |= LNRTSTYLE_BOLD;
-        else if (word == "italic") s.Bits |= LNRTSTYLE_ITALIC;
-        else if (word == "underline") s.Bits |= LNRTSTYLE_UNDERLINE;
-        else if (word == "strikethrough") s.Bits |= LNRTSTYLE_STRIKE;
-        at = end + 1;
-      }
-      if (a.Has("color")) s.Color = ParseColor(a.Get("color"));
-      if (a.Has("size")) s.Size = ParsePointSize(a.Get("size"));
-      if (a.Has("name")) s.Font.assign(a.Get("name"));
-    }
-    roles_.push_back(Role::kFont);
-  } else if (name == "break") {
-    if (in_title_) model_.back().Text.push_back(' ');
-    else if (in_link_) link_text_.push_back(' ');
-    else AppendText("\n");
-    roles_.push_back(Role::kBreak);
-  } else if (name == "urllink" && !quiet && (model_.empty() || model_.back().Type != LNRTTYPE_URL_LINK) &&
-             (InBlockContainer() || (!model_.empty() && IsInline(model_.back())))) {
-    InlineTarget();
-    LNRTElement link;
-    link.Type = LNRTTYPE_URL_LINK;
-    link.Url.assign(a.Get("href"));
-    Push(std::move(link));
-    roles_.push_back(Role::kUrlLink);
-  } else if (name == "table" && !quiet) {
-    CloseInline(false);
-    if (!InBlockContainer()) {
-      Note("a <table> outside table cells was kept as its text");
-      roles_.push_back(Role::kTransparent);
-      return;
-    }
-    LNRTElement table;
-    table.Type = LNRTTYPE_TABLE;
-    Push(std::move(table));
-    roles_.push_back(Role::kTable);
-  } else if ((name == "tablerow" || name == "tablecell") && !quiet) {
-    CloseInline(false);
-    LNRTTYPE wanted = name == "tablerow" ? LNRTTYPE_TABLE : LNRTTYPE_TABLE_ROW;
-    if (model_.empty() || model_.back().Type != wanted) {
-      Note("a <" + std::string(name) + "> outside its table was kept as its text");
-      roles_.push_back(Role::kTransparent);
-      return;
-    }
-    LNRTElement part;
-    part.Type = name == "tablerow" ? LNRTTYPE_TABLE_ROW : LNRTTYPE_TABLE_CELL;
-    Push(std::move(part));
-    roles_.push_back(name == "tablerow" ? Role::kRow : Role::kCell);
-  } else if (name == "section" && !quiet) {
-    CloseInline(false);
-    if (!InBlockContainer()) {
-      Note("a <section> outside table cells was kept as its text");
-      roles_.push_back(Role::kTransparent);
-      return;
-    }
-    LNRTElement section;
-    section.Type = LNRTTYPE_SECTION;
-    Push(std::move(section));
-    roles_.push_back(Role::kSection);
-  } else if (name == "sectiontitle" && !quiet && !model_.empty() &&
-             model_.back().Type == LNRTTYPE_SECTION) {
-    in_title_ = true;
-    roles_.push_back(Role::kSectionTitle);
-  } else if (name == "picture" && !quiet) {
-    picture_ = LNRTElement();
-    picture_.Type = LNRTTYPE_GRAPHIC;
-    placeholder_.clear();
-    roles_.push_back(Role::kPicture);
-  } else if ((name == "doclink" || name == "viewlink" || name == "databaselink") && !quiet) {
-    link_ = LNRTElement();
-    link_.Type = LNRTTYPE_DOCUMENT_LINK;
-    link_text_.clear();
-    if (auto replica = ParseReplicaId(a.Get("database"))) link_.LinkedReplica = *replica;
-    if (auto view = ParseUnid(a.Get("view"))) link_.LinkedView = *view;
-    if (auto document = ParseUnid(a.Get("document"))) link_.LinkedDocument = *document;
-    else if (name == "doclink") Note("a <doclink> without a valid document UNID links to no document");
-    link_.Text.assign(a.Get("description"));
-    in_link_ = true;
-    roles_.push_back(Role::kLink);
-  } else if (name == "attachmentref" && !quiet) {
-    LNRTElement icon;
-    icon.Type = LNRTTYPE_ATTACHMENT;
-    icon.Text.assign(a.Has("name") ? a.Get("name") : a.Get("displayname"));
-    AddBlock(std::move(icon));
-    Ignore(Role::kBlockDone);
-  } else if (name == "horizrule" && !quiet) {
-    LNRTElement rule;
-    rule.Type = LNRTTYPE_HORIZONTAL_RULE;
-    AddBlock(std::move(rule));
-    Ignore(Role::kBlockDone);
-  } else if (IsLayoutOnly(name) || (quiet && name == "picture")) {
-    Ignore(Role::kIgnored);
-  } else if (quiet) {
-    roles_.push_back(Role::kTransparent);
-  } else {
-    Note("a <" + std::string(name) + "> in rich text was kept as its text");
-    roles_.push_back(Role::kTransparent);
-  }
+  if (StartHandler handler = HandlerFor(name); handler && (this->*handler)(name, a, quiet)) return;
+  // Unknown here: its text is kept.
+  if (!quiet) Note("a <" + std::string(name) + "> in rich text was kept as its text");
+  roles_.push_back(Role::kTransparent);
 }
 
 void RichTextBuilder::End(std::string_view) {

@@ -42,6 +42,31 @@ class RichTextBuilder {
   const std::vector<LNRTElement>& Links() const { return links_; }
 
  private:
+  // What a start tag of rich text does, one per element name (the table in
+  // rich_text_builder.cpp); false when the element cannot be that here,
+  // and is then kept as its text. `quiet`: inside a section title or a
+  // link, where only the text is wanted.
+  using StartHandler = bool (RichTextBuilder::*)(std::string_view name, const XmlAttributes& attributes,
+                                                 bool quiet);
+  bool StartCode(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartParagraph(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartParagraphDefinition(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartRun(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartFont(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartBreak(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartUrlLink(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartTable(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartTablePart(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartSection(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartSectionTitle(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartPicture(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartLink(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartAttachmentIcon(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartRule(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  bool StartLayoutOnly(std::string_view name, const XmlAttributes& attributes, bool quiet);
+  // The handler of a start tag of that name; null for one unknown here.
+  static StartHandler HandlerFor(std::string_view name);
+
   enum class Role {
     kParagraph, kRun, kFont, kBreak, kUrlLink, kTable, kRow, kCell, kSection, kSectionTitle,
     kPicture, kImageData, kLink, kBlockDone, kIgnored, kTransparent, kPardef,

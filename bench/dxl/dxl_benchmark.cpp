@@ -2,9 +2,11 @@
 // with rich text, for one with large base64 attachments, and for received
 // Internet mails as a server exports them by default (note format, RFC 822
 // header items and MIME part items as raw item data). The inputs are
-// generated once into a private temporary folder.
+// generated once into a private temporary folder. The rich-text file is also
+// read by xmllint, the cost of reading its XML alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -157,6 +159,25 @@ void BM_ImportMemosWithAttachments(benchmark::State& state) {
 }
 void BM_ImportReceivedMails(benchmark::State& state) { Import(state, "received", 20000, ReceivedMail); }
 
+// The same rich-text file read by `xmllint --stream --noout` (libxml2's
+// reader, building nothing): what reading the XML alone costs, beside
+// which the import's speed is judged. Skipped without xmllint.
+void BM_XmllintStreamRichTextMemos(benchmark::State& state) {
+  uint64_t size = 0;
+  const std::string& path = Input("rich text", 20000, [](int i) { return Memo(i, 0); }, &size);
+  const std::string command = "xmllint --stream --noout '" + path + "' 2>/dev/null";
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) {
+    state.SkipWithError("no xmllint on PATH");
+    return;
+  }
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("xmllint failed");
+      break;
+    }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
 // Speed is bytes per second of real time; the CPU column is that of the
 // whole process (reader and store writer threads), which is what counts
 // when other work shares the cores.
@@ -165,6 +186,7 @@ BENCHMARK(BM_ImportRichTextMemos)
     ->MinTime(2.0)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(BM_XmllintStreamRichTextMemos)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ImportMemosWithAttachments)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)

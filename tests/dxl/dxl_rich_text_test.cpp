@@ -145,6 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
         RichCase{"a Notes bitmap becomes a placeholder and a note",
                  "<par>logo: <picture><notesbitmap>AAAA</notesbitmap></picture></par>",
                  "par['logo: [picture]']", "a <notesbitmap> picture became the text [picture]"},
+        RichCase{"inside a link only text is taken: its picture left out, its paragraph and unknown "
+                 "element kept as their text without a note",
+                 "<par><doclink document='0A1B2C3D4E5F60718293A4B5C6D7E8F9' database='C1257A3B00512E1F'>"
+                 "<picture><gif>R0lGODlhAQABAAAAACw=</gif></picture><run>the </run><par>memo</par>"
+                 "<button>!</button></doclink></par>",
+                 "doclink(C1257A3B:00512E1F,00000000000000000000000000000000,"
+                 "0A1B2C3D4E5F60718293A4B5C6D7E8F9,the memo!)",
+                 ""},
+        RichCase{"a table row outside a table keeps its text and is noted",
+                 "<tablerow><tablecell><par>loose</par></tablecell></tablerow>", "par['loose']",
+                 "a <tablerow> outside its table was kept as its text"},
         RichCase{"an unknown element keeps its text and is noted",
                  "<par>press <button>OK</button> now</par>", "par['press OK now']",
                  "a <button> in rich text was kept as its text"}),
