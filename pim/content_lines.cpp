@@ -1,5 +1,6 @@
 #include "pim/content_lines_p.h"
 
+#include "pim/text_p.h"
 #include "sys/utf16.h"
 
 namespace pim::detail {
@@ -76,6 +77,28 @@ std::vector<std::string> ListItems(std::string_view text) {
     start = end + 1;
   }
   return items;
+}
+
+void ContentLines::Put(std::string_view line) {
+  if (format_.FoldAndEscape) {
+    AppendFolded(out_, line);
+    return;
+  }
+  out_ += line;
+  out_ += "\r\n";
+}
+
+std::string ContentLines::Text(std::string_view value) const {
+  return format_.FoldAndEscape ? EscapeText(value) : EscapeLineFeeds(value);
+}
+
+std::string ContentLines::Local(std::string_view value) const {
+  return format_.LocalCodePage && ansi_ ? ansi_->FromUtf8(Text(value)) : Text(value);
+}
+
+std::string ContentLines::Parameter(std::string_view value) const {
+  if (!format_.QuoteParameters) return ParameterValue(value);
+  return "\"" + Local(value) + "\"";
 }
 
 }  // namespace pim::detail

@@ -1,6 +1,6 @@
 #include "pim/group_writer.h"
 
-#include "pim/vcard_standard_writer.h"
+#include "pim/vcard_writer.h"
 #include "pim/writer_support_p.h"
 #include "sys/utf16.h"
 

@@ -8,9 +8,7 @@
 
 #include "pim/content_lines_p.h"
 #include "pim/group_writer.h"
-#include "pim/ics_standard_writer.h"
 #include "pim/ics_writer.h"
-#include "pim/vcard_standard_writer.h"
 #include "pim/vcard_writer.h"
 #include "tests/pim/pim_test_support.h"
 
