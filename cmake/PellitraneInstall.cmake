@@ -14,10 +14,7 @@ install(TARGETS pellitrane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Manual pages are kept as hand-written roff in man/ and installed gzipped,
 # as Debian ships them.
 find_program(PELLITRANE_GZIP gzip REQUIRED)
-set(PELLITRANE_MAN_PAGES pellitrane.1)
-if(TARGET pellitrane-gui)
-  list(APPEND PELLITRANE_MAN_PAGES pellitrane-gui.1)
-endif()
+set(PELLITRANE_MAN_PAGES pellitrane.1 pellitrane-gui.1)
 set(PELLITRANE_COMPRESSED_MAN_PAGES "")
 foreach(page IN LISTS PELLITRANE_MAN_PAGES)
   set(source ${CMAKE_SOURCE_DIR}/man/${page})
@@ -81,20 +78,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pellitrane)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/mail.json DESTINATION ${PELLITRANE_INSTALL_DOCDIR}/examples)
 
-# The windows and what they use; only when the Qt program is built.
-if(TARGET pellitrane-gui)
-  install(TARGETS pellitrane-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane-gui.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane-gui.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  foreach(sample ${CMAKE_SOURCE_DIR}/dist/sample.csv ${CMAKE_SOURCE_DIR}/ui/sample.csv)
-    if(EXISTS ${sample})
-      install(FILES ${sample} DESTINATION ${CMAKE_INSTALL_DATADIR}/pellitrane)
-      break()
-    endif()
-  endforeach()
-  if(EXISTS ${CMAKE_SOURCE_DIR}/docs/user-guide.md)
-    install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md DESTINATION ${PELLITRANE_INSTALL_DOCDIR})
+# The windows and what they use.
+install(TARGETS pellitrane-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane-gui.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/pellitrane-gui.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(sample ${CMAKE_SOURCE_DIR}/dist/sample.csv ${CMAKE_SOURCE_DIR}/ui/sample.csv)
+  if(EXISTS ${sample})
+    install(FILES ${sample} DESTINATION ${CMAKE_INSTALL_DATADIR}/pellitrane)
+    break()
   endif()
+endforeach()
+if(EXISTS ${CMAKE_SOURCE_DIR}/docs/user-guide.md)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md DESTINATION ${PELLITRANE_INSTALL_DOCDIR})
 endif()

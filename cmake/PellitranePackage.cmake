@@ -41,10 +41,8 @@ find_program(PELLITRANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PELLITRANE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(depends libc6 libgcc-s1 libstdc++6 libsqlite3-0)
-  if(TARGET pellitrane-gui)
-    list(APPEND depends libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6)
-  endif()
+  set(depends libc6 libgcc-s1 libstdc++6 libsqlite3-0 libqt6core6 libqt6gui6 libqt6widgets6
+      libqt6svg6)
   list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()
 
