@@ -106,8 +106,22 @@ std::optional<uint32_t> ColumnChecksum(sqlite3_stmt* s, int i) {
   return static_cast<uint32_t>(value);
 }
 
+// A blob or text column's bytes where SQLite holds them: valid until the
+// statement steps on.
+std::string_view ColumnBytes(sqlite3_stmt* s, int i) {
+  const void* p = sqlite3_column_blob(s, i);
+  return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, i)))
+           : std::string_view();
+}
+
+std::string_view ColumnTextBytes(sqlite3_stmt* s, int i) {
+  const unsigned char* p = sqlite3_column_text(s, i);
+  return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, i)))
+           : std::string_view();
+}
+
 LNDatetime ColumnTime(sqlite3_stmt* s, int i) {
-  std::string raw = ColumnBlob(s, i);
+  const std::string_view raw = ColumnBytes(s, i);
   return LNDatetime::FromRawValue(raw.data(), raw.size());
 }
 
@@ -355,16 +369,16 @@ bool NsfStore::ReadNoteRow(NOTEID note_id, NoteRow* row, RowChecksum* sum) {
     sum->Row(RowChecksum::kNoteRow)
         .Int(note_id)
         .Int(sqlite3_column_int64(*q, 0))
-        .Bytes(ColumnBlob(*q, 1))
-        .Bytes(ColumnText(*q, 2))
-        .Bytes(ColumnBlob(*q, 3))
-        .Bytes(ColumnBlob(*q, 4))
+        .Bytes(ColumnBytes(*q, 1))
+        .Bytes(ColumnTextBytes(*q, 2))
+        .Bytes(ColumnBytes(*q, 3))
+        .Bytes(ColumnBytes(*q, 4))
         .Int(sqlite3_column_int64(*q, 5))
         .Int(sqlite3_column_int64(*q, 6));
   row->NoteId = note_id;
   row->NoteClass = sqlite3_column_int(*q, 0);
-  row->Unid = format::DecodeUniversalID(ColumnBlob(*q, 1));
-  row->Form = ColumnText(*q, 2);
+  row->Unid = format::DecodeUniversalID(ColumnBytes(*q, 1));
+  row->Form.assign(ColumnTextBytes(*q, 2));
   row->Created = ColumnTime(*q, 3);
   row->Modified = ColumnTime(*q, 4);
   row->Flags = static_cast<uint32_t>(sqlite3_column_int64(*q, 5));
@@ -615,7 +629,7 @@ const std::vector<ViewRow>& NsfStore::Views() {
       row.EntryCount = sqlite3_column_int(*q, 4);
       row.FaultOpen = sqlite3_column_int(*q, 5) != 0;
       row.FaultEntry = sqlite3_column_type(*q, 6) == SQLITE_NULL ? -1 : sqlite3_column_int64(*q, 6);
-      row.Unid = format::DecodeUniversalID(ColumnBlob(*q, 7));
+      row.Unid = format::DecodeUniversalID(ColumnBytes(*q, 7));
       row.Position = sqlite3_column_int64(*q, 8);
       if (verifiable_) {
         RowChecksum& sum = view_row_sums_[row.NoteId];

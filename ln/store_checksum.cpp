@@ -3,6 +3,7 @@
 #include <isa-l/crc.h>
 #include <zlib.h>
 
+#include <bit>
 #include <cstring>
 
 namespace ln {
@@ -62,7 +63,11 @@ uint32_t RowChecksum::Value() const {
 RowChecksum& RowChecksum::Int(int64_t value) {
   unsigned char bytes[9] = {'i'};
   const auto bits = static_cast<uint64_t>(value);
-  for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<unsigned char>(bits >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes + 1, &bits, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<unsigned char>(bits >> (8 * i));
+  }
   Add(bytes, sizeof bytes);
   return *this;
 }
