@@ -113,6 +113,16 @@ class HtmlOutput {
   void Text(std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
+      // Words of plain ASCII and the blanks between them, while the line is
+      // short of the wrap column, go in unchanged as one piece: what the
+      // steps below would do for each of them.
+      const size_t blank_run = ShortLineRunLength(text, pos);
+      if (blank_run > 0) {
+        html_.append(text.data() + pos, blank_run);
+        column_ += blank_run;
+        pos += blank_run;
+        continue;
+      }
       const size_t run = PlainRunLength(text, pos);
       if (run > 0) {
         PlainRun(text.substr(pos, run));
@@ -167,6 +177,16 @@ class HtmlOutput {
   std::string Take() { return std::move(html_); }
 
  private:
+  // The length of the run at `pos` of plain ASCII characters and blanks,
+  // each starting before the wrap column.
+  size_t ShortLineRunLength(std::string_view text, size_t pos) const {
+    if (column_ >= kWrapColumn) return 0;
+    const size_t end = std::min(text.size(), pos + (kWrapColumn - column_));
+    size_t at = pos;
+    while (at < end && (text[at] == ' ' || IsPlainAscii(static_cast<unsigned char>(text[at])))) ++at;
+    return at - pos;
+  }
+
   std::string html_;
   size_t column_ = 0;
 };
