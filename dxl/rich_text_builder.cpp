@@ -1,6 +1,7 @@
 #include "dxl/rich_text_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <iterator>
 
@@ -121,11 +122,11 @@ void RichTextBuilder::AppendText(std::string_view text) {
   run.Font = style.Font;
 }
 
-void RichTextBuilder::OpenParagraph(const std::string& definition) {
+void RichTextBuilder::OpenParagraph(std::string_view definition) {
   CloseInline(false);
-  ParagraphDefinition d;
-  auto found = definitions_.find(definition);
-  if (found != definitions_.end()) d = found->second;
+  static const ParagraphDefinition kNone;
+  const auto found = definitions_.find(definition);
+  const ParagraphDefinition& d = found != definitions_.end() ? found->second : kNone;
   resume_align_ = d.Align;
   if (!InBlockContainer()) {
     Note("rich-text content outside table cells was left out");
@@ -136,7 +137,7 @@ void RichTextBuilder::OpenParagraph(const std::string& definition) {
   paragraph.Align = d.Align;
   if (!d.List.empty()) {
     list_number_ = list_definition_ == definition ? list_number_ + 1 : 1;
-    list_definition_ = definition;
+    list_definition_.assign(definition);
     LNRTElement mark;
     mark.Type = LNRTTYPE_STYLED_TEXT;
     mark.Text = ListMark(d.List, list_number_);
@@ -162,7 +163,7 @@ bool RichTextBuilder::StartCode(std::string_view, const XmlAttributes&, bool) {
 
 bool RichTextBuilder::StartParagraph(std::string_view, const XmlAttributes& a, bool quiet) {
   if (quiet) return false;
-  OpenParagraph(std::string(a.Get("def")));
+  OpenParagraph(a.Get("def"));
   roles_.push_back(Role::kParagraph);
   return true;
 }
@@ -226,19 +227,22 @@ bool RichTextBuilder::StartUrlLink(std::string_view, const XmlAttributes& a, boo
   return true;
 }
 
-bool RichTextBuilder::StartTable(std::string_view, const XmlAttributes&, bool quiet) {
-  if (quiet) return false;
+bool RichTextBuilder::OpenBlockContainer(LNRTTYPE type, Role role, std::string_view element) {
   CloseInline(false);
   if (!InBlockContainer()) {
-    Note("a <table> outside table cells was kept as its text");
+    Note("a <" + std::string(element) + "> outside table cells was kept as its text");
     roles_.push_back(Role::kTransparent);
     return true;
   }
-  LNRTElement table;
-  table.Type = LNRTTYPE_TABLE;
-  Push(std::move(table));
-  roles_.push_back(Role::kTable);
+  LNRTElement container;
+  container.Type = type;
+  Push(std::move(container));
+  roles_.push_back(role);
   return true;
+}
+
+bool RichTextBuilder::StartTable(std::string_view name, const XmlAttributes&, bool quiet) {
+  return !quiet && OpenBlockContainer(LNRTTYPE_TABLE, Role::kTable, name);
 }
 
 bool RichTextBuilder::StartTablePart(std::string_view name, const XmlAttributes&, bool quiet) {
@@ -257,19 +261,8 @@ bool RichTextBuilder::StartTablePart(std::string_view name, const XmlAttributes&
   return true;
 }
 
-bool RichTextBuilder::StartSection(std::string_view, const XmlAttributes&, bool quiet) {
-  if (quiet) return false;
-  CloseInline(false);
-  if (!InBlockContainer()) {
-    Note("a <section> outside table cells was kept as its text");
-    roles_.push_back(Role::kTransparent);
-    return true;
-  }
-  LNRTElement section;
-  section.Type = LNRTTYPE_SECTION;
-  Push(std::move(section));
-  roles_.push_back(Role::kSection);
-  return true;
+bool RichTextBuilder::StartSection(std::string_view name, const XmlAttributes&, bool quiet) {
+  return !quiet && OpenBlockContainer(LNRTTYPE_SECTION, Role::kSection, name);
 }
 
 bool RichTextBuilder::StartSectionTitle(std::string_view, const XmlAttributes&, bool quiet) {
@@ -336,8 +329,8 @@ RichTextBuilder::StartHandler RichTextBuilder::HandlerFor(std::string_view name)
     std::string_view Name;
     StartHandler Handler;
   };
-  // The elements of rich text with a meaning of their own, sorted by name;
-  // layout-only ones have nothing to show.
+  // The elements of rich text with a meaning of their own; layout-only ones
+  // have nothing to show.
   static constexpr Entry kStartHandlers[] = {
       {"attachmentref", &RichTextBuilder::StartAttachmentIcon},
       {"background", &RichTextBuilder::StartLayoutOnly},
@@ -364,11 +357,24 @@ RichTextBuilder::StartHandler RichTextBuilder::HandlerFor(std::string_view name)
       {"urllink", &RichTextBuilder::StartUrlLink},
       {"viewlink", &RichTextBuilder::StartLink},
   };
-  static_assert(std::is_sorted(std::begin(kStartHandlers), std::end(kStartHandlers),
-                               [](const Entry& x, const Entry& y) { return x.Name < y.Name; }));
-  const Entry* found = std::lower_bound(std::begin(kStartHandlers), std::end(kStartHandlers), name,
-                                        [](const Entry& e, std::string_view n) { return e.Name < n; });
-  return found != std::end(kStartHandlers) && found->Name == name ? found->Handler : nullptr;
+  // Every start tag of rich text is looked up: by a hash of its length and
+  // its first and last letters, which no two names above share.
+  constexpr size_t kSlots = 64;
+  constexpr auto slot_of = [](std::string_view n) {
+    return (n.size() * 6 + static_cast<unsigned char>(n.front()) * 14 + static_cast<unsigned char>(n.back()) * 15) %
+           kSlots;
+  };
+  static constexpr auto kSlotTable = [&] {
+    std::array<int, kSlots> slots{};
+    slots.fill(-1);
+    for (size_t i = 0; i < std::size(kStartHandlers); ++i) slots[slot_of(kStartHandlers[i].Name)] = static_cast<int>(i);
+    return slots;
+  }();
+  static_assert(std::ranges::count_if(kSlotTable, [](int i) { return i >= 0; }) == std::size(kStartHandlers),
+                "two element names share a slot");
+  if (name.empty()) return nullptr;
+  const int at = kSlotTable[slot_of(name)];
+  return at >= 0 && kStartHandlers[at].Name == name ? kStartHandlers[at].Handler : nullptr;
 }
 
 void RichTextBuilder::Start(std::string_view name, const XmlAttributes& a) {

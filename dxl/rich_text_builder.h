@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -90,7 +91,10 @@ class RichTextBuilder {
   void AddBlock(LNRTElement element);
   LNRTElement& InlineTarget();
   void AppendText(std::string_view text);
-  void OpenParagraph(const std::string& definition);
+  void OpenParagraph(std::string_view definition);
+  // A table or section where blocks may stand; elsewhere the element is
+  // noted and kept as its text. Always true (the element is taken).
+  bool OpenBlockContainer(LNRTTYPE type, Role role, std::string_view element);
   void Note(const std::string& text);
   void Ignore(Role role);
 
@@ -100,7 +104,7 @@ class RichTextBuilder {
   std::vector<LNRTElement> model_;   // open containers, outermost first
   std::vector<Role> roles_;          // one per open XML element
   std::vector<Style> styles_{Style{}};
-  std::map<std::string, ParagraphDefinition> definitions_;
+  std::map<std::string, ParagraphDefinition, std::less<>> definitions_;
   std::vector<LNRTElement> links_;
   int ignored_depth_ = 0;
   // A paragraph split by a picture or link continues with this alignment.
