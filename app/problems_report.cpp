@@ -63,8 +63,10 @@ std::string ProblemsReport::Field(std::string_view text) {
 
 bool ProblemsReport::Add(const ProblemPlace& place, std::string_view what_happened) {
   if (!file_) return false;
-  char note_id[16] = "";
-  if (place.NoteId != 0) std::snprintf(note_id, sizeof note_id, "%X", place.NoteId);
+  // The decimal and hexadecimal cells; both empty for no document.
+  char note_id[32] = ",";
+  if (place.NoteId != 0)
+    std::snprintf(note_id, sizeof note_id, "%u,%X", place.NoteId, place.NoteId);
   const std::string row = Field(place.Database) + "," + Field(place.Folder) + "," + note_id +
                           "," + Field(place.Unid) + "," + Field(place.Form) + "," +
                           Field(place.Subject) + "," + Field(what_happened) + "\r\n";

@@ -2,7 +2,10 @@
 // name ending in "_problems.csv", with one row for every warning and error
 // the run counted: which database, folder and document it concerns and
 // what happened. It is where a person or a script finds what to check
-// again; the run log keeps its own lines as they are.
+// again; the run log keeps its own lines as they are. A document's note ID
+// is given as the run log writes it (decimal, so a search of the log for
+// it finds the document's lines), and again in hexadecimal, the form DXL
+// exports and Notes' document properties show.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +28,7 @@ struct ProblemPlace {
 class ProblemsReport {
  public:
   static constexpr const char* kHeader =
-      "Database,Folder,Note ID,UNID,Form,Subject,What happened";
+      "Database,Folder,Note ID,Note ID (hex),UNID,Form,Subject,What happened";
 
   ProblemsReport() = default;
   ~ProblemsReport();

@@ -30,26 +30,64 @@ std::string RunLog::TimeText(const std::tm& t, const char* date_time_separator) 
   return buffer;
 }
 
+std::string RunLog::FileNameTimeText(const std::tm& t) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d-%02d-%02d-%02d", t.tm_mday, t.tm_mon + 1,
+                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  return buffer;
+}
+
 bool RunLog::OpenRunLog() { return OpenRunLog(LocalTimeNow()); }
 
 bool RunLog::OpenRunLog(const std::tm& local_start) {
-  std::string folder = app_.LogFolder.empty() ? sys::DesktopFolder() : app_.LogFolder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  const std::string time_text = TimeText(local_start);
-  // A run started in the same second as another gets a log of its own.
-  const std::string base = folder + "Pellitrane_log_" + time_text;
   app_.LogWriteFailed = false;
+  std::string folder = app_.LogFolder;
+  if (folder.empty()) folder = sys::DesktopFolder();
+  if (folder.empty()) folder = app_.DestinationFolder;
+  if (folder.empty())
+    waiting_start_ = local_start;
+  else if (!CreateIn(folder, local_start))
+    return false;
+  Write("\r\n" + std::string(80, '*') + "\r\n");
+  Write("Start Processing Time:\t");
+  Write(TimeText(local_start));
+  Write("\r\n");
+  return true;
+}
+
+bool RunLog::CreateIn(std::string folder, const std::tm& local_start) {
+  if (folder.back() != '/') folder += '/';
+  // A run started in the same second as another gets a log of its own.
+  const std::string base = folder + "Pellitrane_log_" + FileNameTimeText(local_start);
   for (int n = 1;; ++n) {
     app_.LogFilePath = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt";
     if (app_.LogFile.Create(app_.LogFilePath)) break;
     if (errno != EEXIST || n == kMaxLogsPerSecond) return false;
   }
   app_.Problems.Open(app::ProblemsReport::PathForLog(app_.LogFilePath));
-  Write("\r\n" + std::string(80, '*') + "\r\n");
-  Write("Start Processing Time:\t");
-  Write(time_text);
-  Write("\r\n");
   return true;
+}
+
+bool RunLog::StillWaiting() {
+  if (!waiting_start_) return false;
+  if (app_.DestinationFolder.empty()) return true;
+  const std::tm start = *waiting_start_;
+  waiting_start_.reset();
+  if (CreateIn(app_.DestinationFolder, start)) {
+    if (!app_.LogFile.Write(waiting_text_)) app_.LogWriteFailed = true;
+    for (const LogBlock::Problem& problem : waiting_problems_)
+      app_.Problems.Add(problem.Place, problem.WhatHappened);
+  }
+  waiting_text_ = {};
+  waiting_problems_ = {};
+  return false;
+}
+
+void RunLog::WriteProblem(const LogBlock::Problem& problem) {
+  if (StillWaiting())
+    waiting_problems_.push_back(problem);
+  else
+    app_.Problems.Add(problem.Place, problem.WhatHappened);
 }
 
 template <class Gather, class Direct>
@@ -65,7 +103,10 @@ void RunLog::GatherOrWrite(Gather&& gather, Direct&& direct) {
 void RunLog::Write(std::string_view text) {
   GatherOrWrite([text](LogBlock& block) { block.Text += text; },
                 [this, text] {
-                  if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text)) app_.LogWriteFailed = true;
+                  if (StillWaiting())
+                    waiting_text_ += text;
+                  else if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text))
+                    app_.LogWriteFailed = true;
                 });
   // The recent lines keep the text without its carriage returns.
   for (size_t pos = 0; pos < text.size();) {
@@ -105,7 +146,7 @@ void RunLog::AddProblem() {
   if (subject_ && place_.Subject.empty()) place_.Subject = subject_();
   std::string what_happened = WhatHappened();
   GatherOrWrite([&](LogBlock& block) { block.Problems.push_back({place_, std::move(what_happened)}); },
-                [&] { app_.Problems.Add(place_, what_happened); });
+                [&] { WriteProblem({place_, std::move(what_happened)}); });
   recent_lines_.clear();
   current_line_.clear();
 }
@@ -157,7 +198,7 @@ void RunLog::CatchUp(LogBlock& block) {
   for (const std::string& event : block.Events) AddEvent(event);
   for (const LogBlock::Problem& problem : block.Problems)
     GatherOrWrite([&](LogBlock& mine) { mine.Problems.push_back(problem); },
-                  [&] { app_.Problems.Add(problem.Place, problem.WhatHappened); });
+                  [&] { WriteProblem(problem); });
   block.Text = {};
   block.Events = {};
   block.Problems = {};

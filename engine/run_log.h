@@ -6,8 +6,10 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/log_writer.h"
 #include "app/lotus_notes_app.h"
@@ -19,11 +21,15 @@ class RunLog : public app::LogWriter {
  public:
   explicit RunLog(app::CLotusNotesApp& app) : app_(app) {}
 
-  // Creates Pellitrane_log_D-M-YYYY-H-M-S.txt in the log folder (the
-  // desktop unless LogFolder is set) and writes the start lines. When a log
-  // of that name exists (another run started in the same second), the new
-  // one is named ...-S-2.txt, -3 and so on. When the file cannot be created
-  // the run goes on and later writes are skipped.
+  // Creates Pellitrane_log_DD-MM-YYYY-hh-mm-ss.txt in the log folder and
+  // writes the start lines. The folder is LogFolder when set, else the
+  // desktop folder when it exists, else the destination folder. When none
+  // is known yet (the windows open the log before a destination is
+  // chosen), the log waits: its text and problem rows are kept and written
+  // into the destination folder with the first write after one is set. When
+  // a log of that name exists (another run started in the same second), the
+  // new one is named ...-ss-2.txt, -3 and so on. When the file cannot be
+  // created (false) the run goes on and later writes are skipped.
   bool OpenRunLog();
   bool OpenRunLog(const std::tm& local_start);
 
@@ -79,17 +85,32 @@ class RunLog : public app::LogWriter {
   // Local time as "%d-%d-%d-%d-%d-%d": day, month, year, hour, minute,
   // second, without padding.
   static std::string TimeText(const std::tm& t, const char* date_time_separator = "-");
+  // The same fields for the log's file name, each zero-padded to its full
+  // width ("07-03-2024-09-05-03"), so that names of one month list in the
+  // order the runs started; the log's own lines keep TimeText.
+  static std::string FileNameTimeText(const std::tm& t);
 
  private:
   // The problems report's "what happened" of the lines written since the
   // last count: the last warning or error line with what follows it.
   std::string WhatHappened() const;
   void AddProblem();
+  // Creates the log and its problems report in `folder`.
+  bool CreateIn(std::string folder, const std::tm& local_start);
+  // True while the log waits for a folder; once the destination is set, it
+  // creates the log there, writes what was kept and gives false.
+  bool StillWaiting();
+  // A problems report row, kept while the log waits.
+  void WriteProblem(const LogBlock::Problem& problem);
   // Runs `gather` with the block while one gathers, else `direct`.
   template <class Gather, class Direct>
   void GatherOrWrite(Gather&& gather, Direct&& direct);
 
   app::CLotusNotesApp& app_;
+  // The start of a log that waits for its folder, and what it keeps.
+  std::optional<std::tm> waiting_start_;
+  std::string waiting_text_;
+  std::vector<LogBlock::Problem> waiting_problems_;
   app::ProblemPlace place_;
   std::function<std::string()> subject_;
   // The last lines written, complete ones first, then the line begun.

@@ -5,9 +5,12 @@
 
 namespace sys {
 
-// $XDG_DESKTOP_DIR, else the XDG_DESKTOP_DIR entry of
-// ~/.config/user-dirs.dirs, else ~/Desktop; created when missing. The path
-// has no trailing "/". Empty when no home folder is known.
+// The desktop folder as `xdg-user-dir DESKTOP` names it: $XDG_DESKTOP_DIR
+// when the session sets it, else the last XDG_DESKTOP_DIR entry of
+// $XDG_CONFIG_HOME/user-dirs.dirs (~/.config when unset), else ~/Desktop.
+// No trailing "/". Empty when no home folder is known or when that folder
+// does not exist: nothing here makes it, so a machine without a desktop
+// gets no ~/Desktop from this program.
 std::string DesktopFolder();
 
 }  // namespace sys

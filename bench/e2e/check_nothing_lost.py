@@ -454,7 +454,7 @@ class Checker:
         """A document accounted for by a warning or error must have its row."""
         if self.problem_rows is None:
             return
-        if format(document.note_id, "X") not in self.reported_ids:
+        if str(document.note_id) not in self.reported_ids:
             self.problem(f"{folder}: {document.key} (note {document.note_id}) is not in the problems report")
 
     def check_totals(self):

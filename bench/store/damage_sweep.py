@@ -121,13 +121,13 @@ def unnamed_changes(changed, rows, ids, clean_notes):
     if any(not row.get("Folder") and not row.get("Note ID") for row in rows):
         return []  # the database could not be read
     folders = {plain(row["Folder"]) for row in rows if not row.get("Note ID")}
-    notes = {row["Note ID"].lstrip("'").upper() for row in rows if row.get("Note ID")}
+    notes = {row["Note ID"] for row in rows if row.get("Note ID")}
     unnamed = []
     for path in changed:
         if plain(path.partition(os.sep)[0]) in folders:
             continue
         note = note_of(path, ids, clean_notes)
-        if note is None or "%X" % note not in notes:
+        if note is None or str(note) not in notes:
             unnamed.append(path)
     return unnamed
 

@@ -75,7 +75,8 @@ std::string UnguardedCsv() {
   std::string csv = std::string(ProblemsReport::kHeader) + "\r\n";
   for (size_t i = 0; i < std::size(kPlaces); ++i) {
     const app::ProblemPlace& p = kPlaces[i];
-    for (const std::string& cell : {p.Database, p.Folder, std::string("1"), p.Unid, p.Form, p.Subject})
+    for (const std::string& cell :
+         {p.Database, p.Folder, std::string("1"), std::string("1"), p.Unid, p.Form, p.Subject})
       csv += quoted(cell) + ",";
     csv += quoted(kWhatHappened[i]) + "\r\n";
   }
@@ -86,10 +87,10 @@ std::string UnguardedCsv() {
 // "'" before a text that would be a formula and U+FFFD for a byte that is
 // not UTF-8.
 const std::vector<std::vector<std::string>> kShownRows = {
-    {"Database", "Folder", "Note ID", "UNID", "Form", "Subject", "What happened"},
-    {"/srv/mail/caf\xEF\xBF\xBD.nsf", "'=cmd|' /C calc'!A0", "8FA", "'-1+1", "'+Memo",
+    {"Database", "Folder", "Note ID", "Note ID (hex)", "UNID", "Form", "Subject", "What happened"},
+    {"/srv/mail/caf\xEF\xBF\xBD.nsf", "'=cmd|' /C calc'!A0", "2298", "8FA", "'-1+1", "'+Memo",
      "'=HYPERLINK(\"http://example.com/?\"&A1,\"Click\")", "ERROR: =1+1 is not dump."},
-    {"/srv/mail/ann.nsf", "'@SUM(1,2)", "10", "' =1+1", "' =2+2", "' =3+3", "'-WARNING"},
+    {"/srv/mail/ann.nsf", "'@SUM(1,2)", "16", "10", "' =1+1", "' =2+2", "' =3+3", "'-WARNING"},
 };
 
 class ProblemsReportSpreadsheet : public ::testing::Test {
@@ -144,7 +145,8 @@ TEST_F(ProblemsReportSpreadsheet, LibreOfficeMakesNoCellAFormula) {
 
 
 // A run that is killed never closes its report: each row must already be
-// in the file when Add returns.
+// in the file when Add returns. A document's note ID is in the run log's
+// decimal form and in hexadecimal; a problem of no document has neither.
 TEST(ProblemsReportFile, EachRowIsInTheFileBeforeTheReportCloses) {
   testing_support::ScratchDir dir;
   const std::string path = dir / "Pellitrane_log_1_problems.csv";
@@ -153,9 +155,13 @@ TEST(ProblemsReportFile, EachRowIsInTheFileBeforeTheReportCloses) {
   EXPECT_EQ(testing_support::ReadFileBytes(path), std::string(ProblemsReport::kHeader) + "\r\n");
   ASSERT_TRUE(report.Add({"/srv/mail/ann.nsf", "Inbox", 0x8FA, "", "Memo", "Hello"},
                          "ERROR: cut short"));
+  const std::string first_row = "/srv/mail/ann.nsf,Inbox,2298,8FA,,Memo,Hello,ERROR: cut short\r\n";
   EXPECT_EQ(testing_support::ReadFileBytes(path),
-            std::string(ProblemsReport::kHeader) +
-                "\r\n/srv/mail/ann.nsf,Inbox,8FA,,Memo,Hello,ERROR: cut short\r\n");
+            std::string(ProblemsReport::kHeader) + "\r\n" + first_row);
+  ASSERT_TRUE(report.Add({"/srv/mail/ann.nsf", "Projects", 0, "", "", ""}, "ERROR: folder"));
+  EXPECT_EQ(testing_support::ReadFileBytes(path),
+            std::string(ProblemsReport::kHeader) + "\r\n" + first_row +
+                "/srv/mail/ann.nsf,Projects,,,,,,ERROR: folder\r\n");
 }
 
 }  // namespace

@@ -243,10 +243,11 @@ TEST(RunLogSummary, ReadsTheShardTheDatabasesAndTheTotals) {
 }
 
 TEST(RunLogSummary, CountsTheRowsOfAProblemsReport) {
-  EXPECT_EQ(cli::CountProblemRows("Database,Folder,Note ID,UNID,Form,Subject,What happened\n"), 0u);
-  EXPECT_EQ(cli::CountProblemRows("Database,Folder,Note ID,UNID,Form,Subject,What happened\r\n"
-                                  "/m/a.nsf,Inbox,8FA,,Memo,\"Hi, you\",ERROR:x\r\n"
-                                  "/m/a.nsf,,,,,,WARNING:y\r\n"),
+  const std::string header = "Database,Folder,Note ID,Note ID (hex),UNID,Form,Subject,What happened";
+  EXPECT_EQ(cli::CountProblemRows(header + "\n"), 0u);
+  EXPECT_EQ(cli::CountProblemRows(header + "\r\n"
+                                  "/m/a.nsf,Inbox,2298,8FA,,Memo,\"Hi, you\",ERROR:x\r\n"
+                                  "/m/a.nsf,,,,,,,WARNING:y\r\n"),
             2u);
   EXPECT_FALSE(cli::CountProblemRows("Name,Address\nAnn,ann@example.com\n"));
   EXPECT_FALSE(cli::CountProblemRows(""));

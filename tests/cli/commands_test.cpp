@@ -114,7 +114,7 @@ TEST_F(CommandsTest, ConvertWritesTheOutputTreeAndTheLog) {
   EXPECT_EQ(files[0].rfind("Pellitrane_log_", 0), 0u);
   EXPECT_EQ(files[1], files[0].substr(0, files[0].size() - 4) + "_problems.csv");
   EXPECT_EQ(testing_support::ReadFileBytes(dir / ("logs/" + files[1])),
-            "Database,Folder,Note ID,UNID,Form,Subject,What happened\r\n");
+            "Database,Folder,Note ID,Note ID (hex),UNID,Form,Subject,What happened\r\n");
 }
 
 TEST_F(CommandsTest, EmlModeWritesOneFilePerMail) {

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/problems_report.h"
 #include "engine/log_block.h"
 #include "sys/utf16.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -39,9 +42,37 @@ TEST(RunLog, NameByteOrderMarkAndHeaderLines) {
   a.LogFolder = dir.Path();
   engine::RunLog log(a);
   ASSERT_TRUE(log.OpenRunLog(StartTime()));
-  EXPECT_EQ(a.LogFilePath, dir.Path() + "Pellitrane_log_7-3-2024-9-5-3.txt");
+  EXPECT_EQ(a.LogFilePath, dir.Path() + "Pellitrane_log_07-03-2024-09-05-03.txt");
   a.LogFile.Close();
   EXPECT_EQ(ReadFileBytes(a.LogFilePath), "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader));
+}
+
+// The name's fields are padded to their widths, so that the names list in
+// the order the runs started; the start line keeps the log's own form.
+TEST(RunLog, NameFieldsArePaddedToTheirWidths) {
+  const struct {
+    int day, month, year, hour, minute, second;
+    const char* name;
+  } cases[] = {
+      {1, 1, 2025, 0, 0, 0, "Pellitrane_log_01-01-2025-00-00-00.txt"},
+      {31, 12, 2024, 23, 59, 59, "Pellitrane_log_31-12-2024-23-59-59.txt"},
+      {9, 10, 999, 10, 9, 8, "Pellitrane_log_09-10-0999-10-09-08.txt"},
+  };
+  for (const auto& c : cases) {
+    testing_support::ScratchDir dir;
+    app::CLotusNotesApp a;
+    a.LogFolder = dir.Path();
+    engine::RunLog log(a);
+    std::tm t{};
+    t.tm_mday = c.day;
+    t.tm_mon = c.month - 1;
+    t.tm_year = c.year - 1900;
+    t.tm_hour = c.hour;
+    t.tm_min = c.minute;
+    t.tm_sec = c.second;
+    ASSERT_TRUE(log.OpenRunLog(t));
+    EXPECT_EQ(a.LogFilePath, dir / c.name);
+  }
 }
 
 TEST(RunLog, RunsStartedInTheSameSecondGetALogEach) {
@@ -54,8 +85,9 @@ TEST(RunLog, RunsStartedInTheSameSecondGetALogEach) {
     ASSERT_TRUE(log.OpenRunLog(StartTime()));
     log.WriteLine("run " + std::to_string(start));
   }
-  const char* names[] = {"Pellitrane_log_7-3-2024-9-5-3.txt", "Pellitrane_log_7-3-2024-9-5-3-2.txt",
-                         "Pellitrane_log_7-3-2024-9-5-3-3.txt"};
+  const char* names[] = {"Pellitrane_log_07-03-2024-09-05-03.txt",
+                         "Pellitrane_log_07-03-2024-09-05-03-2.txt",
+                         "Pellitrane_log_07-03-2024-09-05-03-3.txt"};
   for (int start = 0; start < 3; ++start) {
     apps[start].LogFile.Close();
     EXPECT_EQ(apps[start].LogFilePath, dir / names[start]);
@@ -83,6 +115,56 @@ TEST(RunLog, UnwritableFolderSkipsWritesWithoutFailingTheRun) {
   log.CountError();
   EXPECT_EQ(a.TotalErrors, 1u);
   ::chmod(dir.Path().c_str(), 0700);
+}
+
+namespace fs = std::filesystem;
+
+// Without --log-dir the log goes to the desktop folder where there is one,
+// else into the destination; no desktop folder is made for it.
+TEST(RunLog, GoesToAnExistingDesktopElseToTheDestination) {
+  for (const bool has_desktop : {true, false}) {
+    SCOPED_TRACE(has_desktop ? "a desktop" : "no desktop");
+    testing_support::ScratchDir dir;
+    testing_support::ScopedHome home(dir / "home");
+    fs::create_directories(dir / "out");
+    if (has_desktop) fs::create_directories(dir / "home/Desktop");
+    app::CLotusNotesApp a;
+    a.DestinationFolder = dir / "out/";
+    engine::RunLog log(a);
+    ASSERT_TRUE(log.OpenRunLog(StartTime()));
+    EXPECT_EQ(a.LogFilePath, dir / (std::string(has_desktop ? "home/Desktop/" : "out/") +
+                                    "Pellitrane_log_07-03-2024-09-05-03.txt"));
+    EXPECT_TRUE(fs::exists(a.LogFilePath));
+    EXPECT_EQ(fs::exists(dir / "home/Desktop"), has_desktop);
+  }
+}
+
+// The windows open the log before a destination is chosen: without a
+// desktop it waits, and the destination gets every line and problem row
+// from the start.
+TEST(RunLog, WithoutAFolderWaitsForTheDestinationAndLosesNothing) {
+  testing_support::ScratchDir dir;
+  testing_support::ScopedHome home(dir / "home");
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "out");
+  app::CLotusNotesApp a;
+  engine::RunLog log(a);
+  ASSERT_TRUE(log.OpenRunLog(StartTime()));
+  log.WriteLine("ERROR: before");
+  log.CountError();
+  EXPECT_FALSE(a.LogFile.IsOpen());
+  EXPECT_TRUE(fs::is_empty(dir / "home"));
+
+  a.DestinationFolder = dir / "out/";
+  log.WriteLine("WARNING:after");
+  log.CountWarning();
+  ASSERT_TRUE(log.Close());
+  EXPECT_EQ(a.LogFilePath, dir / "out/Pellitrane_log_07-03-2024-09-05-03.txt");
+  EXPECT_EQ(ReadFileBytes(a.LogFilePath),
+            "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader + "ERROR: before\r\nWARNING:after\r\n"));
+  const std::string problems = ReadFileBytes(app::ProblemsReport::PathForLog(a.LogFilePath));
+  EXPECT_NE(problems.find("ERROR: before"), std::string::npos) << problems;
+  EXPECT_NE(problems.find("WARNING:after"), std::string::npos) << problems;
 }
 
 TEST(RunLog, CountingRuleFollowsCountErrors) {
