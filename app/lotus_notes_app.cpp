@@ -6,7 +6,7 @@ namespace app {
 
 // Every member starts from its default; the folder map gets its nine keys
 // when the advanced settings open.
-CLotusNotesApp::CLotusNotesApp() : AnsiCodePage(sys::CodePage::kDefaultName) {}
+CLotusNotesApp::CLotusNotesApp() = default;
 
 sys::TempFolder& CLotusNotesApp::Temp() {
   if (!temp_) temp_ = std::make_unique<sys::TempFolder>();
@@ -20,15 +20,15 @@ void CLotusNotesApp::RemoveTempFiles() {
 }
 
 void CLotusNotesApp::ResetAdvancedSettings() {
-  TranslateAddresses = 0;
-  UseSmtpPattern = 0;
-  SmtpPatternIndex = 0;
-  SmtpDomain.clear();
-  UseCsvAddressMap = 0;
-  FolderMappingEnabled = 0;
-  CsvAddressMap.clear();
-  FolderNameMap.clear();
-  for (const char* name : kSystemFolderNames) FolderNameMap[name] = "";
+  Settings.TranslateAddresses = 0;
+  Settings.UseSmtpPattern = 0;
+  Settings.SmtpPatternIndex = 0;
+  Settings.SmtpDomain.clear();
+  Settings.UseCsvAddressMap = 0;
+  Settings.FolderMappingEnabled = 0;
+  Settings.CsvAddressMap.clear();
+  Settings.FolderNameMap.clear();
+  for (const char* name : kSystemFolderNames) Settings.FolderNameMap[name] = "";
 }
 
 void CLotusNotesApp::ResetRunCounters() {
@@ -46,32 +46,6 @@ void CLotusNotesApp::ResetRunCounters() {
 bool CLotusNotesApp::ConsumeStop() {
   std::uint8_t stopped = 0;
   return ConversionActive.compare_exchange_strong(stopped, 1);
-}
-
-ConversionSettings CLotusNotesApp::Snapshot() {
-  ConversionSettings settings;
-  settings.DateRanges = DateRanges;
-  settings.TranslateAddresses = TranslateAddresses;
-  settings.UseSmtpPattern = UseSmtpPattern;
-  settings.SmtpPatternIndex = SmtpPatternIndex;
-  settings.SmtpDomain = SmtpDomain;
-  settings.UseCsvAddressMap = UseCsvAddressMap;
-  settings.CsvAddressMap = CsvAddressMap;
-  settings.FolderMappingEnabled = FolderMappingEnabled;
-  settings.FolderNameMap = FolderNameMap;
-  settings.ExportAllView = ExportAllView;
-  settings.RemoveEncryption = RemoveEncryption;
-  settings.SaveDocLink = SaveDocLink;
-  settings.SaveInternetHeader = SaveInternetHeader;
-  settings.MboxMode = MboxMode;
-  settings.OutputLayout = OutputLayout;
-  settings.MailDestination = MailDestination;
-  settings.MailServer = MailServer;
-  settings.Tree = Tree;
-  settings.VcardVersion = VcardVersion;
-  settings.AnsiCodePage = AnsiCodePage;
-  settings.SkipFinishedDatabases = SkipFinishedDatabases;
-  return settings;
 }
 
 CLotusNotesApp& TheApp() {

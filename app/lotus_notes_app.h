@@ -45,7 +45,9 @@ class CLotusNotesApp {
   CLotusNotesApp(const CLotusNotesApp&) = delete;
   CLotusNotesApp& operator=(const CLotusNotesApp&) = delete;
 
-  std::vector<DateRange> DateRanges;
+  // The conversion settings as the windows and the command line set them;
+  // a job takes a copy when it starts (Snapshot).
+  ConversionSettings Settings;
   std::uint8_t PreviewMode = 0;
   std::atomic<std::uint8_t> ConversionActive{1};
   sys::Utf16LeFile LogFile;
@@ -64,46 +66,16 @@ class CLotusNotesApp {
   std::atomic<std::uint64_t> DocumentsFilteredOut{0};
   std::atomic<std::uint64_t> DocumentsFailed{0};
   std::string DestinationFolder;
-  std::int32_t ExportAllView = 1;
   sys::EventSink* ProgressWindow = nullptr;
-  std::uint8_t TranslateAddresses = 0;
-  std::uint8_t UseSmtpPattern = 0;
-  std::int32_t SmtpPatternIndex = 0;
-  std::string SmtpDomain;
-  std::uint8_t UseCsvAddressMap = 0;
-  std::uint8_t FolderMappingEnabled = 0;
-  std::map<std::string, std::string> CsvAddressMap;
-  std::map<std::string, std::string> FolderNameMap;
-  std::int32_t RemoveEncryption = 0;
-  std::int32_t SaveDocLink = 0;
-  std::int32_t SaveInternetHeader = 0;
   std::atomic<std::int32_t> TaskRunning{0};
   std::string LogFilePath;
 
-  // Platform state that has no member of its own in the settings above.
-
-  // The ANSI code page of calendar and contact values, NDL files and the
-  // MBOX separator date.
-  sys::CodePage AnsiCodePage;
   // Where the run log goes; empty means the desktop folder.
   std::string LogFolder;
   // The run's problems report, beside the run log.
   ProblemsReport Problems;
   // Set when a write to the run log did not reach the file (a full disk).
   std::atomic<bool> LogWriteFailed{false};
-  // Writes one file per mail and task instead of the folder's MBOX file.
-  std::uint8_t MboxMode = 1;
-  // The layout of MBOX, EML, iCalendar and vCard files (the "Classic file
-  // layout" check box of the advanced settings sets Classic).
-  app::OutputLayout OutputLayout = app::OutputLayout::Standard;
-  // Where mail and tasks go, and the IMAP account when a server takes them.
-  MailDestinationKind MailDestination = MailDestinationKind::Files;
-  MailServerAccount MailServer;
-  // The folder tree of the files (the command line's --tree).
-  OutputTree Tree = OutputTree::Folders;
-  std::uint8_t VcardVersion = 3;
-  // Skip databases an earlier run finished with the same options.
-  bool SkipFinishedDatabases = false;
 
   // The private temporary folder, created on first use and removed when the
   // application object goes away.
@@ -124,9 +96,8 @@ class CLotusNotesApp {
   // last test: ConversionActive goes from 0 back to 1 in one step.
   bool ConsumeStop();
 
-  // The settings a job reads, as they stand now (the private temp folder
-  // is created if it does not exist yet).
-  ConversionSettings Snapshot();
+  // The settings a job reads, as they stand now.
+  ConversionSettings Snapshot() const { return Settings; }
 
  private:
   std::unique_ptr<sys::TempFolder> temp_;

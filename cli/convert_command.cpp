@@ -117,7 +117,7 @@ int RunConvert(const ConvertOptions& options) {
   engine::CXHtmlTree tree;
   if (checked_folders) {
     // The checked folders decide, so the ($All) view is one of them.
-    app.ExportAllView = 1;
+    app.Settings.ExportAllView = 1;
     if (!TickNamedFolders(runner, AbsolutePath(nsf_files.front()), options.folders, tree))
       return kExitUsage;
   }
@@ -166,7 +166,7 @@ int RunConvert(const ConvertOptions& options) {
   std::cout << "Documents written: " << app.DocumentsWritten
             << ", filtered out by date: " << app.DocumentsFilteredOut
             << ", failed: " << app.DocumentsFailed << "\n";
-  if (!app.DateRanges.empty() && app.DocumentsWritten == 0 && app.DocumentsFilteredOut > 0)
+  if (!app.Settings.DateRanges.empty() && app.DocumentsWritten == 0 && app.DocumentsFilteredOut > 0)
     std::cout << "The date filter kept no document: every document was created outside the "
                  "chosen dates.\n";
   if (app.PlaceholderAddresses > 0)
@@ -269,7 +269,7 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
       ->allow_extra_args(false);
   cmd->add_option("--log-dir", options->log_dir,
                   "Folder for the run log and the problems report (default: the desktop "
-                  "folder when it exists, else the destination folder)")
+                  "folder)")
       ->type_name("DIR");
   cmd->add_option("--codepage", options->codepage,
                   "ANSI code page of calendar, contact and link files (default windows-1252, "

@@ -216,7 +216,7 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
   if (!(message = ApplyAdvancedSettings(options, settings)).empty()) return message;
 
   try {
-    settings.AnsiCodePage = sys::CodePage(
+    settings.Settings.AnsiCodePage = sys::CodePage(
         options.codepage.empty() ? sys::CodePage::NameFromEnvironment() : options.codepage);
   } catch (const sys::UnknownCodePage& e) {
     return e.what();
@@ -227,34 +227,34 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
       return "the log folder " + options.log_dir + " is not a folder.";
     settings.LogFolder = options.log_dir;
   }
-  settings.SkipFinishedDatabases = options.resume;
-  settings.MboxMode = options.eml ? 0 : 1;
+  settings.Settings.SkipFinishedDatabases = options.resume;
+  settings.Settings.MboxMode = options.eml ? 0 : 1;
   if (options.eml && options.maildir) return "--eml and --maildir cannot be given together.";
-  settings.MailDestination =
+  settings.Settings.MailDestination =
       options.maildir ? app::MailDestinationKind::Maildir : app::MailDestinationKind::Files;
   if (!(message = ApplyMailServerOptions(options, settings)).empty()) return message;
   if (options.layout.empty() || options.layout == "standard")
-    settings.OutputLayout = app::OutputLayout::Standard;
+    settings.Settings.OutputLayout = app::OutputLayout::Standard;
   else if (options.layout == "classic")
-    settings.OutputLayout = app::OutputLayout::Classic;
+    settings.Settings.OutputLayout = app::OutputLayout::Classic;
   else
     return "The layout " + options.layout + " is not known: use standard or classic.";
   if (options.vcard.empty() || options.vcard == "3.0" || options.vcard == "3")
-    settings.VcardVersion = 3;
+    settings.Settings.VcardVersion = 3;
   else if (options.vcard == "4.0" || options.vcard == "4")
-    settings.VcardVersion = 4;
+    settings.Settings.VcardVersion = 4;
   else
     return "The vCard version " + options.vcard + " is not known: use 3.0 or 4.0.";
-  if (!options.vcard.empty() && settings.OutputLayout == app::OutputLayout::Classic)
+  if (!options.vcard.empty() && settings.Settings.OutputLayout == app::OutputLayout::Classic)
     return "--vcard chooses the cards of the standard layout; the classic layout keeps its own.";
   if (options.tree.empty() || options.tree == "folders")
-    settings.Tree = app::OutputTree::Folders;
+    settings.Settings.Tree = app::OutputTree::Folders;
   else if (options.tree == "thunderbird")
-    settings.Tree = app::OutputTree::Thunderbird;
+    settings.Settings.Tree = app::OutputTree::Thunderbird;
   else
     return "The tree " + options.tree + " is not known: use folders or thunderbird.";
-  if (settings.Tree == app::OutputTree::Thunderbird) {
-    if (settings.OutputLayout == app::OutputLayout::Classic)
+  if (settings.Settings.Tree == app::OutputTree::Thunderbird) {
+    if (settings.Settings.OutputLayout == app::OutputLayout::Classic)
       return "--tree thunderbird is a tree of the standard layout; the classic layout keeps its own.";
     if (options.eml || options.maildir || !options.to.empty())
       return "--tree thunderbird writes MBOX files: it cannot be given with --eml, --maildir or --to.";

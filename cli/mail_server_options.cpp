@@ -80,8 +80,8 @@ std::string ApplyMailServerOptions(const ConvertOptions& options, app::CLotusNot
                          "Password for " + account.User + " at " + account.Host + ": ", account.Password);
   if (!message.empty()) return message;
   if (!(message = remote::CheckImapAccount(account)).empty()) return message;
-  settings.MailDestination = app::MailDestinationKind::Imap;
-  settings.MailServer = account;
+  settings.Settings.MailDestination = app::MailDestinationKind::Imap;
+  settings.Settings.MailServer = account;
   return "";
 }
 

@@ -33,39 +33,39 @@ void AdvanceSettingRules::ChooseFolder(int index) {
   FolderIndex = index;
   NewFolderName.clear();
   if (index < 0 || index >= static_cast<int>(std::size(app::kSystemFolderNames))) return;
-  auto it = app_.FolderNameMap.find(app::kSystemFolderNames[index]);
-  if (it != app_.FolderNameMap.end()) NewFolderName = it->second;
+  auto it = app_.Settings.FolderNameMap.find(app::kSystemFolderNames[index]);
+  if (it != app_.Settings.FolderNameMap.end()) NewFolderName = it->second;
 }
 
 void AdvanceSettingRules::SaveFolderName() {
   if (FolderIndex < 0 || FolderIndex >= static_cast<int>(std::size(app::kSystemFolderNames)))
     return;
   if (auto error = notes::FolderNameError(NewFolderName)) return ShowMessage(*error);
-  app_.FolderNameMap[app::kSystemFolderNames[FolderIndex]] = NewFolderName;
+  app_.Settings.FolderNameMap[app::kSystemFolderNames[FolderIndex]] = NewFolderName;
   ShowMessage(std::string(notes::kFolderMappingSavedMessage));
 }
 
 bool AdvanceSettingRules::Ok() {
-  if (app_.PreviewMode == 0) app_.ExportAllView = ExcludeAllFolder ? 0 : 1;
-  app_.RemoveEncryption = RemoveEncryption ? 1 : 0;
-  app_.SaveDocLink = SaveDocLink ? 1 : 0;
-  app_.SaveInternetHeader = SaveInternetHeader ? 1 : 0;
-  app_.OutputLayout = ClassicLayout ? app::OutputLayout::Classic : app::OutputLayout::Standard;
-  app_.MboxMode = Mail == MailFiles::Eml ? 0 : 1;
-  app_.MailDestination =
+  if (app_.PreviewMode == 0) app_.Settings.ExportAllView = ExcludeAllFolder ? 0 : 1;
+  app_.Settings.RemoveEncryption = RemoveEncryption ? 1 : 0;
+  app_.Settings.SaveDocLink = SaveDocLink ? 1 : 0;
+  app_.Settings.SaveInternetHeader = SaveInternetHeader ? 1 : 0;
+  app_.Settings.OutputLayout = ClassicLayout ? app::OutputLayout::Classic : app::OutputLayout::Standard;
+  app_.Settings.MboxMode = Mail == MailFiles::Eml ? 0 : 1;
+  app_.Settings.MailDestination =
       Mail == MailFiles::Maildir ? app::MailDestinationKind::Maildir : app::MailDestinationKind::Files;
   if (Translate) {
-    app_.TranslateAddresses = 1;
+    app_.Settings.TranslateAddresses = 1;
     if (SmtpManually) {
       if (auto error = notes::SmtpDomainError(Domain)) {
         ShowMessage(*error);
         return false;
       }
-      app_.SmtpPatternIndex = FormatIndex;
-      app_.UseSmtpPattern = 1;
-      app_.SmtpDomain = Domain;
+      app_.Settings.SmtpPatternIndex = FormatIndex;
+      app_.Settings.UseSmtpPattern = 1;
+      app_.Settings.SmtpDomain = Domain;
     } else {
-      std::string message = notes::LoadCsvAddressMap(CsvPath, app_);
+      std::string message = notes::LoadCsvAddressMap(CsvPath, app_.Settings);
       if (!message.empty()) {
         ShowMessage(message);
         return false;
@@ -73,11 +73,11 @@ bool AdvanceSettingRules::Ok() {
     }
   }
   if (FolderMapping) {
-    if (auto error = notes::FolderMappingError(app_.FolderNameMap)) {
+    if (auto error = notes::FolderMappingError(app_.Settings.FolderNameMap)) {
       ShowMessage(*error);
       return false;
     }
-    app_.FolderMappingEnabled = 1;
+    app_.Settings.FolderMappingEnabled = 1;
   }
   return true;
 }

@@ -44,7 +44,7 @@ void SaveFilterRules::Open(const std::tm& now) {
   End = now;
   rows_.clear();
   SelectedRow = -1;
-  app_.DateRanges.clear();
+  app_.Settings.DateRanges.clear();
 }
 
 void SaveFilterRules::Browse() {
@@ -68,15 +68,15 @@ void SaveFilterRules::Add() {
     if (strcasecmp(listed.Start.c_str(), row.Start.c_str()) == 0 &&
         strcasecmp(listed.End.c_str(), row.End.c_str()) == 0)
       return;
-  app_.DateRanges.push_back({start, end});
+  app_.Settings.DateRanges.push_back({start, end});
   rows_.push_back(std::move(row));
 }
 
 void SaveFilterRules::Remove() {
   if (SelectedRow < 0 || SelectedRow >= static_cast<int>(rows_.size())) return;
   rows_.erase(rows_.begin() + SelectedRow);
-  if (SelectedRow < static_cast<int>(app_.DateRanges.size()))
-    app_.DateRanges.erase(app_.DateRanges.begin() + SelectedRow);
+  if (SelectedRow < static_cast<int>(app_.Settings.DateRanges.size()))
+    app_.Settings.DateRanges.erase(app_.Settings.DateRanges.begin() + SelectedRow);
   SelectedRow = -1;
 }
 
@@ -88,14 +88,14 @@ bool SaveFilterRules::Ok(const std::tm& now) {
     return false;
   }
   app_.DestinationFolder = destination;
-  if (manual_ && app_.DateRanges.empty()) {
+  if (manual_ && app_.Settings.DateRanges.empty()) {
     ShowMessage(engine::kNoDateRangeMessage);
     return false;
   }
   if (!manual_) {
-    app_.DateRanges.clear();
+    app_.Settings.DateRanges.clear();
     if (auto range = engine::PredefinedPeriodRange(PeriodIndex, now))
-      app_.DateRanges.push_back(*range);
+      app_.Settings.DateRanges.push_back(*range);
   }
   return true;
 }

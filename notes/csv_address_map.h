@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/conversion_settings.h"
 #include "sys/code_page.h"
 
 namespace notes {
@@ -58,10 +59,7 @@ CsvAddressMapResult ReadCsvAddressMap(const std::string& path, const sys::CodePa
 // before the refused line when it is not valid), replacing what an earlier
 // attempt left. Returns the message to show, empty on success. A file that
 // cannot be opened leaves the settings as they were.
-// `Settings` is the application object or a settings value: anything with
-// AnsiCodePage, UseCsvAddressMap and CsvAddressMap.
-template <class Settings>
-std::string LoadCsvAddressMap(const std::string& path, Settings& settings) {
+inline std::string LoadCsvAddressMap(const std::string& path, app::ConversionSettings& settings) {
   CsvAddressMapResult result = ReadCsvAddressMap(path, settings.AnsiCodePage);
   if (result.message == kCsvCannotOpenMessage) return result.message;
   settings.UseCsvAddressMap = 1;

@@ -8,8 +8,8 @@ bool OutputChoiceRules::TreeEnabled() const {
 }
 
 void OutputChoiceRules::Apply(app::CLotusNotesApp& settings) const {
-  settings.Tree = TreeEnabled() && ThunderbirdTree ? app::OutputTree::Thunderbird : app::OutputTree::Folders;
-  settings.VcardVersion = VcardEnabled() && Vcard4 ? 4 : 3;
+  settings.Settings.Tree = TreeEnabled() && ThunderbirdTree ? app::OutputTree::Thunderbird : app::OutputTree::Folders;
+  settings.Settings.VcardVersion = VcardEnabled() && Vcard4 ? 4 : 3;
 }
 
 }  // namespace ui

@@ -168,7 +168,7 @@ void PreviewRules::JobEnded(bool listing) {
 
 void PreviewRules::Export() {
   if (Busy()) return Show(kWaitForProcessMessage);
-  app_.ExportAllView = 1;
+  app_.Settings.ExportAllView = 1;
   if (!seams_.Routes.AskExportOptions()) return;
   if (!seams_.Routes.StartSelectedExport()) Show(kProgressWindowFailedMessage);
 }

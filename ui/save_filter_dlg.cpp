@@ -214,7 +214,7 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   server_.CaFile = RememberedText(kCaFileKey).toStdString();
   // The password typed for this start's last run, if it went to the same
   // server; none is ever remembered between starts.
-  if (app_.MailDestination == app::MailDestinationKind::Imap) server_.Password = app_.MailServer.Password;
+  if (app_.Settings.MailDestination == app::MailDestinationKind::Imap) server_.Password = app_.Settings.MailServer.Password;
   start_->setDate(ToQDate(rules_.Start));
   end_->setDate(ToQDate(rules_.End));
   Refresh();

@@ -66,15 +66,15 @@ std::string ServerDestinationRules::Check(app::MailServerAccount& account) const
 void ServerDestinationRules::Apply(bool to_server, const app::MailServerAccount& account,
                                    app::CLotusNotesApp& settings) {
   if (to_server) {
-    settings.MailDestination = app::MailDestinationKind::Imap;
-    settings.MailServer = account;
-    settings.MboxMode = 1;
-    settings.Tree = app::OutputTree::Folders;
+    settings.Settings.MailDestination = app::MailDestinationKind::Imap;
+    settings.Settings.MailServer = account;
+    settings.Settings.MboxMode = 1;
+    settings.Settings.Tree = app::OutputTree::Folders;
     return;
   }
-  if (settings.MailDestination == app::MailDestinationKind::Imap)
-    settings.MailDestination = app::MailDestinationKind::Files;
-  settings.MailServer = {};
+  if (settings.Settings.MailDestination == app::MailDestinationKind::Imap)
+    settings.Settings.MailDestination = app::MailDestinationKind::Files;
+  settings.Settings.MailServer = {};
 }
 
 }  // namespace ui

@@ -8,16 +8,16 @@ namespace {
 // changes afterwards does not reach it.
 TEST(CLotusNotesApp, ASnapshotIsTheJobsOwnCopy) {
   app::CLotusNotesApp a;
-  a.FolderMappingEnabled = 1;
-  a.FolderNameMap["Inbox"] = "Received";
-  a.CsvAddressMap["ann lee"] = "ann@example.com";
-  a.SaveDocLink = 1;
-  a.MboxMode = 0;
-  a.OutputLayout = app::OutputLayout::Classic;
+  a.Settings.FolderMappingEnabled = 1;
+  a.Settings.FolderNameMap["Inbox"] = "Received";
+  a.Settings.CsvAddressMap["ann lee"] = "ann@example.com";
+  a.Settings.SaveDocLink = 1;
+  a.Settings.MboxMode = 0;
+  a.Settings.OutputLayout = app::OutputLayout::Classic;
   const app::ConversionSettings snapshot = a.Snapshot();
-  a.FolderNameMap["Inbox"] = "Changed";
-  a.CsvAddressMap.clear();
-  a.SaveDocLink = 0;
+  a.Settings.FolderNameMap["Inbox"] = "Changed";
+  a.Settings.CsvAddressMap.clear();
+  a.Settings.SaveDocLink = 0;
   EXPECT_EQ(snapshot.FolderNameMap.at("Inbox"), "Received");
   EXPECT_EQ(snapshot.CsvAddressMap.at("ann lee"), "ann@example.com");
   EXPECT_EQ(snapshot.SaveDocLink, 1);
@@ -37,35 +37,35 @@ TEST(CLotusNotesApp, AStopIsConsumedOnce) {
 
 TEST(CLotusNotesApp, AdvancedSettingsResetKeepsCheckBoxOptions) {
   app::CLotusNotesApp a;
-  a.TranslateAddresses = 1;
-  a.UseSmtpPattern = 1;
-  a.SmtpPatternIndex = 5;
-  a.SmtpDomain = "example.com";
-  a.UseCsvAddressMap = 1;
-  a.FolderMappingEnabled = 1;
-  a.CsvAddressMap["CN=Ann Lee/O=Corp"] = "ann@example.com";
-  a.FolderNameMap["Inbox"] = "Posteingang";
-  a.FolderNameMap["Other"] = "x";
-  a.RemoveEncryption = 1;
-  a.SaveDocLink = 1;
-  a.SaveInternetHeader = 1;
-  a.ExportAllView = 0;
+  a.Settings.TranslateAddresses = 1;
+  a.Settings.UseSmtpPattern = 1;
+  a.Settings.SmtpPatternIndex = 5;
+  a.Settings.SmtpDomain = "example.com";
+  a.Settings.UseCsvAddressMap = 1;
+  a.Settings.FolderMappingEnabled = 1;
+  a.Settings.CsvAddressMap["CN=Ann Lee/O=Corp"] = "ann@example.com";
+  a.Settings.FolderNameMap["Inbox"] = "Posteingang";
+  a.Settings.FolderNameMap["Other"] = "x";
+  a.Settings.RemoveEncryption = 1;
+  a.Settings.SaveDocLink = 1;
+  a.Settings.SaveInternetHeader = 1;
+  a.Settings.ExportAllView = 0;
 
   a.ResetAdvancedSettings();
 
-  EXPECT_EQ(a.TranslateAddresses, 0);
-  EXPECT_EQ(a.UseSmtpPattern, 0);
-  EXPECT_EQ(a.SmtpPatternIndex, 0);
-  EXPECT_EQ(a.SmtpDomain, "");
-  EXPECT_EQ(a.UseCsvAddressMap, 0);
-  EXPECT_EQ(a.FolderMappingEnabled, 0);
-  EXPECT_TRUE(a.CsvAddressMap.empty());
-  ASSERT_EQ(a.FolderNameMap.size(), 9u);
-  for (const char* name : app::kSystemFolderNames) EXPECT_EQ(a.FolderNameMap.at(name), "");
-  EXPECT_EQ(a.RemoveEncryption, 1);
-  EXPECT_EQ(a.SaveDocLink, 1);
-  EXPECT_EQ(a.SaveInternetHeader, 1);
-  EXPECT_EQ(a.ExportAllView, 0);
+  EXPECT_EQ(a.Settings.TranslateAddresses, 0);
+  EXPECT_EQ(a.Settings.UseSmtpPattern, 0);
+  EXPECT_EQ(a.Settings.SmtpPatternIndex, 0);
+  EXPECT_EQ(a.Settings.SmtpDomain, "");
+  EXPECT_EQ(a.Settings.UseCsvAddressMap, 0);
+  EXPECT_EQ(a.Settings.FolderMappingEnabled, 0);
+  EXPECT_TRUE(a.Settings.CsvAddressMap.empty());
+  ASSERT_EQ(a.Settings.FolderNameMap.size(), 9u);
+  for (const char* name : app::kSystemFolderNames) EXPECT_EQ(a.Settings.FolderNameMap.at(name), "");
+  EXPECT_EQ(a.Settings.RemoveEncryption, 1);
+  EXPECT_EQ(a.Settings.SaveDocLink, 1);
+  EXPECT_EQ(a.Settings.SaveInternetHeader, 1);
+  EXPECT_EQ(a.Settings.ExportAllView, 0);
 }
 
 TEST(CLotusNotesApp, OneInstanceThroughTheAccessor) {

@@ -87,22 +87,22 @@ TEST_F(ConvertOptionsTest, WritesTheSettingsLikeTheDialogs) {
   o.map_folders = {"Inbox=Received"};
   o.eml = true;
   o.layout = "classic";
-  settings.CsvAddressMap["x"] = "y";  // left from an earlier run: cleared
+  settings.Settings.CsvAddressMap["x"] = "y";  // left from an earlier run: cleared
   ASSERT_EQ(cli::ApplyConvertOptions(o, settings, Now()), "");
   EXPECT_EQ(settings.DestinationFolder, dir.Path());
-  ASSERT_EQ(settings.DateRanges.size(), 1u);
-  EXPECT_EQ(settings.ExportAllView, 0);
-  EXPECT_EQ(settings.SaveDocLink, 1);
-  EXPECT_EQ(settings.RemoveEncryption, 0);
-  EXPECT_EQ(settings.TranslateAddresses, 1);
-  EXPECT_EQ(settings.UseSmtpPattern, 1);
-  EXPECT_EQ(settings.SmtpPatternIndex, 2);
-  EXPECT_EQ(settings.SmtpDomain, "example.com");
-  EXPECT_TRUE(settings.CsvAddressMap.empty());
-  EXPECT_EQ(settings.FolderMappingEnabled, 1);
-  EXPECT_EQ(settings.FolderNameMap.at("Inbox"), "Received");
-  EXPECT_EQ(settings.MboxMode, 0);
-  EXPECT_EQ(settings.OutputLayout, app::OutputLayout::Classic);
+  ASSERT_EQ(settings.Settings.DateRanges.size(), 1u);
+  EXPECT_EQ(settings.Settings.ExportAllView, 0);
+  EXPECT_EQ(settings.Settings.SaveDocLink, 1);
+  EXPECT_EQ(settings.Settings.RemoveEncryption, 0);
+  EXPECT_EQ(settings.Settings.TranslateAddresses, 1);
+  EXPECT_EQ(settings.Settings.UseSmtpPattern, 1);
+  EXPECT_EQ(settings.Settings.SmtpPatternIndex, 2);
+  EXPECT_EQ(settings.Settings.SmtpDomain, "example.com");
+  EXPECT_TRUE(settings.Settings.CsvAddressMap.empty());
+  EXPECT_EQ(settings.Settings.FolderMappingEnabled, 1);
+  EXPECT_EQ(settings.Settings.FolderNameMap.at("Inbox"), "Received");
+  EXPECT_EQ(settings.Settings.MboxMode, 0);
+  EXPECT_EQ(settings.Settings.OutputLayout, app::OutputLayout::Classic);
   EXPECT_EQ(settings.Snapshot().OutputLayout, app::OutputLayout::Classic);
   EXPECT_EQ(settings.Snapshot().VcardVersion, 3);
 

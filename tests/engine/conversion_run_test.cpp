@@ -165,7 +165,7 @@ TEST_F(ConversionRunTest, DocumentsOutsideTheDateRangesAreLoggedButNotWritten) {
     ],
     "views": [{"name": "($Inbox)", "folder": true, "entries": ["old", "new"]}]
   })json");
-  app.DateRanges = {{app::OleDateTime::FromParts(2011, 1, 1), app::OleDateTime::FromParts(2011, 12, 31)}};
+  app.Settings.DateRanges = {{app::OleDateTime::FromParts(2011, 1, 1), app::OleDateTime::FromParts(2011, 12, 31)}};
   const std::string text = ConvertLogged({store});
   ASSERT_EQ(converted.size(), 1u);
   EXPECT_EQ(converted[0].note_id, 0x8FAu + 4);
@@ -283,7 +283,7 @@ TEST_F(ConversionRunTest, AStoreShowingNoFolderIsAnErrorAndNotFinished) {
 
 TEST_F(ConversionRunTest, ExcludeAllFolderLeavesOutTheAllView) {
   std::string store = testing_support::MakeStore(dir, "ann.nsf", MailDatabase());
-  app.ExportAllView = 0;
+  app.Settings.ExportAllView = 0;
   Convert({store});
   EXPECT_FALSE(fs::exists(dir / "out/ann.nsf/($All)"));
   EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Inbox"));
@@ -372,8 +372,8 @@ TEST_F(ConversionRunTest, DocumentsOfOtherFormsWithASubjectOrBodyAreMessagesInTh
     fs::create_directory(dir / "out");
     converted.clear();
     events.rows.clear();
-    app.OutputLayout = c.layout;
-    app.MboxMode = c.mbox_mode;
+    app.Settings.OutputLayout = c.layout;
+    app.Settings.MboxMode = c.mbox_mode;
     const std::string store = testing_support::MakeStore(dir, "forms.nsf", std::string(R"json({
       "documents": [{"key": "o", "form": "Phone Message", "items": {)json") + c.items + R"json(}}],
       "views": [{"name": "($Inbox)", "folder": true, "entries": ["o"]}]})json");
@@ -439,7 +439,7 @@ TEST_F(ConversionRunTest, ResumeSkipsFinishedDatabasesAndConvertsTheOthersIntoAC
   fs::create_directory_symlink(dir / "outside", dir / "out/two.nsf/Projects/linked");
   fs::create_symlink(dir / "outside/mine.eml", dir / "out/two.nsf/Inbox/link.eml");
   converted.clear();
-  app.SkipFinishedDatabases = true;
+  app.Settings.SkipFinishedDatabases = true;
   Convert({one, two, faulty});
 
   EXPECT_EQ(ConvertedBelow(converted, "/one.nsf/"), 0u);
@@ -454,7 +454,7 @@ TEST_F(ConversionRunTest, ResumeSkipsFinishedDatabasesAndConvertsTheOthersIntoAC
 
   // Other output options make a finished database unfinished.
   converted.clear();
-  app.MboxMode = 0;
+  app.Settings.MboxMode = 0;
   Convert({one});
   EXPECT_EQ(ConvertedBelow(converted, "/one.nsf/"), 2u);
   EXPECT_FALSE(fs::exists(dir / "out/one.nsf/Inbox/MboxFile.mbx"));
@@ -484,7 +484,7 @@ TEST_F(ConversionRunTest, ADatabaseStoppedBetweenTwoFoldersIsNotFinished) {
   ASSERT_EQ(converted.size(), 1u);
   EXPECT_FALSE(fs::exists(dir / "out/one.nsf/.pellitrane-finished"));
   converted.clear();
-  app.SkipFinishedDatabases = true;
+  app.Settings.SkipFinishedDatabases = true;
   Convert({store});
   EXPECT_EQ(converted.size(), 2u);
   EXPECT_TRUE(fs::exists(dir / "out/one.nsf/.pellitrane-finished"));
@@ -503,7 +503,7 @@ TEST_F(ConversionRunTest, AFolderHoldingAnotherDatabasesOutputIsNeverReplaced) {
   EXPECT_EQ(ConvertedBelow(converted, "/mail (2).nsf/"), 2u);
   // Each run again finds its own folder.
   converted.clear();
-  app.SkipFinishedDatabases = true;
+  app.Settings.SkipFinishedDatabases = true;
   Convert({second, first});
   EXPECT_TRUE(converted.empty());
 }
@@ -566,7 +566,7 @@ TEST_F(ConversionRunTest, ResumeConvertsAgainWhenAnOutputTheMarkerListsIsGoneOrC
     SCOPED_TRACE(c.name);
     ScratchDir scratch;
     app.LogFolder = scratch.Path();
-    app.SkipFinishedDatabases = true;
+    app.Settings.SkipFinishedDatabases = true;
     fs::create_directories(scratch / "out");
     const std::string store = testing_support::MakeStore(scratch, "one.nsf", kCleanDatabase);
     const auto run = [&] {

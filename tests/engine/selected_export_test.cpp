@@ -83,8 +83,8 @@ class SelectedExportTest : public ::testing::Test {
 
 TEST_F(SelectedExportTest, LogOfTheCheckedFoldersMatchesTheGoldenFile) {
   // Inbox is mapped; Archive's directory is taken by a file.
-  app.FolderMappingEnabled = 1;
-  app.FolderNameMap["Inbox"] = "Received";
+  app.Settings.FolderMappingEnabled = 1;
+  app.Settings.FolderNameMap["Inbox"] = "Received";
   fs::create_directories(dir / "out/ann.nsf");
   testing_support::WriteFileBytes(dir / "out/ann.nsf/Archive", "in the way");
   ScanAndTick({"Projects/2024", "Inbox", "Archive", "Later"});

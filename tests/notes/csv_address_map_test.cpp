@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(CsvAddressMap, LoadingFillsTheSettings) {
   testing_support::WriteFileBytes(dir / "good.csv", "A,a@x.org\n");
   testing_support::WriteFileBytes(dir / "bad.csv", "B,b@x.org\nbroken\nC,c@x.org\n");
 
-  app::CLotusNotesApp settings;
+  app::ConversionSettings settings;
   EXPECT_EQ(notes::LoadCsvAddressMap(dir / "missing.csv", settings), kCannotOpen);
   EXPECT_EQ(settings.UseCsvAddressMap, 0);
 

@@ -17,24 +17,24 @@ class AdvancedSettings : public ::testing::Test {
 };
 
 TEST_F(AdvancedSettings, OpeningStartsTranslationAndMappingOverButKeepsTheCheckBoxOptions) {
-  w.app.TranslateAddresses = w.app.UseSmtpPattern = w.app.UseCsvAddressMap = 1;
-  w.app.FolderMappingEnabled = 1;
-  w.app.SmtpPatternIndex = 3;
-  w.app.SmtpDomain = "example.com";
-  w.app.CsvAddressMap["anna"] = "anna@example.com";
-  w.app.FolderNameMap["Inbox"] = "In";
-  w.app.RemoveEncryption = 1;
-  w.app.ExportAllView = 0;
+  w.app.Settings.TranslateAddresses = w.app.Settings.UseSmtpPattern = w.app.Settings.UseCsvAddressMap = 1;
+  w.app.Settings.FolderMappingEnabled = 1;
+  w.app.Settings.SmtpPatternIndex = 3;
+  w.app.Settings.SmtpDomain = "example.com";
+  w.app.Settings.CsvAddressMap["anna"] = "anna@example.com";
+  w.app.Settings.FolderNameMap["Inbox"] = "In";
+  w.app.Settings.RemoveEncryption = 1;
+  w.app.Settings.ExportAllView = 0;
   rules.Open();  // then Cancel: nothing more happens
-  EXPECT_EQ(w.app.TranslateAddresses + w.app.UseSmtpPattern + w.app.UseCsvAddressMap +
-                w.app.FolderMappingEnabled + w.app.SmtpPatternIndex,
+  EXPECT_EQ(w.app.Settings.TranslateAddresses + w.app.Settings.UseSmtpPattern + w.app.Settings.UseCsvAddressMap +
+                w.app.Settings.FolderMappingEnabled + w.app.Settings.SmtpPatternIndex,
             0);
-  EXPECT_TRUE(w.app.SmtpDomain.empty());
-  EXPECT_TRUE(w.app.CsvAddressMap.empty());
-  EXPECT_EQ(w.app.FolderNameMap.size(), 9u);
-  EXPECT_EQ(w.app.FolderNameMap["Inbox"], "");
-  EXPECT_EQ(w.app.RemoveEncryption, 1);
-  EXPECT_EQ(w.app.ExportAllView, 0);
+  EXPECT_TRUE(w.app.Settings.SmtpDomain.empty());
+  EXPECT_TRUE(w.app.Settings.CsvAddressMap.empty());
+  EXPECT_EQ(w.app.Settings.FolderNameMap.size(), 9u);
+  EXPECT_EQ(w.app.Settings.FolderNameMap["Inbox"], "");
+  EXPECT_EQ(w.app.Settings.RemoveEncryption, 1);
+  EXPECT_EQ(w.app.Settings.ExportAllView, 0);
   EXPECT_FALSE(rules.RemoveEncryption);  // the boxes start unchecked
   EXPECT_TRUE(rules.SmtpManually);
 }
@@ -47,17 +47,17 @@ TEST_F(AdvancedSettings, OkWritesTheCheckBoxesAndHonoursExcludeOnlyOutsidePrevie
   };
   for (const Case c : {Case{0, true, 0}, Case{0, false, 1}, Case{1, true, 7}}) {
     w.app.PreviewMode = c.preview_mode;
-    w.app.ExportAllView = 7;
-    w.app.RemoveEncryption = 1;
+    w.app.Settings.ExportAllView = 7;
+    w.app.Settings.RemoveEncryption = 1;
     rules.Open();
     EXPECT_EQ(rules.ExcludeAllFolderEnabled(), c.preview_mode == 0);
     rules.ExcludeAllFolder = c.exclude;
     rules.SaveDocLink = true;
     ASSERT_TRUE(rules.Ok());
-    EXPECT_EQ(w.app.ExportAllView, c.export_all_view);
-    EXPECT_EQ(w.app.RemoveEncryption, 0);
-    EXPECT_EQ(w.app.SaveDocLink, 1);
-    EXPECT_EQ(w.app.SaveInternetHeader, 0);
+    EXPECT_EQ(w.app.Settings.ExportAllView, c.export_all_view);
+    EXPECT_EQ(w.app.Settings.RemoveEncryption, 0);
+    EXPECT_EQ(w.app.Settings.SaveDocLink, 1);
+    EXPECT_EQ(w.app.Settings.SaveInternetHeader, 0);
   }
 }
 
@@ -77,10 +77,10 @@ TEST_F(AdvancedSettings, SmtpTranslationNeedsAValidDomain) {
     rules.FormatIndex = 2;
     rules.Domain = c.domain;
     EXPECT_EQ(rules.Ok(), c.accepted);
-    EXPECT_EQ(w.app.TranslateAddresses, 1);
-    EXPECT_EQ(w.app.UseSmtpPattern, c.accepted ? 1 : 0);
-    EXPECT_EQ(w.app.SmtpPatternIndex, c.accepted ? 2 : 0);
-    EXPECT_EQ(w.app.SmtpDomain, c.accepted ? c.domain : "");
+    EXPECT_EQ(w.app.Settings.TranslateAddresses, 1);
+    EXPECT_EQ(w.app.Settings.UseSmtpPattern, c.accepted ? 1 : 0);
+    EXPECT_EQ(w.app.Settings.SmtpPatternIndex, c.accepted ? 2 : 0);
+    EXPECT_EQ(w.app.Settings.SmtpDomain, c.accepted ? c.domain : "");
     EXPECT_EQ(w.prompter.messages, c.accepted ? std::vector<std::string>{}
                                               : std::vector<std::string>{"Please enter valid domain name"});
   }
@@ -112,11 +112,11 @@ TEST_F(AdvancedSettings, CsvTranslationReadsTheChosenFile) {
     rules.BrowseCsv();
     EXPECT_EQ(rules.CsvPath, c.path);
     EXPECT_EQ(rules.Ok(), c.accepted);
-    EXPECT_EQ(w.app.UseCsvAddressMap, c.use_csv);
-    EXPECT_EQ(w.app.CsvAddressMap.size(), c.entries);
+    EXPECT_EQ(w.app.Settings.UseCsvAddressMap, c.use_csv);
+    EXPECT_EQ(w.app.Settings.CsvAddressMap.size(), c.entries);
     EXPECT_EQ(w.prompter.messages.empty() ? "" : w.prompter.messages.front(), c.message);
   }
-  EXPECT_EQ(w.app.CsvAddressMap.count("anna berg"), 0u);
+  EXPECT_EQ(w.app.Settings.CsvAddressMap.count("anna berg"), 0u);
   rules.BrowseCsv();  // cancelled
   EXPECT_EQ(rules.CsvPath, "");
 }
@@ -143,14 +143,14 @@ TEST_F(AdvancedSettings, FolderMappingSavesValidNamesAndNeedsOneForOk) {
     rules.SaveFolderName();
     EXPECT_EQ(w.prompter.messages.back(), c.message);
   }
-  EXPECT_EQ(w.app.FolderNameMap["Sent Items"], "Sent Mail 2024");
-  EXPECT_EQ(w.app.FolderNameMap["Calendar"], "Agenda");
+  EXPECT_EQ(w.app.Settings.FolderNameMap["Sent Items"], "Sent Mail 2024");
+  EXPECT_EQ(w.app.Settings.FolderNameMap["Calendar"], "Agenda");
   rules.ChooseFolder(2);
   EXPECT_EQ(rules.NewFolderName, "Sent Mail 2024");
   rules.ChooseFolder(0);
   EXPECT_EQ(rules.NewFolderName, "");
   ASSERT_TRUE(rules.Ok());
-  EXPECT_EQ(w.app.FolderMappingEnabled, 1);
+  EXPECT_EQ(w.app.Settings.FolderMappingEnabled, 1);
 }
 
 TEST_F(AdvancedSettings, EnablingFollowsTheGroupHeadingsAndTheRadioButtons) {
@@ -178,26 +178,26 @@ TEST_F(AdvancedSettings, EnablingFollowsTheGroupHeadingsAndTheRadioButtons) {
 }
 
 TEST_F(AdvancedSettings, LayoutAndMailFilesAreChosenOnlyByTheirBoxes) {
-  w.app.OutputLayout = app::OutputLayout::Classic;
-  w.app.MboxMode = 0;
-  w.app.MailDestination = app::MailDestinationKind::Maildir;
+  w.app.Settings.OutputLayout = app::OutputLayout::Classic;
+  w.app.Settings.MboxMode = 0;
+  w.app.Settings.MailDestination = app::MailDestinationKind::Maildir;
   rules.Open();
   EXPECT_FALSE(rules.ClassicLayout);  // unchecked at every opening
   EXPECT_EQ(rules.Mail, engine::AdvanceSettingRules::MailFiles::Mbox);
   ASSERT_TRUE(rules.Ok());
-  EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Standard);
-  EXPECT_EQ(w.app.MboxMode, 1);
-  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Files);
+  EXPECT_EQ(w.app.Settings.OutputLayout, app::OutputLayout::Standard);
+  EXPECT_EQ(w.app.Settings.MboxMode, 1);
+  EXPECT_EQ(w.app.Settings.MailDestination, app::MailDestinationKind::Files);
   rules.ClassicLayout = true;
   rules.Mail = engine::AdvanceSettingRules::MailFiles::Eml;
   ASSERT_TRUE(rules.Ok());
-  EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Classic);
-  EXPECT_EQ(w.app.MboxMode, 0);
-  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Files);
+  EXPECT_EQ(w.app.Settings.OutputLayout, app::OutputLayout::Classic);
+  EXPECT_EQ(w.app.Settings.MboxMode, 0);
+  EXPECT_EQ(w.app.Settings.MailDestination, app::MailDestinationKind::Files);
   rules.Mail = engine::AdvanceSettingRules::MailFiles::Maildir;
   ASSERT_TRUE(rules.Ok());
-  EXPECT_EQ(w.app.MboxMode, 1);
-  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Maildir);
+  EXPECT_EQ(w.app.Settings.MboxMode, 1);
+  EXPECT_EQ(w.app.Settings.MailDestination, app::MailDestinationKind::Maildir);
 }
 
 }  // namespace

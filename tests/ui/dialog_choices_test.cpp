@@ -109,16 +109,16 @@ TEST(ServerDestination, TakesTheAccountShowsTheServersRefusalAndNeverKeepsThePas
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(w.prompter.messages.size(), 1u);
     EXPECT_NE(w.prompter.messages[0].find("AUTHENTICATIONFAILED"), std::string::npos);
-    EXPECT_NE(w.app.MailDestination, app::MailDestinationKind::Imap);
+    EXPECT_NE(w.app.Settings.MailDestination, app::MailDestinationKind::Imap);
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
   }
   ASSERT_EQ(tried.size(), 2u);
-  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Imap);
-  EXPECT_EQ(w.app.MailServer.User, "ann");
-  EXPECT_EQ(w.app.MailServer.Host, "mail.example.com");
-  EXPECT_EQ(w.app.MailServer.Prefix, "Notes");
-  EXPECT_EQ(w.app.MailServer.Password, secret);
+  EXPECT_EQ(w.app.Settings.MailDestination, app::MailDestinationKind::Imap);
+  EXPECT_EQ(w.app.Settings.MailServer.User, "ann");
+  EXPECT_EQ(w.app.Settings.MailServer.Host, "mail.example.com");
+  EXPECT_EQ(w.app.Settings.MailServer.Prefix, "Notes");
+  EXPECT_EQ(w.app.Settings.MailServer.Password, secret);
 
   QSettings settings;
   settings.sync();
@@ -139,8 +139,8 @@ TEST(ServerDestination, TakesTheAccountShowsTheServersRefusalAndNeverKeepsThePas
     QTest::mouseClick(Find<QPushButton>(dialog, "Ok"), Qt::LeftButton);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
   }
-  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Files);
-  EXPECT_EQ(w.app.MailServer.Password, "");
+  EXPECT_EQ(w.app.Settings.MailDestination, app::MailDestinationKind::Files);
+  EXPECT_EQ(w.app.Settings.MailServer.Password, "");
   ui::savefilterDlg dialog(w.app, w.services);
   EXPECT_TRUE(Find<QLineEdit>(dialog, "ServerPassword")->text().isEmpty());
   EXPECT_EQ(Find<QLineEdit>(dialog, "ServerUser")->text(), "ann");
@@ -174,8 +174,8 @@ TEST(OutputChoices, AreGreyedOutWhereTheyDoNotApplyAndRemembered) {
     QTest::mouseClick(Find<QPushButton>(dialog, "Ok"), Qt::LeftButton);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
   }
-  EXPECT_EQ(w.app.Tree, app::OutputTree::Thunderbird);
-  EXPECT_EQ(w.app.VcardVersion, 4);
+  EXPECT_EQ(w.app.Settings.Tree, app::OutputTree::Thunderbird);
+  EXPECT_EQ(w.app.Settings.VcardVersion, 4);
   ui::Advancesettingdlg dialog(w.app, w.services);
   EXPECT_TRUE(Find<QCheckBox>(dialog, "ThunderbirdTree")->isChecked());
   EXPECT_TRUE(Find<QRadioButton>(dialog, "Vcard4")->isChecked());

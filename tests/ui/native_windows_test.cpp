@@ -189,8 +189,8 @@ TEST(RememberedSettings, TheAdvancedSettingsOfferTheLastOptions) {
     QTest::mouseClick(dialog.findChild<QPushButton*>("Ok"), Qt::LeftButton);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
   }
-  EXPECT_EQ(w.app.MailDestination, app::MailDestinationKind::Maildir);
-  EXPECT_EQ(w.app.OutputLayout, app::OutputLayout::Classic);
+  EXPECT_EQ(w.app.Settings.MailDestination, app::MailDestinationKind::Maildir);
+  EXPECT_EQ(w.app.Settings.OutputLayout, app::OutputLayout::Classic);
   ui::Advancesettingdlg dialog(w.app, w.services);
   EXPECT_TRUE(dialog.findChild<QRadioButton*>("Maildir")->isChecked());
   EXPECT_TRUE(dialog.findChild<QCheckBox*>("ClassicLayout")->isChecked());

@@ -37,10 +37,10 @@ TEST_P(OutputChoices, ApplyWhereTheCommandLineAllowsThem) {
   EXPECT_EQ(rules.VcardEnabled(), c.vcard_enabled);
   EXPECT_EQ(rules.MailFilesEnabled(), !c.to_server);
   app::CLotusNotesApp settings;
-  settings.Tree = app::OutputTree::Thunderbird;  // from an earlier OK
+  settings.Settings.Tree = app::OutputTree::Thunderbird;  // from an earlier OK
   rules.Apply(settings);
-  EXPECT_EQ(settings.Tree, c.tree);
-  EXPECT_EQ(settings.VcardVersion, c.vcard);
+  EXPECT_EQ(settings.Settings.Tree, c.tree);
+  EXPECT_EQ(settings.Settings.VcardVersion, c.vcard);
 }
 
 constexpr auto kFolders = app::OutputTree::Folders, kThunderbird = app::OutputTree::Thunderbird;
@@ -59,11 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutputChoicesUnchosen, WriteTheDefaults) {
   ui::OutputChoiceRules rules;
   app::CLotusNotesApp settings;
-  settings.Tree = app::OutputTree::Thunderbird;
-  settings.VcardVersion = 4;
+  settings.Settings.Tree = app::OutputTree::Thunderbird;
+  settings.Settings.VcardVersion = 4;
   rules.Apply(settings);
-  EXPECT_EQ(settings.Tree, app::OutputTree::Folders);
-  EXPECT_EQ(settings.VcardVersion, 3);
+  EXPECT_EQ(settings.Settings.Tree, app::OutputTree::Folders);
+  EXPECT_EQ(settings.Settings.VcardVersion, 3);
 }
 
 }  // namespace

@@ -246,10 +246,10 @@ TEST_F(PreviewWindow, EscapeDuringTheScanAsksThenEndsTheApplicationWhenTheScanHa
 
 TEST_F(PreviewWindow, ExportBackAndCloseWhenIdle) {
   Scan();
-  w.app.ExportAllView = 0;
+  w.app.Settings.ExportAllView = 0;
   routes.export_started = false;
   rules.Export();
-  EXPECT_EQ(w.app.ExportAllView, 1);
+  EXPECT_EQ(w.app.Settings.ExportAllView, 1);
   EXPECT_EQ(w.prompter.messages.back(), "Migration dialog cannot be created");
   routes.options_ok = false;
   rules.Export();

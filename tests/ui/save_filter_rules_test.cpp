@@ -27,7 +27,7 @@ double Ole(int year, int month, int day, int hour = 0, int minute = 0) {
 class ExportOptions : public ::testing::Test {
  protected:
   ExportOptions() : rules(w.app, w.prompter, w.chooser) {
-    w.app.DateRanges.push_back({});  // left from an earlier opening
+    w.app.Settings.DateRanges.push_back({});  // left from an earlier opening
     rules.Open(now);
   }
   void AddRange(std::tm start, std::tm end) {
@@ -42,7 +42,7 @@ class ExportOptions : public ::testing::Test {
 };
 
 TEST_F(ExportOptions, OpensInPredefinedModeWithTodayAndNoRanges) {
-  EXPECT_TRUE(w.app.DateRanges.empty());
+  EXPECT_TRUE(w.app.Settings.DateRanges.empty());
   EXPECT_FALSE(rules.Manual());
   EXPECT_TRUE(rules.PeriodListEnabled());
   EXPECT_FALSE(rules.ManualControlsEnabled());
@@ -117,11 +117,11 @@ TEST_F(ExportOptions, ManualRangesFollowTheListRowForRow) {
   ASSERT_EQ(rules.Rows().size(), 2u);
   EXPECT_EQ(rules.Rows()[0].Start, "Thursday, January 01, 2015");
   EXPECT_EQ(rules.Rows()[1].End, "Thursday, March 05, 2015");
-  ASSERT_EQ(w.app.DateRanges.size(), 2u);
-  EXPECT_EQ(w.app.DateRanges[0].Start.Value, Ole(2015, 1, 1, 10, 30));
-  EXPECT_EQ(w.app.DateRanges[1].Start.Value, Ole(2015, 3, 1, 10, 30));
+  ASSERT_EQ(w.app.Settings.DateRanges.size(), 2u);
+  EXPECT_EQ(w.app.Settings.DateRanges[0].Start.Value, Ole(2015, 1, 1, 10, 30));
+  EXPECT_EQ(w.app.Settings.DateRanges[1].Start.Value, Ole(2015, 3, 1, 10, 30));
   EXPECT_TRUE(rules.Ok(now));
-  EXPECT_EQ(w.app.DateRanges.size(), 2u);
+  EXPECT_EQ(w.app.Settings.DateRanges.size(), 2u);
 }
 
 TEST_F(ExportOptions, APredefinedPeriodReplacesManualRanges) {
@@ -144,7 +144,7 @@ TEST_F(ExportOptions, APredefinedPeriodReplacesManualRanges) {
     rules.PeriodIndex = c.index;
     ASSERT_TRUE(rules.Ok(now));
     std::vector<std::pair<double, double>> got;
-    for (const auto& range : w.app.DateRanges) got.push_back({range.Start.Value, range.End.Value});
+    for (const auto& range : w.app.Settings.DateRanges) got.push_back({range.Start.Value, range.End.Value});
     EXPECT_EQ(got, c.ranges);
   }
 }

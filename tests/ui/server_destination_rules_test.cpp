@@ -135,26 +135,26 @@ TEST(ServerDestination, AServerThatCannotBeReachedIsNamedWithTheReason) {
 
 TEST(ServerDestination, ApplyWritesTheAccountOrFilesAgainAfterAServer) {
   app::CLotusNotesApp settings;
-  settings.MboxMode = 0;
-  settings.Tree = app::OutputTree::Thunderbird;
+  settings.Settings.MboxMode = 0;
+  settings.Settings.Tree = app::OutputTree::Thunderbird;
   app::MailServerAccount account;
   account.User = "ann";
   account.Host = "mail.example.com";
   account.Password = "pw";
   ui::ServerDestinationRules::Apply(true, account, settings);
-  EXPECT_EQ(settings.MailDestination, app::MailDestinationKind::Imap);
-  EXPECT_EQ(settings.MailServer.Host, "mail.example.com");
-  EXPECT_EQ(settings.MailServer.Password, "pw");
-  EXPECT_EQ(settings.MboxMode, 1);
-  EXPECT_EQ(settings.Tree, app::OutputTree::Folders);
+  EXPECT_EQ(settings.Settings.MailDestination, app::MailDestinationKind::Imap);
+  EXPECT_EQ(settings.Settings.MailServer.Host, "mail.example.com");
+  EXPECT_EQ(settings.Settings.MailServer.Password, "pw");
+  EXPECT_EQ(settings.Settings.MboxMode, 1);
+  EXPECT_EQ(settings.Settings.Tree, app::OutputTree::Folders);
 
   ui::ServerDestinationRules::Apply(false, {}, settings);
-  EXPECT_EQ(settings.MailDestination, app::MailDestinationKind::Files);
-  EXPECT_EQ(settings.MailServer.Password, "");
+  EXPECT_EQ(settings.Settings.MailDestination, app::MailDestinationKind::Files);
+  EXPECT_EQ(settings.Settings.MailServer.Password, "");
   // A Maildir tree chosen in the advanced settings stays.
-  settings.MailDestination = app::MailDestinationKind::Maildir;
+  settings.Settings.MailDestination = app::MailDestinationKind::Maildir;
   ui::ServerDestinationRules::Apply(false, {}, settings);
-  EXPECT_EQ(settings.MailDestination, app::MailDestinationKind::Maildir);
+  EXPECT_EQ(settings.Settings.MailDestination, app::MailDestinationKind::Maildir);
 }
 
 }  // namespace
