@@ -269,7 +269,7 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
       ->allow_extra_args(false);
   cmd->add_option("--log-dir", options->log_dir,
                   "Folder for the run log and the problems report (default: the desktop "
-                  "folder)")
+                  "folder when it exists, else the destination folder)")
       ->type_name("DIR");
   cmd->add_option("--codepage", options->codepage,
                   "ANSI code page of calendar, contact and link files (default windows-1252, "
