@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_env.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/dxl_entries.h"
 #include "ui/window_texts.h"
@@ -94,6 +95,42 @@ TEST_F(MainWindow, StartsWithTheStartStateAndCreatesTheRunLog) {
   EXPECT_EQ(rules.ExtractAll, 0);
   EXPECT_TRUE(w.app.LogFile.IsOpen());
   EXPECT_NE(w.LogText().find("Start Processing Time:\t<time>"), std::string::npos);
+}
+
+// On a machine without a desktop folder the window makes none at start:
+// its run log waits for the destination the export options choose and
+// then holds every line from the start.
+TEST(MainWindowWithoutDesktop, MakesNoDesktopFolderAndLogsIntoTheDestination) {
+  namespace fs = std::filesystem;
+  WindowWorld w;
+  testing_support::ScopedHome home(w.scratch / "home");
+  fs::create_directories(w.scratch / "home");
+  fs::create_directories(w.scratch / "out");
+  w.app.LogFolder.clear();
+  ScriptedRoutes routes;
+  routes.app = &w.app;
+  routes.destination = w.scratch / "out/";
+  engine::RunLog log(w.app);
+  ui::UserInputRules rules(w.app, log,
+                           {w.prompter, w.chooser, w.thread, w.tasks, w.desktop, routes,
+                            w.services.Help});
+  rules.Open();
+  const std::string a = w.scratch / "a.nsf";
+  testing_support::WriteFileBytes(a, "x");
+  w.chooser.files.push_back({a});
+  rules.AddFiles();
+  EXPECT_FALSE(w.app.LogFile.IsOpen());
+  EXPECT_TRUE(fs::is_empty(w.scratch / "home"));
+
+  rules.Export();
+  EXPECT_EQ(routes.exports, 1);
+  log.WriteLine("the run's first line");  // as the run that Export starts writes it
+  EXPECT_EQ(fs::path(w.app.LogFilePath).parent_path(), fs::path(w.scratch / "out"));
+  const std::string text = w.LogText();
+  EXPECT_NE(text.find("the run's first line"), std::string::npos) << text;
+  EXPECT_NE(text.find("Start Processing Time:\t<time>\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Total number of files: [1]"), std::string::npos) << text;
+  EXPECT_TRUE(fs::is_empty(w.scratch / "home"));
 }
 
 TEST_F(MainWindow, EveryCommandThatWouldDisturbARunningTaskIsRefused) {
