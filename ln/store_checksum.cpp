@@ -15,6 +15,14 @@ namespace {
 // each and read for every document, would then slow everything around
 // them, so they take zlib's CRC-32 (the same CRC) instead.
 constexpr size_t kFoldedFrom = 64 * 1024;
+// Without AVX-512 ISA-L folds in SSE registers, which costs the clock
+// nothing: from a few hundred bytes on it is then the faster.
+constexpr size_t kFoldedWithoutWideVectorsFrom = 256;
+
+size_t FoldedFrom() {
+  static const size_t from = __builtin_cpu_supports("avx512f") ? kFoldedFrom : kFoldedWithoutWideVectorsFrom;
+  return from;
+}
 
 }  // namespace
 
@@ -22,7 +30,7 @@ void StoreChecksum::Update(const void* data, size_t size) {
   // Both continue from a finished value, so the running value is kept
   // finished.
   const auto* bytes = static_cast<const unsigned char*>(data);
-  if (size >= kFoldedFrom)
+  if (size >= FoldedFrom())
     value_ = crc32_gzip_refl(value_, bytes, size);
   else if (size != 0)
     value_ = static_cast<uint32_t>(crc32(value_, bytes, static_cast<uInt>(size)));

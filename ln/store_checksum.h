@@ -6,7 +6,8 @@
 // 0xEDB88320, initial value and final XOR 0xFFFFFFFF; the check value of
 // "123456789" is 0xCBF43926), computed by ISA-L (carry-less multiplication
 // where the processor has it) for large values, so checking an attachment
-// costs little beside writing it, and by zlib for small ones.
+// costs little beside writing it, and by zlib for small ones (on a
+// processor without AVX-512, only for values under a few hundred bytes).
 #pragma once
 
 #include <cstddef>
