@@ -89,6 +89,11 @@ struct ConversionSettings {
   // 3 (RFC 2426, the default) or 4 (RFC 6350).
   std::uint8_t VcardVersion = 3;
 
+  // Each folder's calendar entries as one iCalendar file and its cards as
+  // one vCard file, each UID once (standard layout); otherwise one file
+  // per entry.
+  bool CombineFiles = false;
+
   // The ANSI code page of calendar and contact values, NDL files and the
   // MBOX separator date.
   sys::CodePage AnsiCodePage{sys::CodePage::kDefaultName};

@@ -305,6 +305,10 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "vCard version of contact and group cards in the standard layout: 3.0 "
                   "(default) or 4.0 (RFC 6350)")
       ->type_name("VERSION");
+  cmd->add_flag("--combine", options->combine,
+                "Write each folder's calendar entries as one NAME.ics and its contact and "
+                "group cards as one NAME.vcf, each UID once, for programs that import one "
+                "file at a time (standard layout; default: one file per entry)");
   cmd->add_option("-j,--jobs", options->jobs,
                   "Convert N databases at once, each by its own worker (default: the "
                   "processors the run may use, at most the number of databases); the run log "

@@ -247,6 +247,9 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
     return "The vCard version " + options.vcard + " is not known: use 3.0 or 4.0.";
   if (!options.vcard.empty() && settings.Settings.OutputLayout == app::OutputLayout::Classic)
     return "--vcard chooses the cards of the standard layout; the classic layout keeps its own.";
+  if (options.combine && settings.Settings.OutputLayout == app::OutputLayout::Classic)
+    return "--combine writes the files of the standard layout; the classic layout keeps one file per entry.";
+  settings.Settings.CombineFiles = options.combine;
   if (options.tree.empty() || options.tree == "folders")
     settings.Settings.Tree = app::OutputTree::Folders;
   else if (options.tree == "thunderbird")

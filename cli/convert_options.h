@@ -39,6 +39,7 @@ struct ConvertOptions {
   std::string password_file;             // the server's password, first line
   std::string layout;                    // "standard" (default) or "classic"
   std::string vcard;                     // "3.0" (default) or "4.0"
+  bool combine = false;                  // one .ics and one .vcf per folder
   std::string tree;                      // "folders" (default) or "thunderbird"
   bool quiet = false;
   unsigned jobs = 0;                     // databases converted at once; 0 = one per core

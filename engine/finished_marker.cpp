@@ -91,6 +91,8 @@ std::string OutputOptionsKey(const app::ConversionSettings& s) {
   // Cards of another vCard version are other output; 3.0, the default,
   // keeps the key that markers written before the choice carry.
   if (s.VcardVersion != 3) Put(text, "vcard " + std::to_string(s.VcardVersion));
+  // One file per folder is other output than one per entry.
+  if (s.CombineFiles) Put(text, std::string("combine"));
   if (s.MailDestination == app::MailDestinationKind::Imap)
     Put(text, "imap " + s.MailServer.User + "@" + s.MailServer.Host + ":" +
                   std::to_string(s.MailServer.Port) + "/" + s.MailServer.Prefix);

@@ -15,6 +15,7 @@
 #include "notes/placeholder_address.h"
 #include "pim/calendar_reader.h"
 #include "pim/calendar_record.h"
+#include "pim/combined_files.h"
 #include "pim/contact_reader.h"
 #include "pim/contact_record.h"
 #include "pim/group_directory.h"
@@ -43,6 +44,8 @@ class RecordConverter : public DocumentConverter {
     mbox_mode_ = mbox_mode;
     mbox_.Close();
     folder_path_ = folder_path;
+    combined_.reset();
+    if (exporter_.Settings.CombineFiles && Standard()) combined_.emplace(folder_path);
     if (!destination_) destination_ = MakeMailDestination(exporter_.Settings, exporter_.Log());
     if (destination_) {
       destination_->BeginFolder(FolderPlaceOf(exporter_.OutputFolder, folder_path));
@@ -58,6 +61,9 @@ class RecordConverter : public DocumentConverter {
   }
 
   bool EndFolder() override {
+    // A combined file that cannot be written is logged and counted by it.
+    if (combined_) combined_->Write(exporter_.Settings, exporter_.Log());
+    combined_.reset();
     if (destination_) {
       // The empty directory goes first: a Thunderbird folder's file takes
       // its name.
@@ -101,6 +107,7 @@ class RecordConverter : public DocumentConverter {
         CountPlaceholders({&record.Organizer, &record.Required, &record.Optional});
         ReportReadError(record.ReadError, log);
         const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
+        if (combined_) return combined_->AddCalendarEntry(record, settings, log);
         return pim::WriteCalendarFile(record, choice.Path, settings, log);
       }
       case DocumentKind::Contact: {
@@ -110,6 +117,7 @@ class RecordConverter : public DocumentConverter {
         ReportReadError(record.ReadError, log);
         const OutputChoice choice =
             name_output(!record.FullNameInput.empty() ? record.FullNameInput : record.FirstName);
+        if (combined_) return combined_->AddContact(record, settings, log);
         return pim::WriteContactFile(record, choice.Path, settings, log);
       }
       case DocumentKind::Group: {
@@ -126,6 +134,7 @@ class RecordConverter : public DocumentConverter {
         for (const pim::GroupMember& member : record.GroupMembers)
           if (member.ContactUnid.empty()) addresses.push_back(member.Address);
         CountPlaceholders({&addresses});
+        if (combined_) return combined_->AddGroupCard(record, settings, log) && written;
         return pim::WriteGroupCardFile(record, pim::GroupCardPath(choice.Path), settings, log) && written;
       }
       case DocumentKind::Unknown:
@@ -200,6 +209,8 @@ class RecordConverter : public DocumentConverter {
   // Where mails go instead of the folder's files; null for files.
   std::unique_ptr<mail::MailDestination> destination_;
   std::string folder_path_;
+  // The folder's combined calendar and card files, with --combine.
+  std::optional<pim::CombinedFiles> combined_;
 };
 
 }  // namespace

@@ -68,6 +68,11 @@ TEST_F(ConvertOptionsTest, RefusesWhatTheDialogsRefuse) {
          o.vcard = "4.0";
        },
        "--vcard chooses the cards of the standard layout"},
+      {"combined files of the classic layout", [](cli::ConvertOptions& o, const std::string&) {
+         o.layout = "classic";
+         o.combine = true;
+       },
+       "--combine writes the files of the standard layout"},
   };
   for (const auto& c : cases) {
     cli::ConvertOptions o = Options();
@@ -110,6 +115,10 @@ TEST_F(ConvertOptionsTest, WritesTheSettingsLikeTheDialogs) {
   o.vcard = "4.0";
   ASSERT_EQ(cli::ApplyConvertOptions(o, settings, Now()), "");
   EXPECT_EQ(settings.Snapshot().VcardVersion, 4);
+  EXPECT_FALSE(settings.Snapshot().CombineFiles);
+  o.combine = true;
+  ASSERT_EQ(cli::ApplyConvertOptions(o, settings, Now()), "");
+  EXPECT_TRUE(settings.Snapshot().CombineFiles);
 }
 
 TEST(PeriodIndex, TakesListTextOrShortName) {

@@ -14,10 +14,10 @@ import glob
 import mailbox
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from convert_runs import convert as convert_store, files_below, run as run_program  # noqa: E402
 from mbox_folders import mail_key, mbox_folders  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
@@ -34,26 +34,17 @@ def check(condition, text):
 
 
 def run(*args):
-    return subprocess.run([PELLITRANE, *args], capture_output=True, text=True)
+    return run_program(PELLITRANE, *args)
 
 
 def convert(out, *options):
-    log = out + "-log"
-    os.makedirs(out, exist_ok=True)
-    os.makedirs(log, exist_ok=True)
-    return run("convert", "-q", *options, "-o", out, "--log-dir", log, STORE)
+    return convert_store(PELLITRANE, STORE, out, *options)
 
 
 def thunderbird_file(folder):
     levels = folder.split("/")
     levels[-1] = SYSTEM_NAMES.get(levels[-1], levels[-1]) if len(levels) == 1 else levels[-1]
     return "/".join([level + ".sbd" for level in levels[:-1]] + [levels[-1]])
-
-
-def files_below(folder):
-    return sorted(os.path.relpath(os.path.join(root, name), folder)
-                  for root, _, names in os.walk(folder) for name in names
-                  if not name.startswith(".pellitrane") and name != "PELLITRANEv1.lock")
 
 
 def empty_mbox_files(folder):

@@ -190,6 +190,7 @@ TEST(FinishedMarker, EveryOutputOptionChangesTheKey) {
       [](app::ConversionSettings& s) { s.OutputLayout = app::OutputLayout::Classic; },
       [](app::ConversionSettings& s) { s.AnsiCodePage = sys::CodePage("ISO-8859-1"); },
       [](app::ConversionSettings& s) { s.VcardVersion = 4; },
+      [](app::ConversionSettings& s) { s.CombineFiles = true; },
       [](app::ConversionSettings& s) { s.MailDestination = app::MailDestinationKind::Maildir; },
       [](app::ConversionSettings& s) { s.Tree = app::OutputTree::Thunderbird; },
   };

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pim/calendar_reader.h"
+#include "pim/combined_files.h"
 #include "pim/contact_reader.h"
 #include "pim/group_directory.h"
 #include "pim/group_writer.h"
@@ -256,6 +257,78 @@ TEST_F(IndependentReaderTest, StandardCardsOfContactsAndGroups) {
         << card.dump(1);
   }
   EXPECT_EQ(log_.Errors, 0);
+}
+
+// One folder's entries and cards combined: one calendar, every UID once,
+// a repeat written once and another entry under a taken UID left out
+// with a warning, read back by both readers.
+TEST_F(IndependentReaderTest, CombinedFilesReadBack) {
+  std::string why;
+  if (!ReaderAvailable("icalendar", why) || !ReaderAvailable("vobject", why)) GTEST_SKIP() << why;
+  settings_.OutputLayout = app::OutputLayout::Standard;
+  pim::CombinedFiles files(dir_ / "Calendar/");
+  std::filesystem::create_directories(dir_ / "Calendar");
+  const auto entry = [](const char* uid, const char* unid, const char* subject) {
+    pim::CalendarRecord record;
+    record.Uid = uid;
+    record.Unid = unid;
+    record.Subject = subject;
+    record.StartDateTime = "4/5/2011 19:30:0";
+    record.EndDateTime = "4/5/2011 20:30:0";
+    record.LastModifiedUtc = "4/1/2011 8:0:0";
+    return record;
+  };
+  const pim::CalendarRecord planning = entry("", "AAAA0000BBBB1111CCCC2222DDDD3333", "Planning, phase 1");
+  EXPECT_TRUE(files.AddCalendarEntry(planning, settings_, log_));
+  EXPECT_TRUE(files.AddCalendarEntry(entry("review-7@example", "", "Review"), settings_, log_));
+  // The same entry listed again, then another one with the first's UID.
+  EXPECT_TRUE(files.AddCalendarEntry(planning, settings_, log_));
+  EXPECT_FALSE(files.AddCalendarEntry(entry("", "AAAA0000BBBB1111CCCC2222DDDD3333", "Changed"), settings_, log_));
+  EXPECT_EQ(log_.Warnings, 1);
+  EXPECT_NE(log_.Text.find("Written once: the entry with the UID AAAA0000BBBB1111CCCC2222DDDD3333 is in "
+                           "Calendar.ics already"),
+            std::string::npos);
+
+  pim::ContactRecord ann;
+  ann.Unid = "11112222333344445555666677778888";
+  ann.FirstName = "Ann";
+  ann.LastName = "Lee";
+  pim::ContactRecord team;
+  team.Unid = "99990000AAAABBBBCCCCDDDDEEEEFFFF";
+  team.ListName = "Team";
+  team.GroupMembers = {{ann.Unid, {"Ann Lee", "ann@acme.example"}}};
+  EXPECT_TRUE(files.AddContact(ann, settings_, log_));
+  EXPECT_TRUE(files.AddGroupCard(team, settings_, log_));
+  EXPECT_TRUE(files.AddContact(ann, settings_, log_));
+  ASSERT_TRUE(files.Write(settings_, log_));
+  EXPECT_NE(log_.Text.find("Combined file: Calendar.ics holds 2 entries"), std::string::npos);
+  EXPECT_NE(log_.Text.find("Combined file: Calendar.vcf holds 2 entries"), std::string::npos);
+
+  json calendar = ReadBack("ics-all", files.CalendarPath());
+  ASSERT_TRUE(calendar.is_object());
+  EXPECT_EQ(calendar["calendars"], 1);
+  EXPECT_EQ(calendar["uids"], json::array({"AAAA0000BBBB1111CCCC2222DDDD3333", "review-7@example"}));
+  EXPECT_EQ(calendar["names"], json::array({"Planning, phase 1", "Review"}));
+  json cards = ReadBack("vcf-all", files.CardsPath());
+  ASSERT_TRUE(cards.is_object());
+  EXPECT_EQ(cards["uids"], json::array({ann.Unid, team.Unid}));
+  EXPECT_EQ(cards["names"], json::array({"Ann Lee", "Team"}));
+  EXPECT_EQ(log_.Errors, 0);
+}
+
+// A combined file that cannot be written names itself and counts one error.
+TEST_F(IndependentReaderTest, CombinedFileThatCannotBeWritten) {
+  settings_.OutputLayout = app::OutputLayout::Standard;
+  pim::CombinedFiles files(dir_ / "missing/Contacts/");
+  pim::ContactRecord ann;
+  ann.Unid = "11112222333344445555666677778888";
+  ann.FirstName = "Ann";
+  ASSERT_TRUE(files.AddContact(ann, settings_, log_));
+  EXPECT_FALSE(files.Write(settings_, log_));
+  EXPECT_EQ(log_.Errors, 1);
+  EXPECT_NE(log_.TextAtLastError.find("ERROR:Contacts.vcf cannot be written: its 1 entries are not dumped"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(files.CalendarPath()));
 }
 
 }  // namespace

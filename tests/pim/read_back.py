@@ -7,6 +7,9 @@ JSON, what they extract and which lines or components they refuse.
     read_back.py ics-standard FILE, read_back.py vcf-standard FILE
                              the same readers, strict (a line they cannot
                              read fails), on a file of the standard layout
+    read_back.py ics-all FILE, read_back.py vcf-all FILE
+                             the same, strict, on a file of several entries:
+                             the UID and name of each, in file order
 
 Exit status 3 when the reader module is not installed.
 """
@@ -240,7 +243,30 @@ def read_standard_vcf(path):
     }
 
 
-READERS = {"ics": read_ics, "vcf": read_vcf, "ics-standard": read_standard_ics, "vcf-standard": read_standard_vcf}
+def read_all_ics(path):
+    try:
+        import icalendar
+    except ImportError:
+        sys.exit(3)
+    raw = open(path, "rb").read()
+    calendar = icalendar.Calendar.from_ical(raw)
+    events = calendar.walk("VEVENT")
+    return {"calendars": raw.count(b"BEGIN:VCALENDAR"),
+            "uids": [text(event.get("UID")) for event in events],
+            "names": [text(event.get("SUMMARY")) for event in events]}
+
+
+def read_all_vcf(path):
+    try:
+        import vobject
+    except ImportError:
+        sys.exit(3)
+    cards = list(vobject.readComponents(open(path, encoding="utf-8").read()))
+    return {"uids": [card.uid.value for card in cards],
+            "names": [card.fn.value for card in cards]}
+
+
+READERS = {"ics-all": read_all_ics, "vcf-all": read_all_vcf, "ics": read_ics, "vcf": read_vcf, "ics-standard": read_standard_ics, "vcf-standard": read_standard_vcf}
 
 
 def main():
