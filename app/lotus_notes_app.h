@@ -66,7 +66,6 @@ class CLotusNotesApp {
   std::atomic<std::uint64_t> DocumentsFilteredOut{0};
   std::atomic<std::uint64_t> DocumentsFailed{0};
   std::string DestinationFolder;
-  sys::EventSink* ProgressWindow = nullptr;
   std::atomic<std::int32_t> TaskRunning{0};
   std::string LogFilePath;
 

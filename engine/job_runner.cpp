@@ -60,7 +60,7 @@ bool JobRunner::Start(JobHost host, Body body) {
   app.ResetRunCounters();
   exporter.Settings = app.Snapshot();
   exporter.ProgressTarget = host.Progress;
-  app.ProgressWindow = host.Events;
+  exporter.Log().SetEvents(host.Events);
   state->Running = true;
   state->StopRequested = false;
 
@@ -79,7 +79,7 @@ bool JobRunner::Start(JobHost host, Body body) {
     result.Stopped = state->StopRequested;
     result.Warnings = app.TotalWarnings;
     result.Errors = app.TotalErrors;
-    app.ProgressWindow = nullptr;
+    exporter.Log().SetEvents(nullptr);
     exporter.ProgressTarget = nullptr;
     {
       std::lock_guard lock(state->Mutex);

@@ -89,6 +89,7 @@ struct SharedRun {
 // user stops the run, each converted into a block of its own.
 void Work(SharedRun& run) {
   NsfExporter worker(run.Exporter.App());
+  worker.Log().SetEvents(run.Exporter.Log().Events());
   worker.Settings = run.Exporter.Settings;
   worker.ShareStop(&run.Stop);
   LeadingDatabaseProgress progress(run.Exporter.ProgressTarget, run.Leading, run.ProgressMutex);

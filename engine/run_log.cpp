@@ -187,7 +187,7 @@ void RunLog::WriteLine(std::string_view text) {
 void RunLog::AddEvent(const std::string& text) {
   GatherOrWrite([&](LogBlock& block) { block.Events.push_back(text); },
                 [&] {
-                  if (app_.ProgressWindow) app_.ProgressWindow->AddEvent(text);
+                  if (events_) events_->AddEvent(text);
                 });
 }
 

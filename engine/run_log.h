@@ -14,6 +14,7 @@
 #include "app/log_writer.h"
 #include "app/lotus_notes_app.h"
 #include "engine/log_block.h"
+#include "sys/event_sink.h"
 
 namespace engine {
 
@@ -66,6 +67,11 @@ class RunLog : public app::LogWriter {
   // object; the run's totals are still counted at once. Null goes back to
   // writing directly.
   void GatherInto(LogBlock* block) { block_ = block; }
+
+  // The event list this log's events go to, given with the job that
+  // writes the log (null: none, the events are dropped).
+  void SetEvents(sys::EventSink* events) { events_ = events; }
+  sys::EventSink* Events() const { return events_; }
   // Writes what `block` gathered so far (its text, events and problem
   // rows), frees it, and makes the block stream: its worker writes the
   // rest itself. The caller writes nothing else to the log until that
@@ -117,6 +123,7 @@ class RunLog : public app::LogWriter {
   std::deque<std::string> recent_lines_;
   std::string current_line_;
   LogBlock* block_ = nullptr;
+  sys::EventSink* events_ = nullptr;
 };
 
 // The local time now.

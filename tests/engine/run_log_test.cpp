@@ -191,7 +191,7 @@ TEST(RunLog, EventsReachTheProgressWindowOnlyWhenThereIsOne) {
   engine::RunLog log(a);
   log.AddEvent("lost");
   RecordingSink sink;
-  a.ProgressWindow = &sink;
+  log.SetEvents(&sink);
   log.WriteLineAndEvent("Processing Folders\r\n");
   EXPECT_EQ(sink.rows, std::vector<std::string>{"Processing Folders\r\n"});
 }
@@ -204,10 +204,11 @@ TEST(RunLog, ABlockGathersUntilCaughtUpThenWritesStraightThrough) {
   a.LogFolder = dir.Path();
   a.CountErrors = 1;
   RecordingSink sink;
-  a.ProgressWindow = &sink;
   engine::RunLog run(a);
+  run.SetEvents(&sink);
   ASSERT_TRUE(run.OpenRunLog(StartTime()));
   engine::RunLog worker(a);
+  worker.SetEvents(&sink);
   engine::LogBlock block;
   worker.GatherInto(&block);
   worker.WriteLine("WARNING:gathered");
