@@ -61,6 +61,10 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   vcard3_ = Named(new QRadioButton("vCard &3.0 contact cards", output), "Vcard3", 0);
   vcard4_ = Named(new QRadioButton("vCard &4.0 contact cards", output), "Vcard4", 0);
   vcard4_->setToolTip("Cards as RFC 6350 describes them (standard layout only)");
+  combine_ = Named(new QCheckBox("Calendars and contacts com&bined per folder", output), "Combine", 0);
+  combine_->setToolTip(
+      "Each folder's calendar entries in one .ics file and its cards in one .vcf file, for "
+      "programs that import one file at a time (standard layout only)");
   // The two sets of radio buttons share the group box, not their choice.
   for (auto set : {std::initializer_list<QAbstractButton*>{mbox_files_, eml_files_, maildir_},
                    std::initializer_list<QAbstractButton*>{vcard3_, vcard4_}}) {
@@ -75,6 +79,7 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
                                                       thunderbird_tree_, classic_layout_})
     output_rows->addWidget(row);
   output_rows->addLayout(cards);
+  output_rows->addWidget(combine_);
   layout->addWidget(output);
 
   auto* addresses = new QGroupBox("Addresses", this);
@@ -137,7 +142,7 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
 
   ChainTabOrder({exclude_all_, remove_encryption_, save_doclink_, save_internet_header_,
                  mbox_files_, eml_files_, maildir_, thunderbird_tree_, classic_layout_, vcard3_,
-                 vcard4_, translate_, smtp_, formats_, domain_, csv_, csv_path_, csv_browse_,
+                 vcard4_, combine_, translate_, smtp_, formats_, domain_, csv_, csv_path_, csv_browse_,
                  mapping_, folders_, new_name_, save_, ok, cancel});
 
   auto refresh_after = [this](auto operation) {
@@ -148,7 +153,8 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
     };
   };
   for (QAbstractButton* choice : std::initializer_list<QAbstractButton*>{
-           mbox_files_, eml_files_, maildir_, classic_layout_, thunderbird_tree_, vcard3_, vcard4_})
+           mbox_files_, eml_files_, maildir_, classic_layout_, thunderbird_tree_, vcard3_, vcard4_,
+           combine_})
     connect(choice, &QAbstractButton::clicked, this, refresh_after([] {}));
   connect(translate_, &QCheckBox::clicked, this,
           refresh_after([this] { rules_.SetTranslate(translate_->isChecked()); }));
@@ -186,6 +192,7 @@ void Advancesettingdlg::TakeControls() {
   // applies again.
   if (thunderbird_tree_->isEnabled()) choices_.ThunderbirdTree = thunderbird_tree_->isChecked();
   choices_.Vcard4 = vcard4_->isChecked();
+  if (combine_->isEnabled()) choices_.CombinePerFolder = combine_->isChecked();
   rules_.Translate = translate_->isChecked();
   rules_.FormatIndex = formats_->currentIndex();
   rules_.Domain = domain_->text().toStdString();
@@ -216,6 +223,8 @@ void Advancesettingdlg::Refresh() {
   vcard4_->setEnabled(choices_.VcardEnabled());
   vcard3_->setChecked(!choices_.Vcard4);
   vcard4_->setChecked(choices_.Vcard4);
+  combine_->setEnabled(choices_.CombineEnabled());
+  combine_->setChecked(choices_.CombineEnabled() && choices_.CombinePerFolder);
   translate_->setChecked(rules_.Translate);
   smtp_->setChecked(rules_.SmtpManually);
   csv_->setChecked(!rules_.SmtpManually);
@@ -243,6 +252,7 @@ namespace {
 const QString kMailFilesKey = QStringLiteral("options/mailFiles");
 const QString kTreeKey = QStringLiteral("options/tree");
 const QString kVcardKey = QStringLiteral("options/vcard");
+const QString kCombineKey = QStringLiteral("options/combine");
 
 // The options offered again at the next start, by their settings key.
 std::array<std::pair<const char*, bool*>, 4> RememberedOptions(
@@ -264,6 +274,7 @@ void Advancesettingdlg::TakeRemembered() {
   rules_.Mail = mail == "eml" ? MailFiles::Eml : mail == "maildir" ? MailFiles::Maildir : MailFiles::Mbox;
   choices_.ThunderbirdTree = RememberedText(kTreeKey, "folders") == "thunderbird";
   choices_.Vcard4 = RememberedText(kVcardKey, "3.0") == "4.0";
+  choices_.CombinePerFolder = RememberedText(kCombineKey, "0") == "1";
 }
 
 void Advancesettingdlg::Remember() {
@@ -274,6 +285,7 @@ void Advancesettingdlg::Remember() {
                                                                   : "mbox");
   RememberText(kTreeKey, choices_.ThunderbirdTree ? "thunderbird" : "folders");
   RememberText(kVcardKey, choices_.Vcard4 ? "4.0" : "3.0");
+  RememberText(kCombineKey, choices_.CombinePerFolder ? "1" : "0");
 }
 
 void Advancesettingdlg::SetMailsToServer(bool on) {
@@ -285,7 +297,7 @@ void Advancesettingdlg::SetMailsToServer(bool on) {
 void Advancesettingdlg::accept() {
   TakeControls();
   if (!rules_.Ok()) return;
-  choices_.Apply(app_);
+  choices_.Apply(app_.Settings);
   Remember();
   QDialog::accept();
 }

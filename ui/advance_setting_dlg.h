@@ -55,6 +55,7 @@ class Advancesettingdlg : public QDialog {
   QCheckBox* thunderbird_tree_;
   QRadioButton* vcard3_;
   QRadioButton* vcard4_;
+  QCheckBox* combine_;
   QCheckBox* translate_;
   QRadioButton* smtp_;
   QComboBox* formats_;

@@ -7,9 +7,10 @@ bool OutputChoiceRules::TreeEnabled() const {
          !CheckedFoldersOnly;
 }
 
-void OutputChoiceRules::Apply(app::CLotusNotesApp& settings) const {
-  settings.Settings.Tree = TreeEnabled() && ThunderbirdTree ? app::OutputTree::Thunderbird : app::OutputTree::Folders;
-  settings.Settings.VcardVersion = VcardEnabled() && Vcard4 ? 4 : 3;
+void OutputChoiceRules::Apply(app::ConversionSettings& settings) const {
+  settings.Tree = TreeEnabled() && ThunderbirdTree ? app::OutputTree::Thunderbird : app::OutputTree::Folders;
+  settings.VcardVersion = VcardEnabled() && Vcard4 ? 4 : 3;
+  settings.CombineFiles = CombineEnabled() && CombinePerFolder;
 }
 
 }  // namespace ui

@@ -1,12 +1,13 @@
 // The output choices of the advanced settings that the command line gives
-// as --tree and --vcard, with the command line's rules for when they
-// apply: the Thunderbird tree only for MBOX files of the standard layout
-// written as whole databases to a folder, the vCard version only in the
-// standard layout. A choice that does not apply is greyed out and not
-// written into the settings.
+// as --tree, --vcard and --combine, with the command line's rules for when
+// they apply: the Thunderbird tree only for MBOX files of the standard
+// layout written as whole databases to a folder, the vCard version and one
+// calendar and contacts file per folder only in the standard layout. A
+// choice that does not apply is greyed out and not written into the
+// settings.
 #pragma once
 
-#include "app/lotus_notes_app.h"
+#include "app/conversion_settings.h"
 #include "engine/advance_setting_rules.h"
 
 namespace ui {
@@ -23,15 +24,17 @@ struct OutputChoiceRules {
   // The user's choices.
   bool ThunderbirdTree = false;
   bool Vcard4 = false;
+  bool CombinePerFolder = false;
 
   // A server takes mail as it comes: no MBOX, EML or Maildir choice.
   bool MailFilesEnabled() const { return !ToServer; }
   bool TreeEnabled() const;
   bool VcardEnabled() const { return !Classic; }
+  bool CombineEnabled() const { return !Classic; }
 
-  // Writes the tree and vCard version into the settings; a choice that
+  // Writes the tree, vCard version and file per folder into the settings; a choice that
   // does not apply writes the default.
-  void Apply(app::CLotusNotesApp& settings) const;
+  void Apply(app::ConversionSettings& settings) const;
 };
 
 }  // namespace ui

@@ -60,9 +60,10 @@ TEST(TabOrder, GoesThroughEachWindowInReadingOrderAndEnterPressesTheDefaultButto
   }
   ui::Advancesettingdlg dialog(w.app, w.services);
   const QStringList walk = TabWalk(Find<QCheckBox>(dialog, "ExcludeAllFolder"));
-  EXPECT_EQ(walk.mid(0, 11), (QStringList{"ExcludeAllFolder", "RemoveEncryption", "SaveDocLink",
+  EXPECT_EQ(walk.mid(0, 12), (QStringList{"ExcludeAllFolder", "RemoveEncryption", "SaveDocLink",
                                           "SaveInternetHeader", "MboxFiles", "EmlFiles", "Maildir",
-                                          "ThunderbirdTree", "ClassicLayout", "Vcard3", "Vcard4"}));
+                                          "ThunderbirdTree", "ClassicLayout", "Vcard3", "Vcard4",
+                                          "Combine"}));
   EXPECT_EQ(walk.mid(walk.size() - 2), (QStringList{"Ok", "Cancel"}));
   EXPECT_TRUE(Find<QPushButton>(dialog, "Ok")->isDefault());
 }
@@ -163,9 +164,12 @@ TEST(OutputChoices, AreGreyedOutWhereTheyDoNotApplyAndRemembered) {
     EXPECT_FALSE(tree->isChecked());
     Find<QRadioButton>(dialog, "MboxFiles")->click();
     EXPECT_TRUE(tree->isChecked());  // the choice comes back with MBOX
+    auto* combine = Find<QCheckBox>(dialog, "Combine");
+    combine->click();
     Find<QCheckBox>(dialog, "ClassicLayout")->click();
     EXPECT_FALSE(tree->isEnabled());
     EXPECT_FALSE(vcard4->isEnabled());
+    EXPECT_FALSE(combine->isEnabled());
     Find<QCheckBox>(dialog, "ClassicLayout")->click();
     dialog.SetMailsToServer(true);
     EXPECT_FALSE(tree->isEnabled());
@@ -176,7 +180,9 @@ TEST(OutputChoices, AreGreyedOutWhereTheyDoNotApplyAndRemembered) {
   }
   EXPECT_EQ(w.app.Settings.Tree, app::OutputTree::Thunderbird);
   EXPECT_EQ(w.app.Settings.VcardVersion, 4);
+  EXPECT_TRUE(w.app.Settings.CombineFiles);
   ui::Advancesettingdlg dialog(w.app, w.services);
+  EXPECT_TRUE(Find<QCheckBox>(dialog, "Combine")->isChecked());
   EXPECT_TRUE(Find<QCheckBox>(dialog, "ThunderbirdTree")->isChecked());
   EXPECT_TRUE(Find<QRadioButton>(dialog, "Vcard4")->isChecked());
 }

@@ -1,5 +1,6 @@
-// The advanced settings' tree and vCard choices: when they apply, as the
-// command line allows --tree and --vcard, and what they write.
+// The advanced settings' tree, vCard and file-per-folder choices: when they
+// apply, as the command line allows --tree, --vcard and --combine, and
+// what they write.
 #include "ui/output_choice_rules.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ struct Case {
   bool checked_folders_only;
   // With both choices made: what applies and what is written.
   bool tree_enabled;
-  bool vcard_enabled;
+  bool vcard_enabled;  // and one calendar and contacts file per folder
   app::OutputTree tree;
   int vcard;
 };
@@ -32,15 +33,17 @@ TEST_P(OutputChoices, ApplyWhereTheCommandLineAllowsThem) {
   rules.Mail = c.mail;
   rules.ToServer = c.to_server;
   rules.CheckedFoldersOnly = c.checked_folders_only;
-  rules.ThunderbirdTree = rules.Vcard4 = true;
+  rules.ThunderbirdTree = rules.Vcard4 = rules.CombinePerFolder = true;
   EXPECT_EQ(rules.TreeEnabled(), c.tree_enabled);
   EXPECT_EQ(rules.VcardEnabled(), c.vcard_enabled);
+  EXPECT_EQ(rules.CombineEnabled(), c.vcard_enabled);
   EXPECT_EQ(rules.MailFilesEnabled(), !c.to_server);
-  app::CLotusNotesApp settings;
-  settings.Settings.Tree = app::OutputTree::Thunderbird;  // from an earlier OK
+  app::ConversionSettings settings;
+  settings.Tree = app::OutputTree::Thunderbird;  // from an earlier OK
   rules.Apply(settings);
-  EXPECT_EQ(settings.Settings.Tree, c.tree);
-  EXPECT_EQ(settings.Settings.VcardVersion, c.vcard);
+  EXPECT_EQ(settings.Tree, c.tree);
+  EXPECT_EQ(settings.VcardVersion, c.vcard);
+  EXPECT_EQ(settings.CombineFiles, c.vcard_enabled);
 }
 
 constexpr auto kFolders = app::OutputTree::Folders, kThunderbird = app::OutputTree::Thunderbird;
@@ -58,12 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OutputChoicesUnchosen, WriteTheDefaults) {
   ui::OutputChoiceRules rules;
-  app::CLotusNotesApp settings;
-  settings.Settings.Tree = app::OutputTree::Thunderbird;
-  settings.Settings.VcardVersion = 4;
+  app::ConversionSettings settings;
+  settings.Tree = app::OutputTree::Thunderbird;
+  settings.VcardVersion = 4;
+  settings.CombineFiles = true;
   rules.Apply(settings);
-  EXPECT_EQ(settings.Settings.Tree, app::OutputTree::Folders);
-  EXPECT_EQ(settings.Settings.VcardVersion, 3);
+  EXPECT_EQ(settings.Tree, app::OutputTree::Folders);
+  EXPECT_EQ(settings.VcardVersion, 3);
+  EXPECT_FALSE(settings.CombineFiles);
 }
 
 }  // namespace

@@ -457,6 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExportCase{"Defaults", "", {}},
                       ExportCase{"ThunderbirdTreeAndVcard4", "--tree thunderbird --vcard 4.0",
                                  {"ThunderbirdTree", "Vcard4"}},
+                      ExportCase{"CombinedPerFolder", "--combine", {"Combine"}},
                       ExportCase{"EmlFilesClassic", "--eml --layout classic", {"EmlFiles", "ClassicLayout"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
