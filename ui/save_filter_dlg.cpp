@@ -161,41 +161,33 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
                  server_password_, ca_file_, ca_browse_, predefined_, periods_, manual_, start_,
                  end_, ranges_, add_, remove_, advanced, ok, cancel});
 
-  connect(browse, &QPushButton::clicked, this, [this] {
-    rules_.Destination = destination_->text().toStdString();
-    rules_.Browse();
-    Refresh();
-  });
-  for (QRadioButton* choice : {to_folder_, to_server_})
-    connect(choice, &QRadioButton::clicked, this, [this] {
-      TakeServerFields();
+  // Each command shows the rules' state again: what was typed is taken
+  // first, so that no typed field is lost to it.
+  auto typed_then = [this](auto command) {
+    return [this, command] {
+      TakeTypedFields();
+      command();
       Refresh();
-    });
-  connect(ca_browse_, &QPushButton::clicked, this, [this] {
-    TakeServerFields();
-    server_.CaFile = services_.Chooser->OpenFile("Select CA File", "").value_or(server_.CaFile);
-    Refresh();
-  });
-  connect(predefined_, &QRadioButton::clicked, this, [this] {
-    rules_.ChooseManual(false);
-    Refresh();
-  });
-  connect(manual_, &QRadioButton::clicked, this, [this] {
-    rules_.ChooseManual(true);
-    Refresh();
-  });
-  connect(add_, &QPushButton::clicked, this, [this] {
-    TakePickers();
-    rules_.Add();
-    Refresh();
-  });
-  connect(remove_, &QPushButton::clicked, this, [this] {
-    QTreeWidgetItem* current = ranges_->currentItem();
-    rules_.SelectedRow =
-        current && current->isSelected() ? ranges_->indexOfTopLevelItem(current) : -1;
-    rules_.Remove();
-    Refresh();
-  });
+    };
+  };
+  connect(browse, &QPushButton::clicked, this, typed_then([this] { rules_.Browse(); }));
+  for (QRadioButton* choice : {to_folder_, to_server_})
+    connect(choice, &QRadioButton::clicked, this, typed_then([] {}));
+  connect(ca_browse_, &QPushButton::clicked, this, typed_then([this] {
+            server_.CaFile = services_.Chooser->OpenFile("Select CA File", "").value_or(server_.CaFile);
+          }));
+  connect(predefined_, &QRadioButton::clicked, this, typed_then([this] { rules_.ChooseManual(false); }));
+  connect(manual_, &QRadioButton::clicked, this, typed_then([this] { rules_.ChooseManual(true); }));
+  connect(add_, &QPushButton::clicked, this, typed_then([this] {
+            TakePickers();
+            rules_.Add();
+          }));
+  connect(remove_, &QPushButton::clicked, this, typed_then([this] {
+            QTreeWidgetItem* current = ranges_->currentItem();
+            rules_.SelectedRow =
+                current && current->isSelected() ? ranges_->indexOfTopLevelItem(current) : -1;
+            rules_.Remove();
+          }));
   connect(advanced, &QPushButton::clicked, this, [this] {
     Advancesettingdlg dialog(app_, services_, this);
     dialog.SetMailsToServer(to_server_->isChecked());
@@ -226,7 +218,8 @@ void savefilterDlg::TakePickers() {
   SetDate(rules_.End, end_->date());
 }
 
-void savefilterDlg::TakeServerFields() {
+void savefilterDlg::TakeTypedFields() {
+  rules_.Destination = destination_->text().toStdString();
   server_.ToServer = to_server_->isChecked();
   server_.Url = server_url_->text().toStdString();
   server_.User = server_user_->text().toStdString();
@@ -257,9 +250,8 @@ void savefilterDlg::Refresh() {
 }
 
 void savefilterDlg::accept() {
-  rules_.Destination = destination_->text().toStdString();
   rules_.PeriodIndex = periods_->currentIndex();
-  TakeServerFields();
+  TakeTypedFields();
   app::MailServerAccount account;
   if (server_.ToServer) {
     // Connects and logs in: a wrong password or a refused certificate is

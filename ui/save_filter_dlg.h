@@ -31,7 +31,8 @@ class savefilterDlg : public QDialog {
  private:
   void Refresh();
   void TakePickers();
-  void TakeServerFields();
+  // The destination and server fields as typed, into the rules.
+  void TakeTypedFields();
 
   app::CLotusNotesApp& app_;
   const WindowServices& services_;

@@ -3,6 +3,7 @@
 // destination (masked password, never remembered, the server's refusal
 // shown), the tree and vCard choices greyed out where they do not apply,
 // and the main file list sorted by its columns.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
@@ -145,6 +146,23 @@ TEST(ServerDestination, TakesTheAccountShowsTheServersRefusalAndNeverKeepsThePas
   ui::savefilterDlg dialog(w.app, w.services);
   EXPECT_TRUE(Find<QLineEdit>(dialog, "ServerPassword")->text().isEmpty());
   EXPECT_EQ(Find<QLineEdit>(dialog, "ServerUser")->text(), "ann");
+}
+
+TEST(ExportOptions, KeepWhatWasTypedWhateverIsChosen) {
+  testing_support::WindowWorld w;
+  ui::savefilterDlg dialog(w.app, w.services);
+  auto* destination = Find<QLineEdit>(dialog, "Destination");
+  auto* server_url = Find<QLineEdit>(dialog, "ServerUrl");
+  destination->setText("/typed/folder");
+  for (const char* choice : {"MailsToServer", "Manual", "Predefined", "MailsToFolder"}) {
+    SCOPED_TRACE(choice);
+    if (server_url->isEnabled()) server_url->setText("imaps://typed.example.com/");
+    Find<QAbstractButton>(dialog, choice)->click();
+    EXPECT_EQ(destination->text(), "/typed/folder");
+    if (std::string(choice) != "MailsToServer") {
+      EXPECT_EQ(server_url->text(), "imaps://typed.example.com/");
+    }
+  }
 }
 
 TEST(OutputChoices, AreGreyedOutWhereTheyDoNotApplyAndRemembered) {
