@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sys/civil_time.h"
+
 namespace app {
 namespace {
 
@@ -17,21 +19,12 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
 
 constexpr long long kOleEpochFromUnix = -25569;  // 1899-12-30 in days since 1970-01-01
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
 }  // namespace
 
 OleDateTime OleDateTime::FromParts(int year, int month, int day, int hour, int minute,
                                    int second) {
   OleDateTime result;
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59) {
+  if (year < 100 || !sys::CivilTime::FromParts(year, month, day, hour, minute, second)) {
     result.DateStatus = Invalid;
     return result;
   }

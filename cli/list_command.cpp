@@ -12,6 +12,7 @@
 #include "cli/tree_scan.h"
 #include "engine/job_runner.h"
 #include "mail/message_writer.h"
+#include "notes/date_text.h"
 #include "engine/selected_export.h"
 
 namespace cli {
@@ -20,10 +21,7 @@ namespace {
 // A row's date ("3/7/2011 9:5:0", local time) in ISO 8601 with this
 // computer's zone offset at that moment: "2011-03-07T09:05:00+01:00".
 std::string IsoDateText(const std::string& notes_date_text) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!mail::ParseDateText(notes_date_text, &year, &month, &day, &hour, &minute, &second) ||
-      year <= 0)
-    return notes_date_text;
+  if (!notes::ParseDateText(notes_date_text)) return notes_date_text;
   const std::time_t moment = mail::MessageTime(notes_date_text);
   std::tm local{};
   if (!localtime_r(&moment, &local)) return notes_date_text;

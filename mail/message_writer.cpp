@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <charconv>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "mail/standard_message.h"
 #include "mail/utf8_encoded_word.h"
 #include "mime/mime.h"
+#include "notes/date_text.h"
 #include "notes/document_link.h"
 #include "sys/civil_time.h"
 #include "sys/whole_file.h"
@@ -22,13 +22,6 @@ namespace mail {
 namespace {
 
 constexpr std::string_view kOctetStream = "application/octet-stream";
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 // A message-ID list as header words: one word per ID.
 std::vector<std::string> IdWords(std::string_view ids) {
@@ -56,9 +49,8 @@ void SetAddressField(mime::CMimeMessage& message, std::string_view name, const s
 // The header fields in front of Content-Type: Date (when DateText
 // parses), the addresses, Subject, and those the format adds.
 void SetHeaderFields(mime::CMimeMessage& message, const MessageContent& content, const MessageFormat& format) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!content.DateText.empty() && ParseDateText(content.DateText, &year, &month, &day, &hour, &minute, &second))
-    message.SetDate(year, month, day, hour, minute, second);
+  if (const auto date = notes::ParseDateText(content.DateText))
+    message.SetDate(date->Year, date->Month, date->Day, date->Hour, date->Minute, date->Second);
   SetAddressField(message, "From", content.From, content.FromList, format);
   SetAddressField(message, "To", content.To, content.ToList, format);
   SetAddressField(message, format.CcField, content.Cc, content.CcList, format);
@@ -287,34 +279,6 @@ void KeepBoundaryOutOf(mime::CMimeBody& multipart, std::string_view text) {
 
 }  // namespace detail
 
-bool ParseDateText(std::string_view text, int* year, int* month, int* day, int* hour, int* minute,
-                   int* second) {
-  int values[6];
-  const char separators[] = {'/', '/', ' ', ':', ':', '\0'};
-  const char* pos = text.data();
-  const char* end = text.data() + text.size();
-  for (int i = 0; i < 6; ++i) {
-    auto [next, error] = std::from_chars(pos, end, values[i]);
-    if (error != std::errc() || next == pos) return false;
-    pos = next;
-    if (separators[i] == '\0') break;
-    if (pos == end || *pos != separators[i]) return false;
-    ++pos;
-  }
-  if (pos != end) return false;
-  const int m = values[0], d = values[1], y = values[2];
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
-  if (values[3] < 0 || values[3] > 23 || values[4] < 0 || values[4] > 59 || values[5] < 0 || values[5] > 59)
-    return false;
-  *month = m;
-  *day = d;
-  *year = y;
-  *hour = values[3];
-  *minute = values[4];
-  *second = values[5];
-  return true;
-}
-
 MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSettings& settings,
                           app::LogWriter& log, bool lf_base64_lines) {
   const MessageFormat& format = FormatOf(settings.OutputLayout);
@@ -387,16 +351,9 @@ MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi) {
 }
 
 std::time_t MessageTime(std::string_view date_text) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!ParseDateText(date_text, &year, &month, &day, &hour, &minute, &second)) return std::time(nullptr);
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
+  const auto date = notes::ParseDateText(date_text);
+  if (!date) return std::time(nullptr);
+  std::tm local = date->Fields();
   const std::time_t moment = sys::LocalMoment(&local);
   return moment == static_cast<std::time_t>(-1) ? std::time(nullptr) : moment;
 }

@@ -142,10 +142,4 @@ bool BuildMessageBytes(const MessageContent& content, const app::ConversionSetti
 bool WriteMessage(const MessageContent& content, const app::ConversionSettings& settings,
                   app::LogWriter& log, std::string_view error_line, const MessageSink& sink);
 
-// Parses a date text of the readers, "%d/%d/%d %d:%d:%d" as month, day,
-// year, hour, minute, second. False for anything else, or for a date or
-// time that does not exist.
-bool ParseDateText(std::string_view text, int* year, int* month, int* day, int* hour, int* minute,
-                   int* second);
-
 }  // namespace mail

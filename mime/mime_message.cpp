@@ -18,14 +18,7 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 }  // namespace
 
 std::string CMimeMessage::FormatDate(int year, int month, int day, int hour, int minute, int second) {
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  parts.tm_isdst = -1;
+  std::tm parts = sys::CivilTime{year, month, day, hour, minute, second}.Fields();
   // mktime leaves the normalised local fields and their offset in parts.
   const std::time_t t = sys::LocalMoment(&parts);
   if (t < 0) return {};

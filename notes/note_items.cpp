@@ -19,14 +19,9 @@ bool LocalOffsetAt(const LNDatetime& value, LNINT* minutes) {
   LNINT month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
   utc.GetDate(&month, &day, &year);
   utc.GetTime(&hour, &minute, &second);
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  const std::time_t moment = sys::UtcMoment(parts);
+  const auto time = sys::CivilTime::FromParts(year, month, day, hour, minute, second);
+  if (!time) return false;
+  const std::time_t moment = sys::UtcMoment(time->Fields());
   std::tm local{};
   if (!localtime_r(&moment, &local)) return false;
   *minutes = static_cast<LNINT>(local.tm_gmtoff / 60);

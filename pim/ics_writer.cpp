@@ -1,7 +1,6 @@
 #include "pim/ics_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -9,10 +8,12 @@
 #include "ln/ln.h"
 #include "mime/mime_code_base64.h"
 #include "mime/mime_header.h"
+#include "notes/date_text.h"
 #include "notes/document_link.h"
 #include "pim/content_lines_p.h"
 #include "pim/text_p.h"
 #include "pim/writer_support_p.h"
+#include "sys/civil_time.h"
 
 namespace pim {
 namespace {
@@ -112,19 +113,6 @@ std::string TwoDigits(std::string_view piece) {
 }
 
 // The parts of a notes date text; false when it is no date.
-bool DateParts(std::string_view text, int parts[6]) {
-  for (int i = 0; i < 6; ++i) parts[i] = 0;
-  const char* pos = text.data();
-  const char* end = text.data() + text.size();
-  for (int i = 0; i < 6 && pos < end; ++i) {
-    auto [next, error] = std::from_chars(pos, end, parts[i]);
-    if (error != std::errc()) return i >= 3;
-    pos = next;
-    if (pos < end) ++pos;  // the separator
-  }
-  return parts[0] >= 1 && parts[0] <= 12 && parts[1] >= 1 && parts[1] <= 31 && parts[2] >= 1;
-}
-
 std::string NowUtc() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -361,7 +349,7 @@ std::string IcsDateTime(std::string_view notes_date_text) {
 
 std::string IcsUtcDateTime(std::string_view notes_date_text) {
   int p[6];
-  if (!DateParts(notes_date_text, p)) return {};
+  if (!notes::ParseDateTextLeniently(notes_date_text, p)) return {};
   char text[96];
   std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", p[2], p[0], p[1], p[3], p[4], p[5]);
   return text;
@@ -369,12 +357,10 @@ std::string IcsUtcDateTime(std::string_view notes_date_text) {
 
 std::string IcsDate(std::string_view notes_date_text, int add_days) {
   int p[6];
-  if (!DateParts(notes_date_text, p)) return {};
-  std::tm day{};
-  day.tm_year = p[2] - 1900;
-  day.tm_mon = p[0] - 1;
-  day.tm_mday = p[1] + add_days;
-  day.tm_hour = 12;
+  if (!notes::ParseDateTextLeniently(notes_date_text, p)) return {};
+  // Noon of the day `add_days` later, read as UTC, out of its month's range
+  // where the days run over.
+  std::tm day = sys::CivilTime{p[2], p[0], p[1] + add_days, 12}.Fields();
   const std::time_t moment = timegm(&day);
   std::tm normal{};
   gmtime_r(&moment, &normal);

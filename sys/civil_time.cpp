@@ -7,6 +7,34 @@
 
 namespace sys {
 
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::optional<CivilTime> CivilTime::FromParts(int year, int month, int day, int hour, int minute,
+                                              int second) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59)
+    return std::nullopt;
+  return CivilTime{year, month, day, hour, minute, second};
+}
+
+std::tm CivilTime::Fields() const {
+  std::tm fields{};
+  fields.tm_year = Year - 1900;
+  fields.tm_mon = Month - 1;
+  fields.tm_mday = Day;
+  fields.tm_hour = Hour;
+  fields.tm_min = Minute;
+  fields.tm_sec = Second;
+  fields.tm_isdst = -1;
+  return fields;
+}
+
 bool UtcFields(std::time_t moment, std::tm* fields) {
   using namespace std::chrono;
   // About 32767 years either side of 1970: the range of chrono::year.

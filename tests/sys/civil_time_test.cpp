@@ -124,3 +124,35 @@ TEST(Digits, PaddedDecimalAndUpperCaseHex) {
 }
 
 }  // namespace
+
+// Parts that name a real day and time give it back; the first impossible
+// value of each part (a leap day off a leap year, hour 24...) gives nothing.
+TEST(CivilTime, FromPartsTakesOnlyDaysAndTimesThatExist) {
+  const struct {
+    int year, month, day, hour, minute, second;
+    bool exists;
+  } cases[] = {{2024, 2, 29, 23, 59, 59, true},  {2023, 2, 29, 0, 0, 0, false},
+               {2000, 2, 29, 0, 0, 0, true},     {1900, 2, 29, 0, 0, 0, false},
+               {2009, 4, 31, 0, 0, 0, false},    {2009, 12, 31, 0, 0, 0, true},
+               {2009, 13, 1, 0, 0, 0, false},    {2009, 0, 1, 0, 0, 0, false},
+               {2009, 1, 0, 0, 0, 0, false},     {1, 1, 1, 0, 0, 0, true},
+               {0, 1, 1, 0, 0, 0, false},        {9999, 12, 31, 0, 0, 0, true},
+               {10000, 1, 1, 0, 0, 0, false},    {2009, 1, 1, 24, 0, 0, false},
+               {2009, 1, 1, 0, 60, 0, false},    {2009, 1, 1, 0, 0, 60, false},
+               {2009, 1, 1, -1, 0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.hour
+                                    << ":" << c.minute << ":" << c.second);
+    const auto time = sys::CivilTime::FromParts(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    ASSERT_EQ(time.has_value(), c.exists);
+    if (!time) continue;
+    const std::tm fields = time->Fields();
+    EXPECT_EQ(fields.tm_year + 1900, c.year);
+    EXPECT_EQ(fields.tm_mon + 1, c.month);
+    EXPECT_EQ(fields.tm_mday, c.day);
+    EXPECT_EQ(fields.tm_hour, c.hour);
+    EXPECT_EQ(fields.tm_min, c.minute);
+    EXPECT_EQ(fields.tm_sec, c.second);
+    EXPECT_EQ(fields.tm_isdst, -1);
+  }
+}
