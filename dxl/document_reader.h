@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "dxl/attachment_spool.h"
-#include "dxl/base64_stream.h"
 #include "dxl/import_notes.h"
 #include "dxl/raw_item_decoding.h"
 #include "dxl/rich_text_builder.h"
 #include "dxl/xml_stream.h"
 #include "ln/store_assembler.h"
+#include "mime/mime_code_base64.h"
 
 namespace dxl {
 
@@ -124,7 +124,7 @@ class DocumentReader : public XmlHandler {
   // Character data being collected.
   Collect collect_ = Collect::kNone;
   std::string text_;
-  Base64Stream base64_;
+  mime::Base64Stream base64_;
   std::string decoded_;
 
   // The attachments of the document, in its spool (taken at its first

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dxl/base64_stream.h"
 #include "dxl/import_notes.h"
 #include "dxl/xml_stream.h"
 #include "ln/ln_rich_text.h"
+#include "mime/mime_code_base64.h"
 
 namespace dxl {
 
@@ -116,7 +116,7 @@ class RichTextBuilder {
   bool in_title_ = false;
   LNRTElement picture_;
   std::string placeholder_;
-  Base64Stream base64_;
+  mime::Base64Stream base64_;
   bool in_link_ = false;
   LNRTElement link_;
   std::string link_text_;

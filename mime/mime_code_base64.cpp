@@ -1,4 +1,4 @@
-// Base64 encoding and decoding. The encoder works a line (57 input bytes) at
+// Base64 encoding and decoding, whole or in pieces. The encoder works a line (57 input bytes) at
 // a time straight into the caller's buffer: where the processor has AVX2,
 // 24 bytes a step in vector registers, else through a table that turns 12
 // bits into two characters.
@@ -42,6 +42,23 @@ constexpr std::array<unsigned char, 256> MakeDecodeTable() {
   return t;
 }
 constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
+
+// The streaming decoder's table: blanks are skipped as line breaks are,
+// and "=" is told apart from the characters it refuses.
+constexpr std::int8_t kStreamSkip = -2;
+constexpr std::int8_t kStreamBad = -1;
+constexpr std::int8_t kStreamPad = -3;
+
+constexpr std::array<std::int8_t, 256> MakeStreamTable() {
+  std::array<std::int8_t, 256> t{};
+  for (auto& v : t) v = kStreamBad;
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  t[' '] = t['\t'] = t['\r'] = t['\n'] = kStreamSkip;
+  t['='] = kStreamPad;
+  return t;
+}
+
+constexpr std::array<std::int8_t, 256> kStreamTable = MakeStreamTable();
 
 inline void EncodeGroup(const unsigned char* in, unsigned char* out) {
   const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
@@ -213,39 +230,94 @@ std::size_t CMimeCodeBase64::Encode(unsigned char* out, std::size_t capacity) co
 }
 
 std::size_t CMimeCodeBase64::Decode(unsigned char* out, std::size_t capacity) {
-  std::size_t written = 0;
-  std::uint32_t acc = 0;
-  int count = 0;
-  for (std::size_t i = 0; i < input_length_; ++i) {
-    const unsigned char v = kDecode[input_[i]];
-    if (v == kSkip) continue;
-    if (v == kStop) break;
-    acc = (acc << 6) | v;
-    if (++count == 4) {
-      const unsigned char bytes[3] = {static_cast<unsigned char>(acc >> 16),
-                                      static_cast<unsigned char>(acc >> 8),
-                                      static_cast<unsigned char>(acc)};
-      const std::size_t k = std::min<std::size_t>(3, capacity - written);
-      std::memcpy(out + written, bytes, k);
-      written += k;
-      if (k < 3) return written;
-      acc = 0;
-      count = 0;
+  // The content ends at its first character that is neither base64 nor a
+  // line break: "=", a blank or anything else.
+  std::size_t end = 0;
+  while (end < input_length_ && kDecode[input_[end]] != kStop) ++end;
+  Base64Stream stream;
+  std::string bytes;
+  stream.Decode(std::string_view(reinterpret_cast<const char*>(input_), end), bytes);
+  stream.FinishCutGroup(bytes);
+  const std::size_t k = std::min(bytes.size(), capacity);
+  if (k != 0) std::memcpy(out, bytes.data(), k);
+  return k;
+}
+
+bool Base64Stream::Decode(std::string_view text, std::string& out) {
+  // Room for every group the text can complete (up to three characters of
+  // a group may be left from the last piece); trimmed at the end.
+  const std::size_t start = out.size();
+  out.resize(start + text.size() / 4 * 3 + 6);
+  char* w = out.data() + start;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  bool ok = true;
+  while (p < end) {
+    // Whole groups of four alphabet characters, the bulk of every line,
+    // four at a time.
+    if (count_ == 0 && !ended_) {
+      while (end - p >= 4) {
+        const int a = kStreamTable[p[0]], b = kStreamTable[p[1]];
+        const int c = kStreamTable[p[2]], d = kStreamTable[p[3]];
+        if ((a | b | c | d) < 0) break;
+        const std::uint32_t v = static_cast<std::uint32_t>(a) << 18 |
+                                static_cast<std::uint32_t>(b) << 12 |
+                                static_cast<std::uint32_t>(c) << 6 | static_cast<std::uint32_t>(d);
+        w[0] = static_cast<char>(v >> 16);
+        w[1] = static_cast<char>(v >> 8);
+        w[2] = static_cast<char>(v);
+        w += 3;
+        p += 4;
+      }
+      if (p == end) break;
+    }
+    // Anything else (line breaks, padding, a group split across pieces),
+    // one character at a time.
+    const std::int8_t v = kStreamTable[*p++];
+    if (v == kStreamSkip) continue;
+    if (v == kStreamBad) {
+      ok = false;
+      break;
+    }
+    if (v == kStreamPad) {
+      // "=" only in the last two places of a group.
+      if (count_ < 2) {
+        ok = false;
+        break;
+      }
+      ++padding_;
+      ++count_;
+    } else {
+      if (ended_ || padding_) {
+        ok = false;
+        break;
+      }
+      bits_ = (bits_ << 6) | static_cast<std::uint32_t>(v);
+      ++count_;
+    }
+    if (count_ == 4) {
+      const std::uint32_t b = bits_ << (6 * padding_);
+      *w++ = static_cast<char>(b >> 16);
+      if (padding_ < 2) *w++ = static_cast<char>(b >> 8);
+      if (padding_ < 1) *w++ = static_cast<char>(b);
+      if (padding_) ended_ = true;
+      bits_ = 0;
+      count_ = 0;
+      padding_ = 0;
     }
   }
-  unsigned char bytes[2];
-  std::size_t tail = 0;
-  if (count == 2) {
-    bytes[0] = static_cast<unsigned char>(acc >> 4);
-    tail = 1;
-  } else if (count == 3) {
-    bytes[0] = static_cast<unsigned char>(acc >> 10);
-    bytes[1] = static_cast<unsigned char>(acc >> 2);
-    tail = 2;
+  out.resize(static_cast<std::size_t>(w - out.data()));
+  return ok;
+}
+
+void Base64Stream::FinishCutGroup(std::string& out) const {
+  const int characters = count_ - padding_;
+  if (characters == 2) {
+    out.push_back(static_cast<char>(bits_ >> 4));
+  } else if (characters == 3) {
+    out.push_back(static_cast<char>(bits_ >> 10));
+    out.push_back(static_cast<char>(bits_ >> 2));
   }
-  const std::size_t k = std::min(tail, capacity - written);
-  if (k != 0) std::memcpy(out + written, bytes, k);
-  return written + k;
 }
 
 std::string EncodeBase64Text(std::string_view bytes) {

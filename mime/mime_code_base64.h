@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,8 @@ class CMimeCodeBase64 : public CMimeCodeBase {
   // gives no output.
   std::size_t Encode(unsigned char* out, std::size_t capacity) const override;
   // Skips CR and LF; stops at "=" or at the first character outside the
-  // alphabet; an incomplete last group yields its whole bytes.
+  // alphabet; an incomplete last group yields its whole bytes. The bytes
+  // are those of a Base64Stream given the text up to where it stops.
   std::size_t Decode(unsigned char* out, std::size_t capacity) override;
 
   // The encoded length without line breaks for `n` input bytes.
@@ -46,6 +48,30 @@ class CMimeCodeBase64 : public CMimeCodeBase {
  private:
   bool line_breaks_ = true;
   bool lf_line_breaks_ = false;
+};
+
+// Decoding base64 that arrives in pieces of any size (character data of a
+// streamed XML element, a header word). Line breaks and blanks between
+// characters are skipped; anything else that is not base64 is refused.
+class Base64Stream {
+ public:
+  // Decodes `text`, appending the bytes to `out`. Returns false at a
+  // character that is not base64 or text after the end padding; `out` then
+  // holds the groups before it.
+  bool Decode(std::string_view text, std::string& out);
+  // Whether the input so far ended on a whole group (padding included).
+  bool Complete() const { return count_ == 0; }
+  // Appends the whole bytes of a group that the input cut short after two
+  // or three characters (one or two bytes), for readers that take what
+  // there is of a text without its padding.
+  void FinishCutGroup(std::string& out) const;
+  void Reset() { *this = Base64Stream(); }
+
+ private:
+  std::uint32_t bits_ = 0;
+  int count_ = 0;    // characters of the current group
+  int padding_ = 0;  // "=" seen in the current group
+  bool ended_ = false;
 };
 
 // The base64 form of `bytes` on one line without line breaks (RFC 4648

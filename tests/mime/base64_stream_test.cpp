@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dxl/base64_stream.h"
+#include "mime/mime_code_base64.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Outcome {
 
 // Decodes `text` cut into pieces of `piece` characters (0: in one piece).
 Outcome Decode(const std::string& text, size_t piece) {
-  dxl::Base64Stream stream;
+  mime::Base64Stream stream;
   Outcome outcome;
   const size_t step = piece ? piece : std::max<size_t>(text.size(), 1);
   for (size_t at = 0; at < text.size() && outcome.Ok; at += step)
