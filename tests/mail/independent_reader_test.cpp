@@ -78,7 +78,7 @@ TEST_F(IndependentReader, PythonReadsBackEveryMessage) {
     }
   }
   ASSERT_TRUE(mbox.Close());
-  EXPECT_EQ(log_.Errors(), 0) << log_.Text();
+  EXPECT_EQ(log_.Errors, 0) << log_.Text;
 
   const std::string output = dir_ / "python.txt";
   int status = RunProgram({kPython, kTests + "check_mbox.py", mbox_path, description, kTests + "fixtures/roundtrip.expected.json"},
@@ -105,7 +105,7 @@ TEST_F(IndependentReader, PythonReadsNamesThreadsAndFromLinesOfTheStandardLayout
         << i;
   }
   ASSERT_TRUE(mbox.Close());
-  EXPECT_EQ(log_.Errors(), 0) << log_.Text();
+  EXPECT_EQ(log_.Errors, 0) << log_.Text;
 
   const std::string output = dir_ / "python.txt";
   const int status =

@@ -13,32 +13,12 @@
 #include "app/conversion_settings.h"
 #include "ln/ln.h"
 #include "tests/support/store_fixture.h"
+#include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
 
 namespace mail_testing {
 
-// Records what the writers log.
-class RecordingLog : public app::LogWriter {
- public:
-  void Write(std::string_view text) override { text_ += text; }
-  void AddEvent(const std::string& text) override { events_.push_back(text); }
-  void CountWarning() override { ++warnings_; }
-  void CountError() override { ++errors_; }
-
-  const std::string& Text() const { return text_; }
-  int Errors() const { return errors_; }
-  int Warnings() const { return warnings_; }
-  void Clear() {
-    text_.clear();
-    errors_ = warnings_ = 0;
-  }
-
- private:
-  std::string text_;
-  std::vector<std::string> events_;
-  int errors_ = 0;
-  int warnings_ = 0;
-};
+using testing_support::RecordingLog;
 
 // Puts the process in a zone without daylight-saving time, so Date fields
 // and local times are the same on every machine: India, UTC+05:30.

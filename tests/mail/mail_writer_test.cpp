@@ -65,8 +65,8 @@ TEST_F(WriteMailTest, SmallMailMatchesTheGoldenFile) {
   if (const char* update = std::getenv("PELLITRANE_UPDATE_GOLDEN"); update && std::string(update) == "1")
     WriteFileBytes(golden, masked);
   EXPECT_EQ(masked, ReadFileBytes(golden));
-  EXPECT_EQ(log_.Text(), "Item Name:\tAnn Lee <ann@example.com> Grüße aus Köln\r\nAttachments:\tnotes.txt,\r\n");
-  EXPECT_EQ(log_.Errors(), 0);
+  EXPECT_EQ(log_.Text, "Item Name:\tAnn Lee <ann@example.com> Grüße aus Köln\r\nAttachments:\tnotes.txt,\r\n");
+  EXPECT_EQ(log_.Errors, 0);
 }
 
 TEST_F(WriteMailTest, EmptyRecordStillMakesAMessage) {
@@ -74,7 +74,7 @@ TEST_F(WriteMailTest, EmptyRecordStillMakesAMessage) {
   std::string bytes = MaskRunDetails(Build(0));
   EXPECT_EQ(bytes, std::string("Content-Type: multipart/mixed; boundary=\"") + kB + "\"\r\n\r\n--" + kB +
                        "\r\n\r\n\r\n--" + kB + "--\r\n");
-  EXPECT_EQ(log_.Text(), "Item Name:\t\r\n");
+  EXPECT_EQ(log_.Text, "Item Name:\t\r\n");
 }
 
 TEST_F(WriteMailTest, DateFieldOnlyForADateTextThatParses) {
@@ -133,13 +133,13 @@ TEST_F(WriteMailTest, AttachmentsOfNoBytesAndTooManyBytes) {
             std::string::npos)
       << bytes;
   EXPECT_LT(bytes.size(), 4096u);
-  EXPECT_EQ(log_.Text(),
+  EXPECT_EQ(log_.Text,
             "Item Name:\tfiles\r\n"
             "Attachments:\tempty.txt,"
             "ERROR: big.bin is not dump.\r\n"
             "ERROR: broken.doc is not dump.\r\n"
             "last.bin,\r\n");
-  EXPECT_EQ(log_.Errors(), 2);
+  EXPECT_EQ(log_.Errors, 2);
 }
 
 // Names from the document never choose a path: the bytes come from the
@@ -156,7 +156,7 @@ TEST_F(WriteMailTest, AttachmentNamesNeverChooseAPath) {
   EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("../../escaped.txt")), std::string::npos);
   EXPECT_NE(bytes.find(Base64Lines("three")), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "../../escaped.txt"));
-  EXPECT_EQ(log_.Errors(), 0);
+  EXPECT_EQ(log_.Errors, 0);
 }
 
 TEST_F(WriteMailTest, TwoDocumentLinksGiveTwoNdlParts) {
@@ -174,7 +174,7 @@ TEST_F(WriteMailTest, TwoDocumentLinksGiveTwoNdlParts) {
   settings_.SaveDocLink = 1;
   log_.Clear();
   std::string bytes = Build(1);
-  EXPECT_EQ(log_.Text(), "Item Name:\tlinks\r\nLink Documents :\t1.ndl,2.ndl,\r\n");
+  EXPECT_EQ(log_.Text, "Item Name:\tlinks\r\nLink Documents :\t1.ndl,2.ndl,\r\n");
   EXPECT_LT(bytes.find("name=\"" + mail::MakeUtf8EncodedWord("1.ndl") + "\""),
             bytes.find("name=\"" + mail::MakeUtf8EncodedWord("2.ndl") + "\""));
   const std::string second_ndl =
@@ -245,7 +245,7 @@ TEST_F(WriteMailTest, EmlFileAtTheGivenPath) {
   std::string bytes;
   ASSERT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes));
   EXPECT_EQ(MaskRunDetails(ReadFileBytes(path)), MaskRunDetails(bytes));
-  EXPECT_EQ(log_.Errors(), 0);
+  EXPECT_EQ(log_.Errors, 0);
 }
 
 // A message whose bytes cannot reach the output is logged and counted,
@@ -272,8 +272,8 @@ TEST_F(WriteMailTest, OutputFailuresAreLoggedAndCounted) {
     const mail::MessageSink sink =
         c.mbox_mode ? mail::MboxSink(c.mbox, settings_.AnsiCodePage) : mail::EmlFileSink(c.path);
     EXPECT_FALSE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, sink)) << c.what;
-    EXPECT_EQ(log_.Text(), "Item Name:\tlost\r\nERROR:Mail Entry is Not Dump \r\n") << c.what;
-    EXPECT_EQ(log_.Errors(), 1) << c.what;
+    EXPECT_EQ(log_.Text, "Item Name:\tlost\r\nERROR:Mail Entry is Not Dump \r\n") << c.what;
+    EXPECT_EQ(log_.Errors, 1) << c.what;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
@@ -317,14 +317,14 @@ TEST_F(WriteTaskTest, TaskWithoutSubjectIsWritten) {
       << bytes;
   EXPECT_NE(bytes.find(Base64Lines("abc")), std::string::npos);
   EXPECT_EQ(bytes.find("2015"), std::string::npos);  // the task's dates are not written
-  EXPECT_EQ(log_.Text(), "Item Name:\tAnn Lee \r\nAttachments:\ta.txt,\r\n");
+  EXPECT_EQ(log_.Text, "Item Name:\tAnn Lee \r\nAttachments:\ta.txt,\r\n");
 
   log_.Clear();
   mail::MboxFile closed;
   EXPECT_FALSE(mail::WriteMessage(task, settings_, log_, mail::kTaskNotWrittenLine,
                                   mail::MboxSink(&closed, settings_.AnsiCodePage)));
-  EXPECT_EQ(log_.Text(), "Item Name:\tAnn Lee \r\nAttachments:\ta.txt,\r\nERROR:Task Entry is Not Dump \r\n");
-  EXPECT_EQ(log_.Errors(), 1);
+  EXPECT_EQ(log_.Text, "Item Name:\tAnn Lee \r\nAttachments:\ta.txt,\r\nERROR:Task Entry is Not Dump \r\n");
+  EXPECT_EQ(log_.Errors, 1);
 }
 
 
@@ -372,10 +372,10 @@ TEST(WriteMessageFromRecord, FilesThatCannotBeCarried) {
   mail_testing::RecordingLog log;
   std::string bytes;
   ASSERT_TRUE(mail::BuildMessageBytes(record, settings, log, mail::kMailNotWrittenLine, bytes));
-  EXPECT_EQ(log.Text(),
+  EXPECT_EQ(log.Text,
             "Item Name:\tfiles\r\nAttachments:\ta.txt,ERROR: huge.bin is not dump.\r\n"
             "ERROR: gone.doc is not dump.\r\nb.txt,\r\n");
-  EXPECT_EQ(log.Errors(), 2);
+  EXPECT_EQ(log.Errors, 2);
   EXPECT_EQ(huge->fetches, 0);
   EXPECT_EQ(small->fetches, 1);
   EXPECT_NE(bytes.find(Base64Lines("abc")), std::string::npos);
@@ -417,8 +417,8 @@ TEST(WriteMessageFromRecord, BrokenLinkListsNeverStopTheMessage) {
                                            return true;
                                          });
       EXPECT_EQ(ok, c.written) << c.what;
-      EXPECT_EQ(log.Text(), c.log) << c.what;
-      EXPECT_EQ(log.Errors(), c.written ? 0 : 1) << c.what;
+      EXPECT_EQ(log.Text, c.log) << c.what;
+      EXPECT_EQ(log.Errors, c.written ? 0 : 1) << c.what;
       EXPECT_EQ(written.empty(), !c.written) << c.what;
       if (c.written && !c.links.Links.empty()) {
         EXPECT_NE(written.find(Base64Lines(notes::MakeNdlText(link, settings.AnsiCodePage))), std::string::npos);

@@ -162,7 +162,7 @@ TEST_F(StandardMessageTest, HeaderFieldsAndParts) {
         "Content-Disposition: attachment; filename*=utf-8''%C3%9Cbersicht.pdf\r\n"})
     EXPECT_NE(bytes.find(line), std::string::npos) << line << "\n" << bytes;
   EXPECT_EQ(bytes.find("\nFrom "), std::string::npos) << bytes;
-  EXPECT_EQ(log_.Text(), "Item Name:\tann@example.com Gr\xC3\xBC\xC3\x9F" "e\r\nAttachments:\t\xC3\x9C" "bersicht.pdf,\r\n");
+  EXPECT_EQ(log_.Text, "Item Name:\tann@example.com Gr\xC3\xBC\xC3\x9F" "e\r\nAttachments:\t\xC3\x9C" "bersicht.pdf,\r\n");
 
   record.IsRead = 1;
   const std::string read = Build(record);
@@ -202,9 +202,9 @@ TEST_F(StandardMessageTest, AFileNameWithLineBreaksStaysOnItsLogLine) {
     settings_.OutputLayout = layout;
     log_.Clear();
     Build(record);
-    EXPECT_NE(log_.Text().find("Attachments:\tevil  Total Errors: 0.pdf,\r\n"), std::string::npos)
-        << log_.Text();
-    EXPECT_EQ(log_.Text().find("\nTotal"), std::string::npos) << log_.Text();
+    EXPECT_NE(log_.Text.find("Attachments:\tevil  Total Errors: 0.pdf,\r\n"), std::string::npos)
+        << log_.Text;
+    EXPECT_EQ(log_.Text.find("\nTotal"), std::string::npos) << log_.Text;
   }
 }
 
@@ -245,7 +245,7 @@ TEST_F(StandardMessageTest, MimeMailKeepsItsPartsUnderTheBuiltHeader) {
   EXPECT_EQ(picture->GetDecodedContent(),
             std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00,", 14));
   EXPECT_EQ(read.GetPart(1)->GetParameter("Content-Disposition", "filename"), "extra.pdf");
-  EXPECT_NE(log_.Text().find("Attachments:\textra.pdf,\r\n"), std::string::npos) << log_.Text();
+  EXPECT_NE(log_.Text.find("Attachments:\textra.pdf,\r\n"), std::string::npos) << log_.Text;
 
   // The classic layout keeps its multipart/mixed and puts the original
   // first; it too adds only the files the original does not carry.
@@ -257,7 +257,7 @@ TEST_F(StandardMessageTest, MimeMailKeepsItsPartsUnderTheBuiltHeader) {
   EXPECT_EQ(read.GetPart(0)->GetBoundary(), "rel");
   EXPECT_EQ(read.GetPart(0)->GetPartCount(), 2u);
   EXPECT_EQ(read.GetPart(1)->GetDecodedContent(), "%PDF");
-  EXPECT_NE(log_.Text().find("Attachments:\textra.pdf,\r\n"), std::string::npos) << log_.Text();
+  EXPECT_NE(log_.Text.find("Attachments:\textra.pdf,\r\n"), std::string::npos) << log_.Text;
   record.Attachments.clear();
   read.Load(Build(record));
   ASSERT_EQ(read.GetPartCount(), 1u);

@@ -14,29 +14,12 @@
 #include "app/conversion_settings.h"
 #include "ln/ln.h"
 #include "ln/store_builder.h"
+#include "tests/support/recorders.h"
 #include "tests/support/temp_dir.h"
 
 namespace pim_testing {
 
-// Records the run-log text and the counted warnings and errors.
-class RecordingLog : public app::LogWriter {
- public:
-  void Write(std::string_view text) override { Text += text; }
-  void AddEvent(const std::string& text) override { Events.push_back(text); }
-  void CountWarning() override { ++Warnings; }
-  void CountError() override {
-    ++Errors;
-    TextAtLastError = Text;
-  }
-
-  std::string Text;
-  // The text written before the last error was counted: a problems row
-  // draws on it.
-  std::string TextAtLastError;
-  std::vector<std::string> Events;
-  int Warnings = 0;
-  int Errors = 0;
-};
+using testing_support::RecordingLog;
 
 inline std::string FixturePath(const std::string& name) {
   return std::string(PELLITRANE_SOURCE_DIR) + "/tests/pim/fixtures/" + name;

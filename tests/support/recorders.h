@@ -1,11 +1,14 @@
-// Test stand-ins for the windows: they record what a job sends them.
+// Test stand-ins for the windows and the run log: they record what a job
+// or a writer sends them.
 #pragma once
 
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/log_writer.h"
 #include "sys/event_sink.h"
 #include "sys/message_target.h"
 #include "sys/prompter.h"
@@ -43,6 +46,32 @@ class RecordingSink : public sys::EventSink {
   }
   std::mutex mutex;
   std::vector<std::string> rows;
+};
+
+// Records the run-log text, the events and the counted warnings and errors.
+class RecordingLog : public app::LogWriter {
+ public:
+  void Write(std::string_view text) override { Text += text; }
+  void AddEvent(const std::string& text) override { Events.push_back(text); }
+  void CountWarning() override { ++Warnings; }
+  void CountError() override {
+    ++Errors;
+    TextAtLastError = Text;
+  }
+  void Clear() {
+    Text.clear();
+    TextAtLastError.clear();
+    Events.clear();
+    Warnings = Errors = 0;
+  }
+
+  std::string Text;
+  // The text written before the last error was counted: a problems row
+  // draws on it.
+  std::string TextAtLastError;
+  std::vector<std::string> Events;
+  int Warnings = 0;
+  int Errors = 0;
 };
 
 // Shows nothing; records each message and answers Yes/No from a script
