@@ -22,6 +22,7 @@
 #include "engine/save_filter_rules.h"
 #include "notes/csv_address_map.h"
 #include "notes/setting_rules.h"
+#include "sys/civil_time.h"
 
 namespace cli {
 
@@ -44,10 +45,7 @@ bool ParseIsoDate(const std::string& text, std::tm& date) {
   char tail;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
   if (!app::OleDateTime::FromParts(y, m, d).IsValid()) return false;
-  date = std::tm{};
-  date.tm_year = y - 1900;
-  date.tm_mon = m - 1;
-  date.tm_mday = d;
+  date = sys::CivilTime{y, m, d}.Fields();
   return true;
 }
 

@@ -27,7 +27,10 @@ bool ParseDateTextLeniently(std::string_view text, int parts[6]) {
   const char* end = text.data() + text.size();
   for (int i = 0; i < 6 && pos < end; ++i) {
     auto [next, error] = std::from_chars(pos, end, parts[i]);
-    if (error != std::errc()) return i >= 3;
+    if (error != std::errc()) {
+      if (i < 3) return false;
+      break;
+    }
     pos = next;
     if (pos < end) ++pos;  // the separator
   }

@@ -15,10 +15,10 @@ namespace notes {
 std::optional<sys::CivilTime> ParseDateText(std::string_view text);
 
 // Up to six numbers, each after any one separator, into `parts` (month,
-// day, year, hour, minute, second; 0 where the text stops early). True for
-// a month 1 to 12, a day 1 to 31 and a year from 1, or as soon as three
-// numbers are read and a fourth does not follow where one should. For the
-// calendar's and the cards' dates, which may lack their time.
+// day, year, hour, minute, second; 0 where the text stops early or the
+// numbers stop after the year). True for a month 1 to 12, a day 1 to 31 and
+// a year from 1. For the calendar's and the cards' dates, which may lack
+// their time, and for ordering the preview's rows by date.
 bool ParseDateTextLeniently(std::string_view text, int parts[6]);
 
 }  // namespace notes

@@ -6,6 +6,7 @@
 
 #include "ln/ln.h"
 #include "mime/mime_code_base64.h"
+#include "notes/date_text.h"
 #include "pim/content_lines_p.h"
 #include "pim/text_p.h"
 #include "pim/writer_support_p.h"
@@ -381,13 +382,11 @@ std::string VcardDate(std::string_view date_text) {
 }
 
 std::string VcardIsoDate(std::string_view date_text) {
-  unsigned month = 0, day = 0, year = 0;
-  const std::string text(date_text.substr(0, date_text.find(';')));
-  if (std::sscanf(text.c_str(), "%u/%u/%u", &month, &day, &year) != 3 || month < 1 || month > 12 || day < 1 ||
-      day > 31 || year < 1 || year > 9999)
+  int p[6];
+  if (!notes::ParseDateTextLeniently(date_text.substr(0, date_text.find(';')), p) || p[2] > 9999)
     return {};
   char iso[48];
-  std::snprintf(iso, sizeof iso, "%04u-%02u-%02u", year, month, day);
+  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", p[2], p[0], p[1]);
   return iso;
 }
 

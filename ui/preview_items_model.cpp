@@ -1,17 +1,14 @@
 #include "ui/preview_items_model.h"
 
-#include <cstdio>
-
+#include "notes/date_text.h"
 #include "ui/pictures.h"
 
 namespace ui {
 
 qint64 DateSortKey(const std::string& date_text) {
-  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (std::sscanf(date_text.c_str(), "%d/%d/%d %d:%d:%d", &month, &day, &year, &hour, &minute,
-                  &second) < 3)
-    return 0;
-  return ((((qint64{year} * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+  int p[6];  // month, day, year, hour, minute, second
+  if (!notes::ParseDateTextLeniently(date_text, p)) return 0;
+  return ((((qint64{p[2]} * 100 + p[0]) * 100 + p[1]) * 100 + p[3]) * 100 + p[4]) * 100 + p[5];
 }
 
 PreviewItemsModel::PreviewItemsModel(const std::vector<engine::PreviewItem>& rows,

@@ -4,18 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "sys/civil_time.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
 
 std::tm Day(int year, int month, int day, int hour = 10, int minute = 30) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
+  std::tm t = sys::CivilTime{year, month, day, hour, minute}.Fields();
   std::mktime(&t);
   return t;
 }
