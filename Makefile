@@ -14,7 +14,7 @@ PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libsqlite3-dev libisal-dev zlib1g-dev nlohmann-json3-dev libcli11-dev libxml2-dev libicu-dev \
             python3 python3-icalendar python3-vobject libreoffice-calc-nogui libical-dev tzdata time libclang-rt-dev \
             qt6-base-dev qt6-svg-dev xvfb xauth xdotool dpkg-dev groff-base zsh lintian \
-            libetpan-dev libgnutls28-dev dovecot-imapd openssl
+            libetpan-dev libgnutls28-dev dovecot-imapd openssl libcurl4-gnutls-dev radicale
 
 .PHONY: all deps configure build test run install package clean
 

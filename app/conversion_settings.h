@@ -49,6 +49,20 @@ struct MailServerAccount {
   std::string CaFile;
 };
 
+// A CalDAV and CardDAV account as https://USER@HOST[:PORT]/[PATH] names
+// it: the calendar entries and the cards go to its server instead of
+// files.
+struct DavServerAccount {
+  // The server's address without the user, where discovery starts
+  // ("https://cloud.example.com/remote.php/dav"); "" for no server.
+  std::string Url;
+  std::string User;
+  // Never written to a log, a report or the output options' key.
+  std::string Password;
+  // A PEM file of the CA to trust instead of the system's store.
+  std::string CaFile;
+};
+
 struct ConversionSettings {
   // Only documents created in one of these ranges are written; none means
   // every document.
@@ -81,6 +95,10 @@ struct ConversionSettings {
   // MailDestinationKind), and the account of an IMAP server.
   MailDestinationKind MailDestination = MailDestinationKind::Files;
   MailServerAccount MailServer;
+
+  // Where calendar entries, contacts and groups (as group cards) go
+  // instead of files: a CalDAV and CardDAV server, when its Url is set.
+  DavServerAccount DavServer;
 
   // The folder tree of the files (standard layout, MBOX only).
   OutputTree Tree = OutputTree::Folders;

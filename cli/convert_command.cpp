@@ -284,6 +284,12 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "Send mail and tasks to an IMAP server instead: each folder a mailbox under "
                   "PREFIX, the system folders the server's own; imap:// needs STARTTLS")
       ->type_name("imap[s]://USER@HOST[:PORT]/[PREFIX]");
+  cmd->add_option("--to-dav", options->to_dav,
+                  "Send calendar entries, contacts and groups (as group cards) to a CalDAV and "
+                  "CardDAV server instead: a calendar and an address book named after each "
+                  "database in the user's homes, found from PATH or /.well-known/; http:// only "
+                  "to localhost")
+      ->type_name("https://USER@HOST[:PORT]/[PATH]");
   cmd->add_option("--ca-file", options->ca_file,
                   "Trust the server certificates this PEM file's CA signed, instead of the "
                   "system's CA store")

@@ -35,6 +35,7 @@ struct ConvertOptions {
   bool eml = false;
   bool maildir = false;                  // mail and tasks into a Maildir++ tree
   std::string to;                        // imap[s]://USER@HOST[:PORT]/[PREFIX]
+  std::string to_dav;                    // https://USER@HOST[:PORT]/[PATH], CalDAV and CardDAV
   std::string ca_file;                   // the CA to trust instead of the system's
   std::string password_file;             // the server's password, first line
   std::string layout;                    // "standard" (default) or "classic"

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "remote/dav_destination.h"
+#include "remote/dav_url.h"
 #include "remote/imap_destination.h"
 #include "remote/imap_url.h"
 
@@ -62,26 +64,42 @@ std::string ReadPassword(const std::string& password_file, const std::string& pr
 }
 
 std::string ApplyMailServerOptions(const ConvertOptions& options, app::CLotusNotesApp& settings) {
-  if (options.to.empty()) {
+  if (options.to.empty() && options.to_dav.empty()) {
     if (!options.ca_file.empty() || !options.password_file.empty())
-      return "--ca-file and --password-file need --to imap://USER@HOST/ or imaps://...";
+      return "--ca-file and --password-file need --to imap://USER@HOST/ or imaps://..., or "
+             "--to-dav https://USER@HOST/";
     return "";
   }
-  if (options.eml || options.maildir) return "--to cannot be given with --eml or --maildir.";
+  if (!options.to.empty() && (options.eml || options.maildir))
+    return "--to cannot be given with --eml or --maildir.";
+  if (!options.to_dav.empty() && options.layout == "classic")
+    return "--to-dav sends the calendars and cards of the standard layout: it cannot be given with "
+           "--layout classic.";
   app::MailServerAccount account;
-  std::string message = remote::ParseImapUrl(options.to, account);
-  if (!message.empty()) return message;
+  app::DavServerAccount dav;
+  std::string message;
+  if (!options.to.empty() && !(message = remote::ParseImapUrl(options.to, account)).empty()) return message;
+  if (!options.to_dav.empty() && !(message = remote::ParseDavUrl(options.to_dav, dav)).empty()) return message;
   if (!options.ca_file.empty() && ::access(options.ca_file.c_str(), R_OK) != 0)
     return "The CA file " + options.ca_file + " cannot be read.";
-  account.CaFile = options.ca_file;
+  account.CaFile = dav.CaFile = options.ca_file;
   // A process that holds a password leaves no core dump.
   ::prctl(PR_SET_DUMPABLE, 0);
-  message = ReadPassword(options.password_file,
-                         "Password for " + account.User + " at " + account.Host + ": ", account.Password);
-  if (!message.empty()) return message;
-  if (!(message = remote::CheckImapAccount(account)).empty()) return message;
-  settings.Settings.MailDestination = app::MailDestinationKind::Imap;
-  settings.Settings.MailServer = account;
+  if (!options.to.empty()) {
+    message = ReadPassword(options.password_file,
+                           "Password for " + account.User + " at " + account.Host + ": ", account.Password);
+    if (!message.empty()) return message;
+    if (!(message = remote::CheckImapAccount(account)).empty()) return message;
+    settings.Settings.MailDestination = app::MailDestinationKind::Imap;
+    settings.Settings.MailServer = account;
+  }
+  if (!options.to_dav.empty()) {
+    message = ReadPassword(options.password_file, "Password for " + remote::DavAccountText(dav) + ": ",
+                           dav.Password);
+    if (!message.empty()) return message;
+    if (!(message = remote::CheckDavAccount(dav)).empty()) return message;
+    settings.Settings.DavServer = dav;
+  }
   return "";
 }
 

@@ -1,5 +1,6 @@
-// The options of `pellitrane convert` that send mail to a server: the
-// IMAP destination, its CA file and where its password comes from.
+// The options of `pellitrane convert` that send to servers: the IMAP
+// destination of mail, the CalDAV and CardDAV destination of calendar
+// entries and cards, their CA file and where their password comes from.
 #pragma once
 
 #include <string>
@@ -18,9 +19,11 @@ inline constexpr const char* kPasswordVariable = "PELLITRANE_PASSWORD";
 std::string ReadPassword(const std::string& password_file, const std::string& prompt,
                          std::string& password);
 
-// With --to, sets the settings' IMAP destination, reads the password and
-// checks that the server takes it (connects, verifies its certificate,
-// logs in). Returns "" on success or without --to, else the message.
+// With --to, sets the settings' IMAP destination, with --to-dav their
+// DAV destination; reads the password (one for each; the same file or
+// variable gives both) and checks that each server takes it (connects,
+// verifies its certificate, logs in or finds the user's calendar home).
+// Returns "" on success or without either, else the message.
 std::string ApplyMailServerOptions(const ConvertOptions& options, app::CLotusNotesApp& settings);
 
 }  // namespace cli

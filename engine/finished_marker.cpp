@@ -96,6 +96,7 @@ std::string OutputOptionsKey(const app::ConversionSettings& s) {
   if (s.MailDestination == app::MailDestinationKind::Imap)
     Put(text, "imap " + s.MailServer.User + "@" + s.MailServer.Host + ":" +
                   std::to_string(s.MailServer.Port) + "/" + s.MailServer.Prefix);
+  if (!s.DavServer.Url.empty()) Put(text, "dav " + s.DavServer.User + "@" + s.DavServer.Url);
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(text)));
   return hex;

@@ -4,6 +4,7 @@
 
 #include "mail/maildir.h"
 #include "mail/thunderbird_tree.h"
+#include "remote/dav_destination.h"
 #include "remote/imap_destination.h"
 
 namespace engine {
@@ -18,6 +19,12 @@ std::unique_ptr<mail::MailDestination> MakeMailDestination(const app::Conversion
   if (settings.Tree == app::OutputTree::Thunderbird)
     return mail::MakeThunderbirdDestination(settings, log);
   return nullptr;
+}
+
+std::unique_ptr<pim::EntryDestination> MakeEntryDestination(const app::ConversionSettings& settings,
+                                                            app::LogWriter& log) {
+  if (settings.DavServer.Url.empty()) return nullptr;
+  return remote::MakeDavDestination(settings.DavServer, log);
 }
 
 mail::FolderPlace FolderPlaceOf(const std::string& output_folder, const std::string& folder_path) {

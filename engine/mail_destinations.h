@@ -8,6 +8,7 @@
 #include "app/conversion_settings.h"
 #include "app/log_writer.h"
 #include "mail/mail_destination.h"
+#include "pim/entry_destination.h"
 
 namespace engine {
 
@@ -16,6 +17,12 @@ namespace engine {
 // directories.
 std::unique_ptr<mail::MailDestination> MakeMailDestination(const app::ConversionSettings& settings,
                                                            app::LogWriter& log);
+
+// The destination of calendar entries, contacts and group cards that the
+// settings name: a CalDAV and CardDAV server; null when they go into
+// files.
+std::unique_ptr<pim::EntryDestination> MakeEntryDestination(const app::ConversionSettings& settings,
+                                                            app::LogWriter& log);
 
 // The place of the folder whose directory is `folder_path` (ending in "/")
 // in the database's output folder `output_folder`. A directory outside it

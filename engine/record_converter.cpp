@@ -18,6 +18,7 @@
 #include "pim/combined_files.h"
 #include "pim/contact_reader.h"
 #include "pim/contact_record.h"
+#include "pim/entry_destination.h"
 #include "pim/group_directory.h"
 #include "pim/group_writer.h"
 #include "pim/ics_writer.h"
@@ -70,7 +71,10 @@ class RecordConverter : public DocumentConverter {
       RemoveUnusedDirectory(exporter_.OutputFolder, folder_path_);
       return destination_->EndFolder();
     }
-    return !mbox_.IsOpen() || mbox_.Close();
+    const bool closed = !mbox_.IsOpen() || mbox_.Close();
+    // Entries sent to a server leave their folder's directory empty.
+    if (Entries()) RemoveUnusedDirectory(exporter_.OutputFolder, folder_path_);
+    return closed;
   }
 
   std::string FolderFile(const std::string& folder_path) const override {
@@ -107,6 +111,11 @@ class RecordConverter : public DocumentConverter {
         CountPlaceholders({&record.Organizer, &record.Required, &record.Optional});
         ReportReadError(record.ReadError, log);
         const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
+        if (Entries()) {
+          std::string bytes;
+          pim::WriteCalendarBytes(record, settings, log, bytes);
+          return entries_->Put(exporter_.OutputFolder, note_id, pim::EntryKind::CalendarEntry, bytes);
+        }
         if (combined_) return combined_->AddCalendarEntry(record, settings, log);
         return pim::WriteCalendarFile(record, choice.Path, settings, log);
       }
@@ -117,6 +126,11 @@ class RecordConverter : public DocumentConverter {
         ReportReadError(record.ReadError, log);
         const OutputChoice choice =
             name_output(!record.FullNameInput.empty() ? record.FullNameInput : record.FirstName);
+        if (Entries()) {
+          std::string bytes;
+          pim::WriteContactBytes(record, settings, log, bytes);
+          return entries_->Put(exporter_.OutputFolder, note_id, pim::EntryKind::Contact, bytes);
+        }
         if (combined_) return combined_->AddContact(record, settings, log);
         return pim::WriteContactFile(record, choice.Path, settings, log);
       }
@@ -126,7 +140,8 @@ class RecordConverter : public DocumentConverter {
         ReportReadError(record.ReadError, log);
         const OutputChoice choice =
             name_output(!record.ListName.empty() ? record.ListName : record.ListDescription);
-        const bool written = pim::WriteGroupFile(record, choice.Path, log);
+        // A server takes the group's card alone.
+        const bool written = Entries() || pim::WriteGroupFile(record, choice.Path, log);
         if (!Standard()) return written;
         // Contact programs read groups only from cards: one beside the file.
         record.GroupMembers = Groups().MembersOf(record.Unid);
@@ -134,6 +149,11 @@ class RecordConverter : public DocumentConverter {
         for (const pim::GroupMember& member : record.GroupMembers)
           if (member.ContactUnid.empty()) addresses.push_back(member.Address);
         CountPlaceholders({&addresses});
+        if (Entries()) {
+          std::string bytes;
+          pim::WriteGroupCardBytes(record, pim::CardVersion(settings), bytes);
+          return entries_->Put(exporter_.OutputFolder, note_id, pim::EntryKind::GroupCard, bytes);
+        }
         if (combined_) return combined_->AddGroupCard(record, settings, log) && written;
         return pim::WriteGroupCardFile(record, pim::GroupCardPath(choice.Path), settings, log) && written;
       }
@@ -144,6 +164,16 @@ class RecordConverter : public DocumentConverter {
   }
 
  private:
+  // Where calendar entries, contacts and group cards go instead of
+  // files; null for files.
+  pim::EntryDestination* Entries() {
+    if (!entries_made_) {
+      entries_made_ = true;
+      entries_ = MakeEntryDestination(exporter_.Settings, exporter_.Log());
+    }
+    return entries_.get();
+  }
+
   bool Standard() const { return exporter_.Settings.OutputLayout == app::OutputLayout::Standard; }
 
   // The database's groups, read when its first contact or group is written.
@@ -208,6 +238,8 @@ class RecordConverter : public DocumentConverter {
   sys::WriteBehindFiles eml_behind_;
   // Where mails go instead of the folder's files; null for files.
   std::unique_ptr<mail::MailDestination> destination_;
+  std::unique_ptr<pim::EntryDestination> entries_;
+  bool entries_made_ = false;
   std::string folder_path_;
   // The folder's combined calendar and card files, with --combine.
   std::optional<pim::CombinedFiles> combined_;

@@ -32,6 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from mbox_folders import mbox_folders  # noqa: E402
+from test_servers import free_port, make_certificates  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
 PELLITRANE = os.path.join(BIN, "pellitrane")
@@ -44,32 +45,6 @@ failures = []
 def check(condition, text):
     if not condition:
         failures.append(text)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def openssl(*args):
-    subprocess.run(["openssl", *args], check=True, capture_output=True)
-
-
-def make_certificates(folder):
-    """A CA, a server certificate for localhost it signed, and a CA nobody trusts."""
-    for name in ("ca", "other-ca"):
-        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                "/CN=Pellitrane test " + name, "-keyout", os.path.join(folder, name + ".key"),
-                "-out", os.path.join(folder, name + ".pem"),
-                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=keyCertSign,cRLSign")
-    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
-            "-keyout", os.path.join(folder, "server.key"), "-out", os.path.join(folder, "server.csr"))
-    with open(os.path.join(folder, "san.ext"), "w") as ext:
-        ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n")
-    openssl("x509", "-req", "-in", os.path.join(folder, "server.csr"), "-CA", os.path.join(folder, "ca.pem"),
-            "-CAkey", os.path.join(folder, "ca.key"), "-CAcreateserial", "-days", "2",
-            "-extfile", os.path.join(folder, "san.ext"), "-out", os.path.join(folder, "server.crt"))
 
 
 class Dovecot:
