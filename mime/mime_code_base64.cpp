@@ -52,7 +52,8 @@ constexpr std::int8_t kStreamPad = -3;
 constexpr std::array<std::int8_t, 256> MakeStreamTable() {
   std::array<std::int8_t, 256> t{};
   for (auto& v : t) v = kStreamBad;
-  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 64; ++i)
+    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
   t[' '] = t['\t'] = t['\r'] = t['\n'] = kStreamSkip;
   t['='] = kStreamPad;
   return t;
@@ -234,9 +235,16 @@ std::size_t CMimeCodeBase64::Decode(unsigned char* out, std::size_t capacity) {
   // line break: "=", a blank or anything else.
   std::size_t end = 0;
   while (end < input_length_ && kDecode[input_[end]] != kStop) ++end;
+  const std::string_view text(reinterpret_cast<const char*>(input_), end);
   Base64Stream stream;
+  bool ok = true;
+  // A fresh stream gives three bytes for every four characters, and a cut
+  // last group two at the most: where the room holds that, straight in.
+  char* const start = reinterpret_cast<char*>(out);
+  if (capacity >= end / 4 * 3 + 2)
+    return static_cast<std::size_t>(stream.FinishCutGroup(stream.Decode(text, start, ok)) - start);
   std::string bytes;
-  stream.Decode(std::string_view(reinterpret_cast<const char*>(input_), end), bytes);
+  stream.Decode(text, bytes);
   stream.FinishCutGroup(bytes);
   const std::size_t k = std::min(bytes.size(), capacity);
   if (k != 0) std::memcpy(out, bytes.data(), k);
@@ -247,11 +255,17 @@ bool Base64Stream::Decode(std::string_view text, std::string& out) {
   // Room for every group the text can complete (up to three characters of
   // a group may be left from the last piece); trimmed at the end.
   const std::size_t start = out.size();
-  out.resize(start + text.size() / 4 * 3 + 6);
-  char* w = out.data() + start;
+  out.resize(start + text.size() / 4 * 3 + 3);
+  bool ok = true;
+  char* const w = Decode(text, out.data() + start, ok);
+  out.resize(static_cast<std::size_t>(w - out.data()));
+  return ok;
+}
+
+char* Base64Stream::Decode(std::string_view text, char* w, bool& ok) {
+  ok = true;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
-  bool ok = true;
   while (p < end) {
     // Whole groups of four alphabet characters, the bulk of every line,
     // four at a time.
@@ -306,18 +320,23 @@ bool Base64Stream::Decode(std::string_view text, std::string& out) {
       padding_ = 0;
     }
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
-  return ok;
+  return w;
 }
 
 void Base64Stream::FinishCutGroup(std::string& out) const {
+  char bytes[2];
+  out.append(bytes, static_cast<std::size_t>(FinishCutGroup(bytes) - bytes));
+}
+
+char* Base64Stream::FinishCutGroup(char* out) const {
   const int characters = count_ - padding_;
   if (characters == 2) {
-    out.push_back(static_cast<char>(bits_ >> 4));
+    *out++ = static_cast<char>(bits_ >> 4);
   } else if (characters == 3) {
-    out.push_back(static_cast<char>(bits_ >> 10));
-    out.push_back(static_cast<char>(bits_ >> 2));
+    *out++ = static_cast<char>(bits_ >> 10);
+    *out++ = static_cast<char>(bits_ >> 2);
   }
+  return out;
 }
 
 std::string EncodeBase64Text(std::string_view bytes) {

@@ -59,12 +59,18 @@ class Base64Stream {
   // character that is not base64 or text after the end padding; `out` then
   // holds the groups before it.
   bool Decode(std::string_view text, std::string& out);
+  // The same into `out`, which has room for text.size() / 4 * 3 + 3 bytes
+  // (the + 3 for a group begun in the last piece); returns the end of the
+  // bytes, and sets `ok` as Decode's answer.
+  char* Decode(std::string_view text, char* out, bool& ok);
   // Whether the input so far ended on a whole group (padding included).
   bool Complete() const { return count_ == 0; }
   // Appends the whole bytes of a group that the input cut short after two
   // or three characters (one or two bytes), for readers that take what
   // there is of a text without its padding.
   void FinishCutGroup(std::string& out) const;
+  // The same into `out`, which has room for two bytes; returns their end.
+  char* FinishCutGroup(char* out) const;
   void Reset() { *this = Base64Stream(); }
 
  private:

@@ -18,7 +18,8 @@ std::optional<sys::CivilTime> ParseDateText(std::string_view text) {
     ++pos;
   }
   if (pos != end) return std::nullopt;
-  return sys::CivilTime::FromParts(values[2], values[0], values[1], values[3], values[4], values[5]);
+  return sys::CivilTime::FromParts(values[2], values[0], values[1], values[3], values[4],
+                                   values[5]);
 }
 
 bool ParseDateTextLeniently(std::string_view text, int parts[6]) {
