@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/conversion_settings.h"
 #include "ln/ln.h"
@@ -24,6 +25,18 @@ std::string NotesErrorText(const std::exception& error);
 // `error` (optional) gets the failure's text when it raised. Never raises.
 // For the readers' callers that hold a note ID rather than the document.
 LNDocument FetchDocument(const LNDatabase& database, NOTEID note_id, std::string* error = nullptr);
+
+// What `read` (a reader of a fetched document) gives for the document
+// `note_id`; when fetching it raised, a `Record` whose ReadError says why.
+template <class Record, class Read>
+Record ReadFetched(const LNDatabase& database, NOTEID note_id, Read read) {
+  std::string error;
+  const LNDocument document = FetchDocument(database, note_id, &error);
+  if (error.empty()) return read(document);
+  Record record;
+  record.ReadError = std::move(error);
+  return record;
+}
 
 std::string ItemText(const LNNote& note, std::string_view name);
 

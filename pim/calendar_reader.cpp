@@ -166,12 +166,9 @@ void ReadEntry(const LNDatabase& database, const LNDocument& fetched,
 
 CalendarRecord ReadCalendarEntry(const LNDatabase& database, NOTEID note_id,
                                  const app::ConversionSettings& settings) {
-  std::string error;
-  const LNDocument document = notes::FetchDocument(database, note_id, &error);
-  if (error.empty()) return ReadCalendarEntry(database, document, settings);
-  CalendarRecord record;
-  record.ReadError = std::move(error);
-  return record;
+  return notes::ReadFetched<CalendarRecord>(database, note_id, [&](const LNDocument& document) {
+    return ReadCalendarEntry(database, document, settings);
+  });
 }
 
 CalendarRecord ReadCalendarEntry(const LNDatabase& database, const LNDocument& document,

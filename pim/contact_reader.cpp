@@ -157,12 +157,9 @@ void AssignFields(const FormFieldValues& values, ContactRecord& record) {
 
 ContactRecord ReadContact(const LNDatabase& database, NOTEID note_id,
                           const app::ConversionSettings& settings) {
-  std::string error;
-  const LNDocument document = notes::FetchDocument(database, note_id, &error);
-  if (error.empty()) return ReadContact(database, document, settings);
-  ContactRecord record;
-  record.ReadError = std::move(error);
-  return record;
+  return notes::ReadFetched<ContactRecord>(database, note_id, [&](const LNDocument& document) {
+    return ReadContact(database, document, settings);
+  });
 }
 
 ContactRecord ReadContact(const LNDatabase& database, const LNDocument& document,
