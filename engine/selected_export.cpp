@@ -101,45 +101,41 @@ std::vector<CheckedFolder> CheckedFolders(const CXHtmlTree& tree,
   return folders;
 }
 
-bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder>& folders,
-                          const std::string& destination, sys::Prompter& prompter) {
-  app::CLotusNotesApp& app = exporter.App();
-  RunLog& log = exporter.Log();
-  std::string base = destination;
-  if (base.empty() || base.back() != '/') base += '/';
-  log.WriteLineAndEvent("Resultant Path: " + base);
-  log.SetProblemDatabase(exporter.DatabasePath());
-  const auto start = std::chrono::steady_clock::now();
-  log.WriteLineAndEvent("Dumping Folder's Start Time:\t" + RunLog::TimeText(LocalTimeNow()));
+namespace {
 
-  ProgressBar folder_bar(sys::WM_PROGRESS_FOLDER_SETRANGE, sys::WM_PROGRESS_FOLDER_SETPOS);
-  folder_bar.SetRange(exporter.ProgressTarget, folders.size());
-  folder_bar.SetPos(exporter.ProgressTarget, 0);
-  FolderDirectories directories(base);
-  bool stopped = false;
-  // The database's folder is locked while this run writes it.
-  bool busy = false;
-  std::unique_ptr<sys::FolderLock> folder_lock;
-  if (!folders.empty() && !folders.front().Levels.empty()) {
-    const std::string database_folder = base + SafeDirectoryName(folders.front().Levels.front()) + "/";
-    MakeDirectory(database_folder);
-    exporter.OutputFolder = database_folder;
-    folder_lock = std::make_unique<sys::FolderLock>(database_folder);
-    if (!folder_lock->Acquired()) {
-      log.WriteLineAndEvent(folder_lock->GetState() == sys::FolderLock::State::Busy
-                                ? BusyFolderLine(database_folder, folder_lock->Holder())
-                                : UnusableLockLine(folder_lock->Path(), folder_lock->Error()));
-      log.CountError();
-      busy = true;
-    } else {
-      sys::RemovePartialFiles(database_folder);
-      // Its folders change now: it is no longer what an earlier run of
-      // the whole database finished.
-      RemoveFinishedMarker(database_folder);
-    }
+// The database's output folder, made and locked for the length of the
+// export, which changes its folders: what an earlier run of the whole
+// database finished is no longer there. False, logged and counted, when
+// another run holds the folder or its lock cannot be made.
+bool ClaimDatabaseFolder(NsfExporter& exporter, const std::vector<CheckedFolder>& folders,
+                         const std::string& base, std::unique_ptr<sys::FolderLock>& folder_lock) {
+  if (folders.empty() || folders.front().Levels.empty()) return true;
+  RunLog& log = exporter.Log();
+  const std::string database_folder = base + SafeDirectoryName(folders.front().Levels.front()) + "/";
+  MakeDirectory(database_folder);
+  exporter.OutputFolder = database_folder;
+  folder_lock = std::make_unique<sys::FolderLock>(database_folder);
+  if (!folder_lock->Acquired()) {
+    log.WriteLineAndEvent(folder_lock->GetState() == sys::FolderLock::State::Busy
+                              ? BusyFolderLine(database_folder, folder_lock->Holder())
+                              : UnusableLockLine(folder_lock->Path(), folder_lock->Error()));
+    log.CountError();
+    return false;
   }
+  sys::RemovePartialFiles(database_folder);
+  RemoveFinishedMarker(database_folder);
+  return true;
+}
+
+// Each checked folder into its directory below `base` (none when the
+// database's folder could not be claimed); true when the user stopped the
+// export during one.
+bool ExportEachFolder(NsfExporter& exporter, const std::vector<CheckedFolder>& folders,
+                      const std::string& base, ProgressBar& folder_bar, bool claimed) {
+  RunLog& log = exporter.Log();
+  FolderDirectories directories(base);
   std::uint64_t exported = 0;
-  for (const CheckedFolder& folder : busy ? std::vector<CheckedFolder>{} : folders) {
+  for (const CheckedFolder& folder : claimed ? folders : std::vector<CheckedFolder>{}) {
     folder_bar.SetPos(exporter.ProgressTarget, ++exported);
     std::string folder_name;
     for (size_t level = 1; level < folder.Levels.size(); ++level)
@@ -154,12 +150,15 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
     log.Write(kFolderSeparator);
     log.WriteLineAndEvent((folder.FirstOfSiblings ? "Dumping Folder " : "Dumping Folder :\t ") +
                           folder_path);
-    if (exporter.ExportFolder(folder_path, folder.NoteId, exporter.Settings.MboxMode) == 0) {
-      stopped = true;
-      break;
-    }
+    if (exporter.ExportFolder(folder_path, folder.NoteId, exporter.Settings.MboxMode) == 0)
+      return true;
   }
+  return false;
+}
 
+// The closing lines: the time the export took and the run's totals.
+void WriteTotals(RunLog& log, const app::CLotusNotesApp& app,
+                 std::chrono::steady_clock::time_point start) {
   const long long elapsed = std::chrono::duration_cast<std::chrono::seconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();
@@ -168,6 +167,30 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
   log.WriteLineAndEvent("Total Errors:\t" + std::to_string(app.TotalErrors));
   if (app.PlaceholderAddresses > 0) log.WriteLineAndEvent(notes::PlaceholderTotalLine(app.PlaceholderAddresses));
   log.WriteLineAndEvent("Conversion from NSF to MBOX file Completed!!!!");
+}
+
+}  // namespace
+
+bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder>& folders,
+                          const std::string& destination, sys::Prompter& prompter) {
+  app::CLotusNotesApp& app = exporter.App();
+  RunLog& log = exporter.Log();
+  std::string base = destination;
+  if (base.empty() || base.back() != '/') base += '/';
+  log.WriteLineAndEvent("Resultant Path: " + base);
+  log.SetProblemDatabase(exporter.DatabasePath());
+  const auto start = std::chrono::steady_clock::now();
+  log.WriteLineAndEvent("Dumping Folder's Start Time:\t" + RunLog::TimeText(LocalTimeNow()));
+
+  ProgressBar folder_bar(sys::WM_PROGRESS_FOLDER_SETRANGE, sys::WM_PROGRESS_FOLDER_SETPOS);
+  folder_bar.SetRange(exporter.ProgressTarget, folders.size());
+  folder_bar.SetPos(exporter.ProgressTarget, 0);
+  // The database's folder is locked while this export writes it.
+  std::unique_ptr<sys::FolderLock> folder_lock;
+  const bool claimed = ClaimDatabaseFolder(exporter, folders, base, folder_lock);
+  const bool stopped = ExportEachFolder(exporter, folders, base, folder_bar, claimed);
+
+  WriteTotals(log, app, start);
   app.TaskRunning = 0;
   prompter.ShowMessage("Conversion from NSF to MBOX file Completed.", app::kProductTitle,
                        sys::PromptIcon::Information);
