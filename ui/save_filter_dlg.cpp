@@ -26,6 +26,8 @@ const QString kDestinationKey = QStringLiteral("export/destination");
 // Where mail went and the server's address; never its password.
 const QString kMailsToKey = QStringLiteral("export/mailsTo");
 const QString kServerUrlKey = QStringLiteral("export/serverUrl");
+const QString kDavKey = QStringLiteral("export/calendarsToDav");
+const QString kDavUrlKey = QStringLiteral("export/davUrl");
 const QString kServerUserKey = QStringLiteral("export/serverUser");
 const QString kCaFileKey = QStringLiteral("export/caFile");
 
@@ -45,7 +47,7 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
       app_(app),
       services_(services),
       rules_(app, *services.Prompter, *services.Chooser),
-      server_(services.CheckMailServer) {
+      server_(services.CheckMailServer, services.CheckDavServer) {
   setObjectName("ExportOptions");
   setWindowTitle(QString::fromUtf8(app::kProductTitle));
   auto* layout = new QVBoxLayout(this);
@@ -73,6 +75,13 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   server_url_ = new QLineEdit(folder_group);
   server_url_->setObjectName("ServerUrl");
   server_url_->setPlaceholderText("imaps://mail.example.com/");
+  to_dav_ = new QCheckBox("Calendars and con&tacts to a CalDAV/CardDAV server", folder_group);
+  to_dav_->setObjectName("ToDav");
+  to_dav_->setToolTip("Each calendar entry and card is put into a calendar and an address book "
+                      "named after the database");
+  dav_url_ = new QLineEdit(folder_group);
+  dav_url_->setObjectName("DavUrl");
+  dav_url_->setPlaceholderText("https://cloud.example.com/remote.php/dav");
   server_user_ = new QLineEdit(folder_group);
   server_user_->setObjectName("ServerUser");
   server_password_ = new QLineEdit(folder_group);
@@ -91,6 +100,8 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   folder_rows->addRow(to_folder_);
   folder_rows->addRow(to_server_);
   folder_rows->addRow("Server &URL:", server_url_);
+  folder_rows->addRow(to_dav_);
+  folder_rows->addRow("&HTTPS address:", dav_url_);
   folder_rows->addRow("Us&er:", server_user_);
   folder_rows->addRow("Pass&word:", server_password_);
   folder_rows->addRow("C&A file:", ca_row);
@@ -157,9 +168,9 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   bottom->addWidget(cancel);
   layout->addLayout(bottom);
 
-  ChainTabOrder({destination_, browse, to_folder_, to_server_, server_url_, server_user_,
-                 server_password_, ca_file_, ca_browse_, predefined_, periods_, manual_, start_,
-                 end_, ranges_, add_, remove_, advanced, ok, cancel});
+  ChainTabOrder({destination_, browse, to_folder_, to_server_, server_url_, to_dav_, dav_url_,
+                 server_user_, server_password_, ca_file_, ca_browse_, predefined_, periods_,
+                 manual_, start_, end_, ranges_, add_, remove_, advanced, ok, cancel});
 
   // Each command shows the rules' state again: what was typed is taken
   // first, so that no typed field is lost to it.
@@ -171,8 +182,8 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
     };
   };
   connect(browse, &QPushButton::clicked, this, typed_then([this] { rules_.Browse(); }));
-  for (QRadioButton* choice : {to_folder_, to_server_})
-    connect(choice, &QRadioButton::clicked, this, typed_then([] {}));
+  for (QAbstractButton* choice : std::initializer_list<QAbstractButton*>{to_folder_, to_server_, to_dav_})
+    connect(choice, &QAbstractButton::clicked, this, typed_then([] {}));
   connect(ca_browse_, &QPushButton::clicked, this, typed_then([this] {
             server_.CaFile = services_.Chooser->OpenFile("Select CA File", "").value_or(server_.CaFile);
           }));
@@ -202,11 +213,14 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
     rules_.Destination = RememberedText(kDestinationKey).toStdString();
   server_.ToServer = RememberedText(kMailsToKey, "folder") == "imap";
   server_.Url = RememberedText(kServerUrlKey).toStdString();
+  server_.ToDav = RememberedText(kDavKey, "0") == "1";
+  server_.DavUrl = RememberedText(kDavUrlKey).toStdString();
   server_.User = RememberedText(kServerUserKey).toStdString();
   server_.CaFile = RememberedText(kCaFileKey).toStdString();
   // The password typed for this start's last run, if it went to the same
   // server; none is ever remembered between starts.
   if (app_.Settings.MailDestination == app::MailDestinationKind::Imap) server_.Password = app_.Settings.MailServer.Password;
+  if (!app_.Settings.DavServer.Url.empty()) server_.Password = app_.Settings.DavServer.Password;
   start_->setDate(ToQDate(rules_.Start));
   end_->setDate(ToQDate(rules_.End));
   Refresh();
@@ -222,6 +236,8 @@ void savefilterDlg::TakeTypedFields() {
   rules_.Destination = destination_->text().toStdString();
   server_.ToServer = to_server_->isChecked();
   server_.Url = server_url_->text().toStdString();
+  server_.ToDav = to_dav_->isChecked();
+  server_.DavUrl = dav_url_->text().toStdString();
   server_.User = server_user_->text().toStdString();
   server_.Password = server_password_->text().toStdString();
   server_.CaFile = ca_file_->text().toStdString();
@@ -232,12 +248,15 @@ void savefilterDlg::Refresh() {
   to_folder_->setChecked(!server_.ToServer);
   to_server_->setChecked(server_.ToServer);
   server_url_->setText(QString::fromStdString(server_.Url));
+  to_dav_->setChecked(server_.ToDav);
+  dav_url_->setText(QString::fromStdString(server_.DavUrl));
   server_user_->setText(QString::fromStdString(server_.User));
   server_password_->setText(QString::fromStdString(server_.Password));
   ca_file_->setText(QString::fromStdString(server_.CaFile));
-  for (QWidget* field : std::initializer_list<QWidget*>{server_url_, server_user_, server_password_,
-                                                        ca_file_, ca_browse_})
-    field->setEnabled(server_.ServerFieldsEnabled());
+  server_url_->setEnabled(server_.ServerFieldsEnabled());
+  dav_url_->setEnabled(server_.DavFieldsEnabled());
+  for (QWidget* field : std::initializer_list<QWidget*>{server_user_, server_password_, ca_file_, ca_browse_})
+    field->setEnabled(server_.AccountFieldsEnabled());
   predefined_->setChecked(!rules_.Manual());
   manual_->setChecked(rules_.Manual());
   periods_->setEnabled(rules_.PeriodListEnabled());
@@ -252,15 +271,21 @@ void savefilterDlg::Refresh() {
 void savefilterDlg::accept() {
   rules_.PeriodIndex = periods_->currentIndex();
   TakeTypedFields();
+  if (server_.ToDav && app_.Settings.OutputLayout == app::OutputLayout::Classic) {
+    services_.Prompter->ShowMessage(kDavNeedsStandardLayoutMessage, app::kProductTitle,
+                                    sys::PromptIcon::Warning);
+    return;
+  }
   app::MailServerAccount account;
-  if (server_.ToServer) {
+  app::DavServerAccount dav;
+  if (server_.AccountFieldsEnabled()) {
     // Connects and logs in: a wrong password or a refused certificate is
     // shown with the server's answer before anything is converted.
     // The server may take its time to answer: the window keeps drawing
     // itself meanwhile, without taking clicks or keys.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::future<std::string> answer =
-        std::async(std::launch::async, [this, &account] { return server_.Check(account); });
+        std::async(std::launch::async, [this, &account, &dav] { return server_.Check(account, dav); });
     while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const std::string refusal = answer.get();
@@ -271,10 +296,12 @@ void savefilterDlg::accept() {
     }
   }
   if (!rules_.Ok(services_.Now ? services_.Now() : engine::LocalTimeNow())) return;
-  ServerDestinationRules::Apply(server_.ToServer, account, app_);
+  server_.Apply(account, dav, app_.Settings);
   RememberText(kDestinationKey, QString::fromStdString(rules_.Destination));
   RememberText(kMailsToKey, server_.ToServer ? "imap" : "folder");
   RememberText(kServerUrlKey, QString::fromStdString(server_.Url));
+  RememberText(kDavKey, server_.ToDav ? "1" : "0");
+  RememberText(kDavUrlKey, QString::fromStdString(server_.DavUrl));
   RememberText(kServerUserKey, QString::fromStdString(server_.User));
   RememberText(kCaFileKey, QString::fromStdString(server_.CaFile));
   QDialog::accept();

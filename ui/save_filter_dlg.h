@@ -1,9 +1,12 @@
-// The export options dialog: destination folder, a predefined period or
-// manual date ranges, and the way to the advanced settings. The rules live
-// in SaveFilterRules; the dialog shows them and calls one operation per
+// The export options dialog: destination folder, where mail and the
+// calendars and contacts go (files, an IMAP server, a CalDAV/CardDAV
+// server), a predefined period or manual date ranges, and the way to the
+// advanced settings. The rules live in SaveFilterRules and
+// ServerDestinationRules; the dialog shows them and calls one operation per
 // control.
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -42,6 +45,8 @@ class savefilterDlg : public QDialog {
   QRadioButton* to_folder_;
   QRadioButton* to_server_;
   QLineEdit* server_url_;
+  QCheckBox* to_dav_;
+  QLineEdit* dav_url_;
   QLineEdit* server_user_;
   QLineEdit* server_password_;
   QLineEdit* ca_file_;

@@ -31,9 +31,10 @@ struct WindowServices {
   std::function<void()> CloseQuestion;
   // The local time, read by the export options dialog.
   std::function<std::tm()> Now;
-  // Tries an IMAP account before a run sends mail to it; null for the
-  // real server.
+  // Try an IMAP or CalDAV/CardDAV account before a run sends to it; null
+  // for the real servers.
   ServerDestinationRules::AccountCheck CheckMailServer;
+  ServerDestinationRules::DavAccountCheck CheckDavServer;
 };
 
 }  // namespace ui

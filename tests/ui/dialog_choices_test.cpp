@@ -54,7 +54,7 @@ TEST(TabOrder, GoesThroughEachWindowInReadingOrderAndEnterPressesTheDefaultButto
     ui::savefilterDlg dialog(w.app, w.services);
     EXPECT_EQ(TabWalk(Find<QLineEdit>(dialog, "Destination")),
               (QStringList{"Destination", "Browse", "MailsToFolder", "MailsToServer", "ServerUrl",
-                           "ServerUser", "ServerPassword", "CaFile", "CaBrowse", "Predefined", "Periods",
+                           "ToDav", "DavUrl", "ServerUser", "ServerPassword", "CaFile", "CaBrowse", "Predefined", "Periods",
                            "Manual", "StartDate", "EndDate", "Ranges", "AddRange", "RemoveRange",
                            "AdvanceSetting", "Ok", "Cancel"}));
     EXPECT_TRUE(Find<QPushButton>(dialog, "Ok")->isDefault());
@@ -94,12 +94,24 @@ TEST(ServerDestination, TakesTheAccountShowsTheServersRefusalAndNeverKeepsThePas
   {
     ui::savefilterDlg dialog(w.app, w.services);
     auto* to_server = Find<QRadioButton>(dialog, "MailsToServer");
+    auto* to_dav = Find<QCheckBox>(dialog, "ToDav");
     auto* password = Find<QLineEdit>(dialog, "ServerPassword");
+    auto* server_url = Find<QLineEdit>(dialog, "ServerUrl");
+    auto* dav_url = Find<QLineEdit>(dialog, "DavUrl");
     EXPECT_TRUE(Find<QRadioButton>(dialog, "MailsToFolder")->isChecked());
-    EXPECT_FALSE(password->isEnabled());
-    ExpectLabelsMatchFields(dialog);
-    to_server->click();
-    EXPECT_TRUE(password->isEnabled());
+    // Each address with its choice; the account's fields with either.
+    struct Step {
+      QAbstractButton* clicked;
+      bool server_url, dav_url, password;
+    };
+    for (const Step& step : {Step{nullptr, false, false, false}, Step{to_dav, false, true, true},
+                             Step{to_server, true, true, true}, Step{to_dav, true, false, true}}) {
+      if (step.clicked) step.clicked->click();
+      EXPECT_EQ(server_url->isEnabled(), step.server_url);
+      EXPECT_EQ(dav_url->isEnabled(), step.dav_url);
+      EXPECT_EQ(password->isEnabled(), step.password);
+      ExpectLabelsMatchFields(dialog);
+    }
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     ExpectLabelsMatchFields(dialog);
     Find<QLineEdit>(dialog, "Destination")->setText(QString::fromStdString(w.scratch.Path()));
@@ -146,6 +158,36 @@ TEST(ServerDestination, TakesTheAccountShowsTheServersRefusalAndNeverKeepsThePas
   ui::savefilterDlg dialog(w.app, w.services);
   EXPECT_TRUE(Find<QLineEdit>(dialog, "ServerPassword")->text().isEmpty());
   EXPECT_EQ(Find<QLineEdit>(dialog, "ServerUser")->text(), "ann");
+}
+
+TEST(ServerDestination, CalendarsGoToACalDavServerOfTheStandardLayoutOnly) {
+  testing_support::WindowWorld w;
+  int checks = 0;
+  w.services.CheckDavServer = [&](const app::DavServerAccount&) {
+    ++checks;
+    return std::string();
+  };
+  w.app.Settings.OutputLayout = app::OutputLayout::Classic;
+  ui::savefilterDlg dialog(w.app, w.services);
+  Find<QLineEdit>(dialog, "Destination")->setText(QString::fromStdString(w.scratch.Path()));
+  Find<QCheckBox>(dialog, "ToDav")->click();
+  // A choice keeps what was typed.
+  EXPECT_EQ(Find<QLineEdit>(dialog, "Destination")->text().toStdString(), w.scratch.Path());
+  Find<QLineEdit>(dialog, "DavUrl")->setText("https://cloud.example.com/remote.php/dav");
+  Find<QLineEdit>(dialog, "ServerUser")->setText("ann");
+  Find<QLineEdit>(dialog, "ServerPassword")->setText("pw");
+  auto* ok = Find<QPushButton>(dialog, "Ok");
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(w.prompter.messages, std::vector<std::string>{ui::kDavNeedsStandardLayoutMessage});
+  EXPECT_EQ(checks, 0);
+  w.app.Settings.OutputLayout = app::OutputLayout::Standard;
+  QTest::mouseClick(ok, Qt::LeftButton);
+  ASSERT_EQ(dialog.result(), QDialog::Accepted) << w.prompter.messages.back();
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(w.app.Settings.DavServer.Url, "https://cloud.example.com/remote.php/dav/");
+  EXPECT_EQ(w.app.Settings.DavServer.User, "ann");
+  EXPECT_EQ(w.app.Settings.MailDestination, app::MailDestinationKind::Files);  // mails stay files
 }
 
 TEST(ExportOptions, KeepWhatWasTypedWhateverIsChosen) {

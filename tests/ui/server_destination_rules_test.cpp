@@ -1,6 +1,6 @@
-// The export options' IMAP destination: what the fields must hold, the
-// account they make, the check against the server, and what goes into
-// the settings.
+// The export options' IMAP and CalDAV/CardDAV destinations: what the
+// fields must hold, the accounts they make, the checks against the
+// servers, and what goes into the settings.
 #include "ui/server_destination_rules.h"
 
 #include <netinet/in.h>
@@ -44,7 +44,8 @@ TEST_P(ServerFields, MakeTheAccountOrSayWhatIsMissing) {
   rules.User = c.user;
   rules.Password = c.password;
   app::MailServerAccount account;
-  const std::string message = rules.Check(account);
+  app::DavServerAccount dav;
+  const std::string message = rules.Check(account, dav);
   if (*c.refusal) {
     EXPECT_EQ(message.rfind(c.refusal, 0), 0u) << message;
     EXPECT_TRUE(checked.empty());
@@ -92,16 +93,17 @@ TEST(ServerDestination, FilesNeedNoCheckAndAnUnreadableCaFileIsRefusedFirst) {
   rules.User = "ann";
   rules.Password = "pw";
   app::MailServerAccount account;
-  EXPECT_EQ(rules.Check(account), "");  // mail into files
+  app::DavServerAccount dav;
+  EXPECT_EQ(rules.Check(account, dav), "");  // mail into files
   rules.ToServer = true;
   rules.CaFile = "/nonexistent/ca.pem";
-  EXPECT_EQ(rules.Check(account), "The CA file /nonexistent/ca.pem cannot be read.");
+  EXPECT_EQ(rules.Check(account, dav), "The CA file /nonexistent/ca.pem cannot be read.");
   EXPECT_EQ(checks, 0);
   testing_support::ScratchDir scratch;
   rules.CaFile = scratch / "ca.pem";
   testing_support::WriteFileBytes(rules.CaFile, "-----BEGIN CERTIFICATE-----\n");
   // The server's answer is shown as it came.
-  EXPECT_EQ(rules.Check(account),
+  EXPECT_EQ(rules.Check(account, dav),
             "The IMAP server imaps://ann@mail.example.com:993/ cannot be used: "
             "NO [AUTHENTICATIONFAILED] Authentication failed.");
   EXPECT_EQ(checks, 1);
@@ -126,35 +128,104 @@ TEST(ServerDestination, AServerThatCannotBeReachedIsNamedWithTheReason) {
   rules.User = "ann";
   rules.Password = "pw";
   app::MailServerAccount account;
-  const std::string message = rules.Check(account);
+  app::DavServerAccount dav;
+  const std::string message = rules.Check(account, dav);
   const std::string named = "The IMAP server imap://ann@127.0.0.1:" + port + "/ cannot be used: ";
   ASSERT_EQ(message.rfind(named, 0), 0u) << message;
   EXPECT_GT(message.size(), named.size());
   EXPECT_EQ(message.find("pw"), std::string::npos);
 }
 
-TEST(ServerDestination, ApplyWritesTheAccountOrFilesAgainAfterAServer) {
-  app::CLotusNotesApp settings;
-  settings.Settings.MboxMode = 0;
-  settings.Settings.Tree = app::OutputTree::Thunderbird;
+TEST(ServerDestination, CalendarsGoToTheirServerWithTheSameUserAndPassword) {
+  struct Case {
+    const char* url;
+    const char* user;
+    const char* refusal;  // the message's beginning; "" for the check
+  };
+  const Case cases[] = {
+      {"", "ann", ui::kNoDavAddressMessage},
+      {"https://cloud.example.com/remote.php/dav", "", ui::kNoServerUserMessage},
+      {"http://cloud.example.com/dav/", "ann", "The CalDAV/CardDAV destination http://ann@cloud"},
+      {"https://cloud.example.com/remote.php/dav", "ann@acme.example", ""},
+      {"https://bob@cloud.example.com/remote.php/dav/", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::vector<app::DavServerAccount> checked;
+    ui::ServerDestinationRules rules(nullptr, [&](const app::DavServerAccount& account) {
+      checked.push_back(account);
+      return std::string();
+    });
+    rules.ToDav = true;
+    rules.DavUrl = c.url;
+    rules.User = c.user;
+    rules.Password = "pw";
+    app::MailServerAccount account;  // no IMAP server: nothing to connect to
+    app::DavServerAccount dav;
+    const std::string message = rules.Check(account, dav);
+    EXPECT_EQ(message.rfind(c.refusal, 0), 0u) << message;
+    if (*c.refusal) continue;
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].Url, "https://cloud.example.com/remote.php/dav/");
+    EXPECT_EQ(checked[0].User, *c.user ? c.user : "bob");
+    EXPECT_EQ(checked[0].Password, "pw");
+  }
+}
+
+TEST(ServerDestination, BothServersAreCheckedTheMailServerFirst) {
+  std::vector<std::string> asked;
+  ui::ServerDestinationRules rules(
+      [&](const app::MailServerAccount&) {
+        asked.push_back("imap");
+        return std::string(asked.size() == 1 ? "The IMAP server refused" : "");
+      },
+      [&](const app::DavServerAccount&) {
+        asked.push_back("dav");
+        return std::string("The CalDAV/CardDAV server refused");
+      });
+  rules.ToServer = rules.ToDav = true;
+  rules.Url = "imaps://mail.example.com/";
+  rules.DavUrl = "https://cloud.example.com/";
+  rules.User = "ann";
+  rules.Password = "pw";
+  app::MailServerAccount account;
+  app::DavServerAccount dav;
+  EXPECT_EQ(rules.Check(account, dav), "The IMAP server refused");
+  EXPECT_EQ(rules.Check(account, dav), "The CalDAV/CardDAV server refused");
+  EXPECT_EQ(asked, (std::vector<std::string>{"imap", "imap", "dav"}));
+}
+
+TEST(ServerDestination, ApplyWritesTheAccountsOrFilesAgainAfterAServer) {
+  app::ConversionSettings settings;
+  settings.MboxMode = 0;
+  settings.Tree = app::OutputTree::Thunderbird;
   app::MailServerAccount account;
   account.User = "ann";
   account.Host = "mail.example.com";
   account.Password = "pw";
-  ui::ServerDestinationRules::Apply(true, account, settings);
-  EXPECT_EQ(settings.Settings.MailDestination, app::MailDestinationKind::Imap);
-  EXPECT_EQ(settings.Settings.MailServer.Host, "mail.example.com");
-  EXPECT_EQ(settings.Settings.MailServer.Password, "pw");
-  EXPECT_EQ(settings.Settings.MboxMode, 1);
-  EXPECT_EQ(settings.Settings.Tree, app::OutputTree::Folders);
+  app::DavServerAccount dav;
+  dav.Url = "https://cloud.example.com/";
+  dav.Password = "pw";
+  ui::ServerDestinationRules rules(nullptr);
+  rules.ToServer = rules.ToDav = true;
+  rules.Apply(account, dav, settings);
+  EXPECT_EQ(settings.MailDestination, app::MailDestinationKind::Imap);
+  EXPECT_EQ(settings.MailServer.Host, "mail.example.com");
+  EXPECT_EQ(settings.MailServer.Password, "pw");
+  EXPECT_EQ(settings.DavServer.Url, "https://cloud.example.com/");
+  EXPECT_EQ(settings.MboxMode, 1);
+  EXPECT_EQ(settings.Tree, app::OutputTree::Folders);
 
-  ui::ServerDestinationRules::Apply(false, {}, settings);
-  EXPECT_EQ(settings.Settings.MailDestination, app::MailDestinationKind::Files);
-  EXPECT_EQ(settings.Settings.MailServer.Password, "");
+  rules.ToServer = rules.ToDav = false;
+  rules.Apply({}, {}, settings);
+  EXPECT_EQ(settings.MailDestination, app::MailDestinationKind::Files);
+  EXPECT_EQ(settings.MailServer.Password, "");
+  EXPECT_EQ(settings.DavServer.Url, "");
+  EXPECT_EQ(settings.DavServer.Password, "");
   // A Maildir tree chosen in the advanced settings stays.
-  settings.Settings.MailDestination = app::MailDestinationKind::Maildir;
-  ui::ServerDestinationRules::Apply(false, {}, settings);
-  EXPECT_EQ(settings.Settings.MailDestination, app::MailDestinationKind::Maildir);
+  settings.MailDestination = app::MailDestinationKind::Maildir;
+  rules.Apply({}, {}, settings);
+  EXPECT_EQ(settings.MailDestination, app::MailDestinationKind::Maildir);
 }
 
 }  // namespace
