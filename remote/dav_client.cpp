@@ -81,12 +81,12 @@ DavClient::~DavClient() {
 }
 
 DavResponse DavClient::Send(const std::string& method, const std::string& url, const std::string& body,
-                            const std::vector<std::string>& headers) {
+                            const std::vector<std::string>& headers, int attempts) {
   DavResponse response;
   for (int attempt = 1;; ++attempt) {
     response = SendOnce(method, url, body, headers);
     // A refusal is the server's answer; only what may pass is tried again.
-    if (!(response.Dropped || response.Status >= 500) || attempt >= kDavAttempts) return response;
+    if (!(response.Dropped || response.Status >= 500) || attempt >= attempts) return response;
     std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
   }
 }

@@ -34,6 +34,9 @@ struct DavResponse {
   std::string Text() const;
 };
 
+// How many times a request is sent in all before its failure counts.
+inline constexpr int kDavAttempts = 3;
+
 class DavClient {
  public:
   explicit DavClient(app::DavServerAccount account);
@@ -42,9 +45,10 @@ class DavClient {
   DavClient& operator=(const DavClient&) = delete;
 
   // Sends `method` to `url` with `body` and the extra header lines
-  // ("Depth: 1"), retrying as the file's comment says.
+  // ("Depth: 1"), retrying as the file's comment says, at most `attempts`
+  // times in all.
   DavResponse Send(const std::string& method, const std::string& url, const std::string& body,
-                   const std::vector<std::string>& headers);
+                   const std::vector<std::string>& headers, int attempts = kDavAttempts);
 
   const app::DavServerAccount& Account() const { return account_; }
 
@@ -55,8 +59,5 @@ class DavClient {
   const app::DavServerAccount account_;
   void* curl_ = nullptr;
 };
-
-// How many times a request is sent in all before its failure counts.
-inline constexpr int kDavAttempts = 3;
 
 }  // namespace remote

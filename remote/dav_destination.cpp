@@ -47,11 +47,16 @@ class DavDestination : public pim::EntryDestination {
       return true;
     }
     collection.Sent.emplace(url, note_id);
+    // Once the server stayed away through every attempt, each entry tries
+    // once, so the rest fail at once rather than each waiting for its own
+    // attempts; the first that gets through brings the attempts back.
     const DavResponse response =
         client_.Send("PUT", url, std::string(bytes),
                      {kind == pim::EntryKind::CalendarEntry ? "Content-Type: text/calendar; charset=utf-8"
                                                             : "Content-Type: text/vcard; charset=utf-8",
-                      "If-None-Match: *"});
+                      "If-None-Match: *"},
+                     server_away_ ? 1 : kDavAttempts);
+    server_away_ = response.Dropped;
     if (response.Ok()) return true;
     if (response.Status == 412) {
       log_.Write("Already on the DAV server, not sent again: " + app::LogSafe(url) + "\r\n");
@@ -101,6 +106,8 @@ class DavDestination : public pim::EntryDestination {
 
   DavClient client_;
   app::LogWriter& log_;
+  // Whether the last entry's server could not be reached.
+  bool server_away_ = false;
   std::map<std::pair<std::string, DavCollectionKind>, Collection> collections_;
 };
 

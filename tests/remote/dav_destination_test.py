@@ -6,7 +6,8 @@ and group card that the files of the same store hold, in the calendar and
 the address book named after the database, each once under its UID; a run
 again and a killed run resumed send nothing twice; a wrong password, an
 unknown CA and plain http to another host refused with a clear message; the
-password in no log. Exit 77 (skipped) when Radicale cannot be started.
+password in no log; a server that stops part way leaves errors, not entries
+counted as sent, and a run once it is back completes the collections. Exit 77 (skipped) when Radicale cannot be started.
 
 usage: dav_destination_test.py BIN_DIR SOURCE_DIR WORK_DIR
 """
@@ -31,7 +32,7 @@ import icalendar
 import vobject
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from test_servers import free_port, make_certificates  # noqa: E402
+from test_servers import Runner, free_port, make_certificates  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
 PELLITRANE = os.path.join(BIN, "pellitrane")
@@ -74,6 +75,9 @@ type = none
 [logging]
 level = warning
 """)
+        self.start()
+
+    def start(self):
         self.process = subprocess.Popen([PYTHON, "-m", "radicale", "--config", self.config],
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
@@ -96,26 +100,6 @@ level = warning
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-
-
-def run(*args, env_password=PASSWORD):
-    env = dict(os.environ)
-    env.pop("PELLITRANE_PASSWORD", None)
-    if env_password is not None:
-        env["PELLITRANE_PASSWORD"] = env_password
-    return subprocess.run([PELLITRANE, *args], capture_output=True, text=True, env=env,
-                          stdin=subprocess.DEVNULL)
-
-
-def convert(name, *options, env_password=PASSWORD, store=None):
-    out, log = os.path.join(WORK, name), os.path.join(WORK, name + "-log")
-    os.makedirs(out, exist_ok=True)
-    os.makedirs(log, exist_ok=True)
-    result = run("convert", "-q", *options, "-o", out, "--log-dir", log, store or STORE,
-                 env_password=env_password)
-    texts = [open(p, encoding="utf-16").read() for p in glob.glob(os.path.join(log, "*[0-9].txt"))]
-    texts += [open(p, encoding="utf-8").read() for p in glob.glob(os.path.join(log, "*_problems.csv"))]
-    return result, "".join(texts)
 
 
 def described(kind, text):
@@ -195,6 +179,8 @@ shutil.rmtree(WORK, ignore_errors=True)
 os.makedirs(WORK)
 SCRATCH = tempfile.mkdtemp(prefix="pellitrane-radicale-")
 STORE = os.path.join(WORK, "mail.nsf")
+RUNNER = Runner(PELLITRANE, WORK, STORE, PASSWORD)
+run, convert = RUNNER.run, RUNNER.convert
 SERVER = None
 try:
     make_certificates(SCRATCH)
@@ -298,6 +284,34 @@ try:
           "the resumed run counted otherwise than the file run (%d without UID): %s / %s"
           % (without_uid, generated_files.stdout, resumed.stdout))
     check("has no UID to name it" in resumed_log or not without_uid, "no line for an entry without UID")
+
+    # The server stops part way: the entries it did not take are errors,
+    # the run counts every document once, and a run once it is back
+    # completes the collections.
+    dropped_store = os.path.join(WORK, "dropped.nsf")
+    shutil.copyfile(generated, dropped_store)
+    os.makedirs(os.path.join(WORK, "dropped"))
+    dropping = subprocess.Popen([PELLITRANE, "convert", "-q", "--to-dav", url, "--ca-file", CA,
+                                 "-o", os.path.join(WORK, "dropped"), "--log-dir", os.path.join(WORK, "dropped"),
+                                 dropped_store], env=dict(os.environ, PELLITRANE_PASSWORD=PASSWORD),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    while dropping.poll() is None:
+        if len(glob.glob(os.path.join(stored, "dropped-*", "*.*"))) >= 40:
+            SERVER.stop()
+            break
+        time.sleep(0.02)
+    out, err = dropping.communicate()
+    SERVER.start()
+    stopped = re.search(r"Documents written: (\d+), filtered out by date: \d+, failed: (\d+)", out)
+    check(dropping.returncode == 1 and stopped and int(stopped.group(2)) > int(totals[0].group(2)) + without_uid,
+          "a run whose server stopped did not end with errors: %d %s %s" % (dropping.returncode, out, err))
+    check(stopped and all(totals) and int(stopped.group(1)) + int(stopped.group(2)) ==
+          int(totals[0].group(1)) + int(totals[0].group(2)), "the stopped run lost count of documents: " + out)
+    dropped_log = "".join(open(p, encoding="utf-16").read() for p in glob.glob(os.path.join(WORK, "dropped", "*[0-9].txt")))
+    check("it cannot be reached" in dropped_log, "the stopped run does not say the server cannot be reached")
+    completed, _ = convert("completed", "--to-dav", url, "--ca-file", CA, store=dropped_store)
+    check(completed.returncode == 1, "the run after the stop failed otherwise: " + completed.stderr)
+    compare(generated_expected, base, "dropped", "after the stopped run")
 
     for name in glob.glob(os.path.join(WORK, "*-log", "*")) + glob.glob(os.path.join(WORK, "killed", "*.txt")):
         with open(name, "rb") as f:

@@ -32,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from mbox_folders import mbox_folders  # noqa: E402
-from test_servers import free_port, make_certificates  # noqa: E402
+from test_servers import Runner, free_port, make_certificates  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
 PELLITRANE = os.path.join(BIN, "pellitrane")
@@ -163,26 +163,6 @@ service imap-login {{
                 pass
 
 
-def run(*args, env_password=PASSWORD):
-    env = dict(os.environ)
-    env.pop("PELLITRANE_PASSWORD", None)
-    if env_password is not None:
-        env["PELLITRANE_PASSWORD"] = env_password
-    return subprocess.run([PELLITRANE, *args], capture_output=True, text=True, env=env,
-                          stdin=subprocess.DEVNULL)
-
-
-def convert(name, *options, env_password=PASSWORD, store=None):
-    out, log = os.path.join(WORK, name), os.path.join(WORK, name + "-log")
-    os.makedirs(out, exist_ok=True)
-    os.makedirs(log, exist_ok=True)
-    result = run("convert", "-q", *options, "-o", out, "--log-dir", log, store or STORE,
-                 env_password=env_password)
-    texts = [open(p, encoding="utf-16").read() for p in glob.glob(os.path.join(log, "*[0-9].txt"))]
-    texts += [open(p, encoding="utf-8").read() for p in glob.glob(os.path.join(log, "*_problems.csv"))]
-    return result, "".join(texts)
-
-
 def decoded(value):
     return str(email.header.make_header(email.header.decode_header(value or "")))
 
@@ -268,6 +248,8 @@ os.makedirs(WORK)
 SCRATCH = tempfile.mkdtemp(prefix="pellitrane-dovecot-")
 os.chmod(SCRATCH, 0o755)
 STORE = os.path.join(WORK, "mail.nsf")
+RUNNER = Runner(PELLITRANE, WORK, STORE, PASSWORD)
+run, convert = RUNNER.run, RUNNER.convert
 SERVER = None
 try:
     make_certificates(SCRATCH)

@@ -1,7 +1,8 @@
-"""What the tests of the server destinations share: a free local port, and
-a CA with a server certificate for localhost it signed beside a CA that
-nobody trusts, made with openssl."""
+"""What the tests of the server destinations share: a free local port, a
+CA with a server certificate for localhost it signed beside a CA that
+nobody trusts, made with openssl, and the runs of the program."""
 
+import glob
 import os
 import socket
 import subprocess
@@ -32,3 +33,35 @@ def make_certificates(folder):
     openssl("x509", "-req", "-in", os.path.join(folder, "server.csr"), "-CA", os.path.join(folder, "ca.pem"),
             "-CAkey", os.path.join(folder, "ca.key"), "-CAcreateserial", "-days", "2",
             "-extfile", os.path.join(folder, "san.ext"), "-out", os.path.join(folder, "server.crt"))
+
+
+_OWN_PASSWORD = object()
+
+
+class Runner:
+    """Runs `pellitrane` for a test with the password in $PELLITRANE_PASSWORD
+    (env_password=None: no such variable), each conversion into WORK/NAME
+    with its run log and problems report in WORK/NAME-log."""
+
+    def __init__(self, pellitrane, work, store, password):
+        self.pellitrane, self.work, self.store, self.password = pellitrane, work, store, password
+
+    def run(self, *args, env_password=_OWN_PASSWORD):
+        env = dict(os.environ)
+        env.pop("PELLITRANE_PASSWORD", None)
+        password = self.password if env_password is _OWN_PASSWORD else env_password
+        if password is not None:
+            env["PELLITRANE_PASSWORD"] = password
+        return subprocess.run([self.pellitrane, *args], capture_output=True, text=True, env=env,
+                              stdin=subprocess.DEVNULL)
+
+    def convert(self, name, *options, env_password=_OWN_PASSWORD, store=None):
+        """The run's result and the text of its run log and problems report."""
+        out, log = os.path.join(self.work, name), os.path.join(self.work, name + "-log")
+        os.makedirs(out, exist_ok=True)
+        os.makedirs(log, exist_ok=True)
+        result = self.run("convert", "-q", *options, "-o", out, "--log-dir", log, store or self.store,
+                          env_password=env_password)
+        texts = [open(p, encoding="utf-16").read() for p in glob.glob(os.path.join(log, "*[0-9].txt"))]
+        texts += [open(p, encoding="utf-8").read() for p in glob.glob(os.path.join(log, "*_problems.csv"))]
+        return result, "".join(texts)
