@@ -14,6 +14,7 @@
 
 #include "engine/export_options.h"
 #include "engine/run_log.h"
+#include "sys/civil_time.h"
 #include "ui/advance_setting_dlg.h"
 #include "ui/pictures.h"
 #include "ui/popup_window.h"
@@ -33,10 +34,9 @@ const QString kCaFileKey = QStringLiteral("export/caFile");
 
 QDate ToQDate(const std::tm& t) { return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday); }
 
+// The picker's day at the time of day `t` holds.
 void SetDate(std::tm& t, const QDate& date) {
-  t.tm_year = date.year() - 1900;
-  t.tm_mon = date.month() - 1;
-  t.tm_mday = date.day();
+  t = sys::CivilTime{date.year(), date.month(), date.day(), t.tm_hour, t.tm_min, t.tm_sec}.Fields();
 }
 
 }  // namespace
