@@ -37,12 +37,12 @@ std::uint64_t CMimeBody::GetLength() const {
     // Room for CR LF line ends, which the LF form also fits in.
     n += CMimeCodeBase64::LineBrokenSize(reader_length_, 2);
   } else {
-    auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
+    auto coder = MimeEnvironment::Get().CreateCoder(TransferEncodingView());
     coder->SetInput(content_.get(), content_length_, true);
     n += coder->GetEncodeLength();
   }
   if (!parts_.empty()) {
-    const std::uint64_t b = GetBoundary().size();
+    const std::uint64_t b = BoundaryView().size();
     for (const auto& part : parts_) n += b + 6 + part->GetLength();
     n += b + 8;
   }
@@ -71,7 +71,7 @@ std::int64_t CMimeBody::StoreFrom(const char* origin, char* out, std::uint64_t c
   } else if (reader_) {
     if (!StoreReadContent(origin, out + written, capacity - written, line_end, base64_spans, &written)) return -1;
   } else {
-    auto coder = MimeEnvironment::Get().CreateCoder(GetTransferEncoding());
+    auto coder = MimeEnvironment::Get().CreateCoder(TransferEncodingView());
     coder->SetInput(content_.get(), content_length_, true);
     auto* base64 = line_end == Base64LineEnd::kLf ? dynamic_cast<CMimeCodeBase64*>(coder.get()) : nullptr;
     if (base64) base64->SetLfLineBreaks(true);
@@ -83,7 +83,7 @@ std::int64_t CMimeBody::StoreFrom(const char* origin, char* out, std::uint64_t c
   }
 
   if (parts_.empty()) return static_cast<std::int64_t>(written);
-  const std::string boundary = GetBoundary();
+  const std::string_view boundary = BoundaryView();
   if (boundary.empty()) return -1;
   const std::uint64_t b = boundary.size();
   bool first = true;
@@ -140,7 +140,7 @@ bool CMimeBody::SetContentFromBytes(std::string_view file_name, const void* byte
 
 bool CMimeBody::SetContentReader(std::string_view file_name, std::uint64_t length, ContentReader reader) {
   const bool base64 = dynamic_cast<CMimeCodeBase64*>(
-                          MimeEnvironment::Get().CreateCoder(GetTransferEncoding()).get()) != nullptr;
+                          MimeEnvironment::Get().CreateCoder(TransferEncodingView()).get()) != nullptr;
   const bool taken = base64 && reader && length > 0 && length < kMaxContentBytes;
   if (taken) {
     FreeContent();

@@ -51,6 +51,7 @@ const Entry* Find(const std::vector<Entry>& table, std::string_view name) {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (Lower(a[i]) != Lower(b[i])) return false;
   }
@@ -72,6 +73,7 @@ void MimeEnvironment::Reset() {
   coders_.clear();
   field_coders_.clear();
   media_types_.clear();
+  custom_field_coders_ = false;
   DefaultCharset.clear();
   AutoFolding = false;
   PartCounter() = 0;
@@ -91,6 +93,8 @@ void MimeEnvironment::RegisterCoder(std::string_view transfer_encoding, CoderFac
 }
 
 void MimeEnvironment::RegisterFieldCoder(std::string_view field_name, FieldCoderFactory factory) {
+  if (factory && factory != MakeText && factory != MakeAddress && factory != MakeParameter)
+    custom_field_coders_ = true;
   Enter(field_coders_, field_name, factory);
 }
 

@@ -53,6 +53,12 @@ class MimeEnvironment {
   // Folding of long header lines; off by default.
   bool AutoFolding = false;
 
+  // Whether a field value without a charset of its own is written as it
+  // stands: no default charset, no folding, and no field coders but those
+  // of start-up (which then all copy the value). Fields skip their coder
+  // then.
+  bool CopiesFieldValues() const { return DefaultCharset.empty() && !AutoFolding && !custom_field_coders_; }
+
   // Boundary state: the part counter (printed 1 to 9) and a generator of
   // numbers from 0 to 32767. Each thread has its own, so threads that
   // write messages at the same time never share it; the tables above are
@@ -76,6 +82,8 @@ class MimeEnvironment {
   std::vector<Entry<CoderFactory>> coders_;
   std::vector<Entry<FieldCoderFactory>> field_coders_;
   std::vector<Entry<BodyFactory>> media_types_;
+  // A field coder other than the start-up ones has been entered.
+  bool custom_field_coders_ = false;
 };
 
 // Comparison without case over ASCII letters.

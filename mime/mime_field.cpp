@@ -1,6 +1,7 @@
 // Header fields: parameters and serialisation.
 #include "mime/mime_field.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mime/field_code.h"
@@ -59,13 +60,15 @@ bool FindParameter(std::string_view v, std::string_view name, std::size_t& begin
 
 }  // namespace
 
-std::string CMimeField::GetParameter(std::string_view name) const {
+std::string CMimeField::GetParameter(std::string_view name) const { return std::string(ParameterView(name)); }
+
+std::string_view CMimeField::ParameterView(std::string_view name) const {
   std::size_t begin, end;
   if (!FindParameter(value_, name, begin, end)) return {};
   std::string_view text(value_.data() + begin, end - begin);
   if (!text.empty() && text.front() == '"') text.remove_prefix(1);
   if (!text.empty() && text.back() == '"') text.remove_suffix(1);
-  return std::string(text);
+  return text;
 }
 
 void CMimeField::SetParameter(std::string_view value, std::string_view name) {
@@ -87,6 +90,7 @@ void CMimeField::SetParameter(std::string_view value, std::string_view name) {
 }
 
 std::size_t CMimeField::GetLength() const {
+  if (charset_.empty() && MimeEnvironment::Get().CopiesFieldValues()) return name_.size() + value_.size() + 4;
   auto coder = MimeEnvironment::Get().CreateFieldCoder(name_);
   coder->SetCharset(charset_);
   coder->SetInput(value_, true);
@@ -98,6 +102,12 @@ std::size_t CMimeField::Store(char* out, std::size_t capacity) const {
   if (capacity < fixed) return 0;
   std::memcpy(out, name_.data(), name_.size());
   std::memcpy(out + name_.size(), ": ", 2);
+  if (charset_.empty() && MimeEnvironment::Get().CopiesFieldValues()) {
+    const std::size_t copied = std::min(value_.size(), capacity - fixed);
+    std::memcpy(out + name_.size() + 2, value_.data(), copied);
+    std::memcpy(out + name_.size() + 2 + copied, "\r\n", 2);
+    return fixed + copied;
+  }
   auto coder = MimeEnvironment::Get().CreateFieldCoder(name_);
   coder->SetCharset(charset_);
   coder->SetInput(value_, true);

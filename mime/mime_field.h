@@ -24,6 +24,8 @@ class CMimeField {
   // The value of the parameter `name` (RFC 2045 section 5.1, compared
   // without case) without surrounding double quotes; empty when absent.
   std::string GetParameter(std::string_view name) const;
+  // The same, as a view into the value (valid until the value changes).
+  std::string_view ParameterView(std::string_view name) const;
   // Sets the parameter `name` to `value`. The value is put in double quotes
   // (no opening quote when it starts with one; no closing quote when it is
   // at least 2 long and ends with one). An existing parameter of that name

@@ -80,7 +80,14 @@ std::int64_t CMimeHeader::Store(char* out, std::uint64_t capacity) const {
 }
 
 void CMimeHeader::SetFieldValue(std::string_view name, std::string_view value) {
-  SetField(CMimeField(name, value));
+  // SetField without a field made first: the strings are built in place.
+  if (CMimeField* existing = GetField(name)) {
+    existing->SetName(name);
+    existing->SetValue(value);
+    existing->SetCharset({});
+  } else {
+    fields_.emplace_back(name, value);
+  }
 }
 
 void CMimeHeader::SetField(const CMimeField& field) {
@@ -112,7 +119,12 @@ std::string CMimeHeader::GetParameter(std::string_view field_name, std::string_v
   return f ? f->GetParameter(parameter) : std::string();
 }
 
-std::string CMimeHeader::GetBoundary() const { return GetParameter(kContentType, "boundary"); }
+std::string CMimeHeader::GetBoundary() const { return std::string(BoundaryView()); }
+
+std::string_view CMimeHeader::BoundaryView() const {
+  const CMimeField* f = GetField(kContentType);
+  return f ? f->ParameterView("boundary") : std::string_view();
+}
 
 void CMimeHeader::SetCharset(std::string_view charset) {
   if (CMimeField* f = GetField(kContentType)) {
@@ -181,6 +193,11 @@ int CMimeHeader::GetMediaType() const {
   return kMediaUnknown;
 }
 
-std::string CMimeHeader::GetTransferEncoding() const { return GetFieldValue("Content-Transfer-Encoding"); }
+std::string CMimeHeader::GetTransferEncoding() const { return std::string(TransferEncodingView()); }
+
+std::string_view CMimeHeader::TransferEncodingView() const {
+  const CMimeField* f = GetField("Content-Transfer-Encoding");
+  return f ? std::string_view(f->GetValue()) : std::string_view();
+}
 
 }  // namespace mime

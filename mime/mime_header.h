@@ -65,6 +65,8 @@ class CMimeHeader {
   std::string GetParameter(std::string_view field_name, std::string_view parameter) const;
   // The "boundary" parameter of Content-Type.
   std::string GetBoundary() const;
+  // The same, as a view into the field (valid until the header changes).
+  std::string_view BoundaryView() const;
 
   // Sets the Content-Type parameter charset (default "UTF-8"); without a
   // Content-Type, appends "Content-Type: text/plain" with the parameter.
@@ -90,6 +92,8 @@ class CMimeHeader {
   int GetMediaType() const;
   // The Content-Transfer-Encoding value, or empty.
   std::string GetTransferEncoding() const;
+  // The same, as a view into the field (valid until the header changes).
+  std::string_view TransferEncodingView() const;
 
  protected:
   std::vector<CMimeField> fields_;

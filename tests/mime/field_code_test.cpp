@@ -2,12 +2,15 @@
 // choice, separators, default charset, folding, decoding and estimates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "mime/field_code.h"
 #include "mime/mime_environment.h"
+#include "mime/mime_field.h"
 #include "tests/mime/test_util.h"
 
 namespace {
@@ -202,3 +205,48 @@ TEST_F(FieldCode, DecodeOfEncodedWordsSeparatedByAsciiWordsGivesTheValue) {
 }
 
 }  // namespace
+
+// A stored field goes through its coder whenever the coder could change the
+// value (a charset of its own or by default, folding, a coder entered for
+// its name), and is copied as it stands only when none could.
+TEST_F(FieldCode, StoredFieldTakesItsCoderWheneverOneCouldChangeTheValue) {
+  struct Shouting final : CFieldCodeBase {
+    std::size_t GetEncodeLength() const override { return 5; }
+    std::size_t Encode(unsigned char* out, std::size_t capacity) const override {
+      const std::size_t n = std::min<std::size_t>(capacity, 5);
+      std::memcpy(out, "LOUD!", n);
+      return n;
+    }
+  };
+  const std::string value = "K\xc3\xb6ln and a long tail of words that passes the fold column of seventy-five on and on";
+  const struct {
+    const char* label;
+    std::string charset, default_charset;
+    bool folding, shouting;
+    std::string stored;
+  } cases[] = {
+      {"as it stands", "", "", false, false, "X-Note: " + value + "\r\n"},
+      {"own charset", "utf-8", "", false, false, "X-Note: =?utf-8?B?S8O2bG4=?=" + value.substr(5) + "\r\n"},
+      {"default charset", "", "utf-8", false, false, "X-Note: =?utf-8?B?S8O2bG4=?=" + value.substr(5) + "\r\n"},
+      {"folding", "", "", true, false, ""},  // folded as the coder folds it
+      {"coder entered", "", "", false, true, "X-Note: LOUD!\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    MimeEnvironment::Get().Reset();
+    MimeEnvironment::Get().DefaultCharset = c.default_charset;
+    MimeEnvironment::Get().AutoFolding = c.folding;
+    if (c.shouting)
+      MimeEnvironment::Get().RegisterFieldCoder(
+          "X-Note", +[]() -> std::unique_ptr<CFieldCodeBase> { return std::make_unique<Shouting>(); });
+    const mime::CMimeField field("X-Note", value, c.charset);
+    std::string out(field.GetLength(), '\0');
+    out.resize(field.Store(out.data(), out.size()));
+    if (c.folding) {
+      EXPECT_NE(out.find("\r\n\t"), std::string::npos);
+      EXPECT_EQ(out, "X-Note: " + EncodeField<CFieldCodeBase>(value, "") + "\r\n");
+    } else {
+      EXPECT_EQ(out, c.stored);
+    }
+  }
+}
