@@ -75,6 +75,9 @@ std::string ApplyMailServerOptions(const ConvertOptions& options, app::CLotusNot
   if (!options.to_dav.empty() && options.layout == "classic")
     return "--to-dav sends the calendars and cards of the standard layout: it cannot be given with "
            "--layout classic.";
+  if (!options.to_dav.empty() && options.combine)
+    return "--combine writes calendar and card files: it cannot be given with --to-dav, which sends "
+           "each entry to the server.";
   app::MailServerAccount account;
   app::DavServerAccount dav;
   std::string message;

@@ -210,6 +210,7 @@ try:
     for options, text in ((["--to-dav", "http://ann@dav.example.com/"], "unencrypted"),
                           (["--to-dav", "https://ann:%s@localhost/" % PASSWORD], "must not hold a password"),
                           (["--to-dav", url, "--layout", "classic"], "standard layout"),
+                          (["--to-dav", url, "--combine"], "cannot be given with --to-dav"),
                           (["--to-dav", "https://localhost/"], "user name is missing")):
         refused, _ = convert("refused", *options)
         check(refused.returncode == 2 and text in refused.stderr,
