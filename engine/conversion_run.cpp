@@ -338,6 +338,90 @@ std::vector<PlannedDatabase> PlanDatabases(const std::vector<NsfFileEntry>& file
   return plan;
 }
 
+namespace {
+
+// Opens the database's store; 0 (with the reason in `status`) when it
+// cannot be opened.
+int OpenStore(NsfExporter& exporter, const NsfFileEntry& file, LNSTATUS& status) {
+  exporter.CloseDatabase();
+  try {
+    return exporter.OpenDatabase(file.NsfPath, file.ServerName, &status);
+  } catch (const LNError& error) {
+    status = error.GetStatus();
+    return 0;
+  }
+}
+
+// The open database's catalogue, every folder exported into
+// `database_folder`, the finished-marker of a database converted to its
+// end without an error, and the database's totals.
+void ConvertOpenDatabase(NsfExporter& exporter, const NsfFileEntry& file,
+                         const std::string& database_folder, const std::string& options_key,
+                         DatabaseOutcome& outcome) {
+  RunLog& log = exporter.Log();
+  log.WriteLineAndEvent(" Database Open\r\n");
+  // A store made before its documents and views carried checksums reads
+  // as before, but what is read from it cannot be checked.
+  if (!exporter.Database.IsVerifiable()) {
+    log.WriteLineAndEvent("WARNING: " + app::LogSafe(file.NsfPath) +
+                          " was built without checksums over its documents and views; what is read from "
+                          "it cannot be verified (build it again with mkdb or import-dxl to have it checked)");
+    log.CountWarning();
+  }
+  log.WriteLineAndEvent("Processing Folders\r\n");
+  exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueFor::Conversion);
+  if (exporter.CatalogueError != LNNOERROR) {
+    char reason[LNERROR_MESSAGE_LENGTH];
+    LNGetErrorMessageText(exporter.CatalogueError, reason, sizeof reason);
+    log.WriteLineAndEvent("ERROR: The folder list of " + file.NsfPath +
+                          " cannot be read whole: " + reason);
+    log.CountError();
+  } else if (exporter.Catalogue.empty()) {
+    // A mail database always has folders: none at all means its views
+    // could not be read, and converting nothing is no conversion.
+    log.WriteLineAndEvent("ERROR: " + file.NsfPath + " shows no folder or view to convert");
+    log.CountError();
+  }
+  for (const FolderEntry& entry : exporter.Catalogue) outcome.Folders.push_back(entry.Name);
+  // A stop inside a folder ends the whole run, not just this database.
+  exporter.OutputFolder = database_folder;
+  outcome.Stopped = ExportAllFolders(exporter, database_folder, outcome.FoldersLeft) == 0;
+  exporter.Catalogue.clear();
+  // Only a database converted to its end without an error is finished: a
+  // later --resume converts any other again.
+  if (!outcome.Stopped && outcome.FoldersLeft == 0 && log.DatabaseErrors() == 0 &&
+      !exporter.App().LogWriteFailed) {
+    if (MarkFinished(database_folder, {file.NsfPath, options_key, std::nullopt})) {
+      log.WriteLine(FinishedMarkerLine(file.NsfPath));
+      outcome.MarkedFinished = true;
+    } else {
+      log.WriteLineAndEvent("WARNING: the output of " + database_folder +
+                            " cannot be put on the disk or its finished-marker cannot be "
+                            "written; --resume will convert the database again");
+      log.CountWarning();
+    }
+  }
+  log.Write("\r\n" + std::string(90, '/') + "\r\n\r\n");
+  log.Write("Database Extracted Successfully\r\n");
+  log.AddEvent("Database Extracted Successfully\r\n");
+  log.WriteLineAndEvent("Warnings in current database:\t " +
+                        std::to_string(log.DatabaseWarnings()));
+  log.WriteLineAndEvent("Errors in current database:\t " + std::to_string(log.DatabaseErrors()));
+}
+
+// Why the file did not open (not a store, damaged, missing...).
+void LogOpenFailure(RunLog& log, const NsfFileEntry& file, LNSTATUS status) {
+  char reason[LNERROR_MESSAGE_LENGTH];
+  LNGetErrorMessageText(status, reason, sizeof reason);
+  log.WriteLineAndEvent(file.NsfPath + "\r\nERROR: Database cannot be Opened\r\n");
+  log.WriteLine(reason);
+  // The event list shows the reason as the error it is.
+  log.AddEvent(std::string("ERROR: ") + reason);
+  log.CountError();
+}
+
+}  // namespace
+
 DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& database) {
   RunLog& log = exporter.Log();
   const NsfFileEntry& file = database.File;
@@ -350,14 +434,8 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
   }
   log.ResetDatabaseCounts();
   // The store is opened first: its replica ID names the folder's owner.
-  exporter.CloseDatabase();
   LNSTATUS status = LNNOERROR;
-  int opened = 0;
-  try {
-    opened = exporter.OpenDatabase(file.NsfPath, file.ServerName, &status);
-  } catch (const LNError& error) {
-    status = error.GetStatus();
-  }
+  const int opened = OpenStore(exporter, file, status);
   std::vector<std::string> lines = database.PlanLines;
   ClaimedFolder claimed;
   const std::string options_key = OutputOptionsKey(exporter.Settings);
@@ -381,71 +459,16 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
     }
   }
   for (const std::string& line : lines) log.WriteLine(line);
-  const std::string& database_folder = claimed.Folder;
   log.WriteLineAndEvent("Processing NSF File: " + file.NsfPath);
   log.WriteLineAndEvent("Open Database: " + file.NsfPath);
-  if (opened && database_folder.empty()) {
+  if (opened && claimed.Folder.empty()) {
     // No folder of its own: nothing of the database is written.
     log.WriteLineAndEvent(claimed.Error);
     log.CountError();
   } else if (opened) {
-    log.WriteLineAndEvent(" Database Open\r\n");
-    // A store made before its documents and views carried checksums reads
-    // as before, but what is read from it cannot be checked.
-    if (!exporter.Database.IsVerifiable()) {
-      log.WriteLineAndEvent("WARNING: " + app::LogSafe(file.NsfPath) +
-                            " was built without checksums over its documents and views; what is read from "
-                            "it cannot be verified (build it again with mkdb or import-dxl to have it checked)");
-      log.CountWarning();
-    }
-    log.WriteLineAndEvent("Processing Folders\r\n");
-    exporter.Catalogue = exporter.BuildFolderCatalogue(NsfExporter::CatalogueFor::Conversion);
-    if (exporter.CatalogueError != LNNOERROR) {
-      char reason[LNERROR_MESSAGE_LENGTH];
-      LNGetErrorMessageText(exporter.CatalogueError, reason, sizeof reason);
-      log.WriteLineAndEvent("ERROR: The folder list of " + file.NsfPath +
-                            " cannot be read whole: " + reason);
-      log.CountError();
-    } else if (exporter.Catalogue.empty()) {
-      // A mail database always has folders: none at all means its views
-      // could not be read, and converting nothing is no conversion.
-      log.WriteLineAndEvent("ERROR: " + file.NsfPath + " shows no folder or view to convert");
-      log.CountError();
-    }
-    for (const FolderEntry& entry : exporter.Catalogue) outcome.Folders.push_back(entry.Name);
-    // A stop inside a folder ends the whole run, not just this database.
-    exporter.OutputFolder = database_folder;
-    outcome.Stopped = ExportAllFolders(exporter, database_folder, outcome.FoldersLeft) == 0;
-    exporter.Catalogue.clear();
-    // Only a database converted to its end without an error is finished: a
-    // later --resume converts any other again.
-    if (!outcome.Stopped && outcome.FoldersLeft == 0 && log.DatabaseErrors() == 0 &&
-        !exporter.App().LogWriteFailed) {
-      if (MarkFinished(database_folder, {file.NsfPath, options_key, std::nullopt})) {
-        log.WriteLine(FinishedMarkerLine(file.NsfPath));
-        outcome.MarkedFinished = true;
-      } else {
-        log.WriteLineAndEvent("WARNING: the output of " + database_folder +
-                              " cannot be put on the disk or its finished-marker cannot be "
-                              "written; --resume will convert the database again");
-        log.CountWarning();
-      }
-    }
-    log.Write("\r\n" + std::string(90, '/') + "\r\n\r\n");
-    log.Write("Database Extracted Successfully\r\n");
-    log.AddEvent("Database Extracted Successfully\r\n");
-    log.WriteLineAndEvent("Warnings in current database:\t " +
-                          std::to_string(log.DatabaseWarnings()));
-    log.WriteLineAndEvent("Errors in current database:\t " + std::to_string(log.DatabaseErrors()));
+    ConvertOpenDatabase(exporter, file, claimed.Folder, options_key, outcome);
   } else {
-    // Why the file did not open (not a store, damaged, missing...).
-    char reason[LNERROR_MESSAGE_LENGTH];
-    LNGetErrorMessageText(status, reason, sizeof reason);
-    log.WriteLineAndEvent(file.NsfPath + "\r\nERROR: Database cannot be Opened\r\n");
-    log.WriteLine(reason);
-    // The event list shows the reason as the error it is.
-    log.AddEvent(std::string("ERROR: ") + reason);
-    log.CountError();
+    LogOpenFailure(log, file, status);
   }
   exporter.CloseDatabase();
   return outcome;
