@@ -35,18 +35,28 @@ bool IsPrintableAscii(std::string_view text) {
 }
 
 // Line breaks and tabs become blanks, so a header text never starts a new
-// field; leading and trailing blanks go.
-std::string OneLine(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // one blank for CR LF
-    out.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+// field; leading and trailing blanks go. A text without line breaks and
+// tabs is returned as a view of itself, any other is made in `scratch`.
+std::string_view OneLine(std::string_view text, std::string& scratch) {
+  std::string_view line = text;
+  if (text.find_first_of("\r\n\t") != std::string_view::npos) {
+    scratch.clear();
+    scratch.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // one blank for CR LF
+      scratch.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+    }
+    line = scratch;
   }
-  const std::size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+std::string OneLine(std::string_view text) {
+  std::string scratch;
+  return std::string(OneLine(text, scratch));
 }
 
 // Whether a run of `text` between blanks is longer than kLongestPlainWord.
@@ -59,23 +69,78 @@ bool HasOverlongWord(std::string_view text) {
   return false;
 }
 
-std::vector<std::string> SplitAtBlanks(std::string_view text) {
+// Takes the words of a header value one at a time; Extend adds to the
+// word taken last (an address list's ",").
+class WordSink {
+ public:
+  virtual ~WordSink() = default;
+  virtual void Word(std::string_view word) = 0;
+  virtual void Extend(std::string_view more) = 0;
+};
+
+// The words as strings, for the word lists.
+class WordList final : public WordSink {
+ public:
+  void Word(std::string_view word) override { words.emplace_back(word); }
+  void Extend(std::string_view more) override { words.back() += more; }
   std::vector<std::string> words;
+};
+
+// The words joined and folded into one value as FoldedValue does, without
+// a string per word: each word goes straight into the value, and the blank
+// or fold in front of it is put in once the word is whole.
+class FoldedWords final : public WordSink {
+ public:
+  explicit FoldedWords(std::string_view name) : column_(name.size() + 2) {}
+  void Word(std::string_view word) override {
+    Place();
+    start_ = value.size();
+    open_ = true;
+    value += word;
+  }
+  void Extend(std::string_view more) override { value += more; }
+  std::string Finish() {
+    Place();
+    return std::move(value);
+  }
+  std::string value;
+
+ private:
+  // The blank or fold in front of the open word.
+  void Place() {
+    if (!open_) return;
+    open_ = false;
+    const std::size_t size = value.size() - start_;
+    if (start_ == 0) {
+      column_ += size;
+    } else if (column_ + 1 + size > kMaxLine) {
+      value.insert(start_, "\r\n ");
+      column_ = 1 + size;
+    } else {
+      value.insert(start_, " ");
+      column_ += 1 + size;
+    }
+  }
+  std::size_t column_;
+  std::size_t start_ = 0;
+  bool open_ = false;
+};
+
+void SplitAtBlanks(std::string_view text, WordSink& sink) {
   std::size_t start = 0;
   while (true) {
     const std::size_t blank = text.find(' ', start);
-    words.emplace_back(text.substr(start, blank - start));
-    if (blank == std::string_view::npos) return words;
+    sink.Word(text.substr(start, blank - start));
+    if (blank == std::string_view::npos) return;
     start = blank + 1;
   }
 }
 
-}  // namespace
-
-std::vector<std::string> EncodedWords(std::string_view text) {
-  std::vector<std::string> words;
+void PutEncodedWords(std::string_view text, WordSink& sink) {
+  std::string word;
   std::size_t start = 0;
-  while (start < text.size() || words.empty()) {
+  bool any = false;
+  while (start < text.size() || !any) {
     std::size_t end = start;
     while (end < text.size()) {
       std::size_t len = sys::Utf8SequenceLength(text, end);
@@ -83,71 +148,116 @@ std::vector<std::string> EncodedWords(std::string_view text) {
       if (end + len - start > kBytesPerWord) break;
       end += len;
     }
-    words.push_back("=?utf-8?B?" + mime::EncodeBase64Text(text.substr(start, end - start)) + "?=");
+    word.assign("=?utf-8?B?");
+    word += mime::EncodeBase64Text(text.substr(start, end - start));
+    word += "?=";
+    sink.Word(word);
+    any = true;
     if (end == start) break;
     start = end;
   }
-  return words;
 }
 
-std::vector<std::string> PhraseWords(std::string_view name) {
-  const std::string text = OneLine(name);
-  if (text.empty()) return {};
-  if (!IsPrintableAscii(text) || text.find("=?") != std::string::npos || HasOverlongWord(text))
-    return EncodedWords(text);
+void PutPhrase(std::string_view name, WordSink& sink) {
+  std::string scratch;
+  const std::string_view text = OneLine(name, scratch);
+  if (text.empty()) return;
+  if (!IsPrintableAscii(text) || text.find("=?") != std::string_view::npos || HasOverlongWord(text))
+    return PutEncodedWords(text, sink);
   bool atoms = true;
   for (char c : text) atoms = atoms && (c == ' ' || IsAtext(c));
-  if (atoms && text.find("  ") == std::string::npos) return SplitAtBlanks(text);
+  if (atoms && text.find("  ") == std::string_view::npos) return SplitAtBlanks(text, sink);
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') quoted.push_back('\\');
     quoted.push_back(c);
   }
   quoted.push_back('"');
-  return {quoted};
+  sink.Word(quoted);
+}
+
+void PutAddressList(const notes::MailAddressList& list, WordSink& sink) {
+  bool first = true;
+  std::string scratch;
+  for (const notes::MailAddress& entry : list) {
+    if (!first) sink.Extend(",");
+    first = false;
+    // Whether the entry's name gave any words.
+    struct Counting final : WordSink {
+      explicit Counting(WordSink& out) : out(out) {}
+      void Word(std::string_view word) override {
+        out.Word(word);
+        any = true;
+      }
+      void Extend(std::string_view more) override { out.Extend(more); }
+      WordSink& out;
+      bool any = false;
+    } phrase(sink);
+    PutPhrase(entry.DisplayName, phrase);
+    const std::string_view address = OneLine(entry.Address, scratch);
+    if (address.empty()) {
+      sink.Word(":;");
+    } else if (!phrase.any) {
+      sink.Word(address);
+    } else {
+      sink.Word("<");
+      sink.Extend(address);
+      sink.Extend(">");
+    }
+  }
+}
+
+void PutUnstructured(std::string_view text, WordSink& sink) {
+  std::string scratch;
+  const std::string_view line = OneLine(text, scratch);
+  if (line.empty()) return;
+  if (IsPrintableAscii(line) && line.find("=?") == std::string_view::npos && !HasOverlongWord(line))
+    return SplitAtBlanks(line, sink);
+  PutEncodedWords(line, sink);
+}
+
+}  // namespace
+
+std::vector<std::string> EncodedWords(std::string_view text) {
+  WordList list;
+  PutEncodedWords(text, list);
+  return std::move(list.words);
+}
+
+std::vector<std::string> PhraseWords(std::string_view name) {
+  WordList list;
+  PutPhrase(name, list);
+  return std::move(list.words);
 }
 
 std::vector<std::string> AddressListWords(const notes::MailAddressList& list) {
-  std::vector<std::string> words;
-  for (const notes::MailAddress& entry : list) {
-    if (!words.empty()) words.back() += ",";
-    std::vector<std::string> phrase = PhraseWords(entry.DisplayName);
-    const std::string address = OneLine(entry.Address);
-    words.insert(words.end(), phrase.begin(), phrase.end());
-    if (address.empty())
-      words.push_back(":;");
-    else
-      words.push_back(phrase.empty() ? address : "<" + address + ">");
-  }
-  return words;
+  WordList words;
+  PutAddressList(list, words);
+  return std::move(words.words);
 }
 
 std::vector<std::string> UnstructuredWords(std::string_view text) {
-  const std::string line = OneLine(text);
-  if (line.empty()) return {};
-  if (IsPrintableAscii(line) && line.find("=?") == std::string::npos && !HasOverlongWord(line))
-    return SplitAtBlanks(line);
-  return EncodedWords(line);
+  WordList list;
+  PutUnstructured(text, list);
+  return std::move(list.words);
 }
 
 std::string FoldedValue(std::string_view name, const std::vector<std::string>& words) {
-  std::string value;
-  std::size_t column = name.size() + 2;
-  bool first = true;
-  for (const std::string& word : words) {
-    if (first) {
-      value = word;
-      column += word.size();
-      first = false;
-    } else if (column + 1 + word.size() > kMaxLine) {
-      value += "\r\n " + word;
-      column = 1 + word.size();
-    } else {
-      value += " " + word;
-      column += 1 + word.size();
-    }
-  }
-  return value;
+  FoldedWords folded(name);
+  for (const std::string& word : words) folded.Word(word);
+  return folded.Finish();
+}
+
+std::string FoldedAddressList(std::string_view name, const notes::MailAddressList& list) {
+  FoldedWords folded(name);
+  PutAddressList(list, folded);
+  return folded.Finish();
+}
+
+std::string FoldedUnstructured(std::string_view name, std::string_view text) {
+  FoldedWords folded(name);
+  PutUnstructured(text, folded);
+  return folded.Finish();
 }
 
 std::string ParameterText(std::string_view name, std::string_view value) {

@@ -37,6 +37,11 @@ std::vector<std::string> UnstructuredWords(std::string_view text);
 // passes 78 characters unless one word is longer.
 std::string FoldedValue(std::string_view name, const std::vector<std::string>& words);
 
+// FoldedValue of AddressListWords and of UnstructuredWords, made without a
+// string per word.
+std::string FoldedAddressList(std::string_view name, const notes::MailAddressList& list);
+std::string FoldedUnstructured(std::string_view name, std::string_view text);
+
 // A parameter for Content-Type or Content-Disposition: name="value" when
 // the value is printable ASCII without quotes, backslashes or "=?", else
 // the RFC 2231 form name*=utf-8''percent-encoded.

@@ -42,7 +42,7 @@ void SetAddressField(mime::CMimeMessage& message, std::string_view name, const s
   if (format.Addresses == MessageFormat::HeaderForm::OneEncodedWord) {
     if (!text.empty()) message.SetFieldValue(name, MakeUtf8EncodedWord(text));
   } else if (!list.empty()) {
-    message.SetFieldValue(name, FoldedValue(name, AddressListWords(list)));
+    message.SetFieldValue(name, FoldedAddressList(name, list));
   }
 }
 
@@ -58,7 +58,7 @@ void SetHeaderFields(mime::CMimeMessage& message, const MessageContent& content,
   if (!content.Subject.empty())
     message.SetFieldValue("Subject", format.Subject == MessageFormat::HeaderForm::OneEncodedWord
                                          ? MakeUtf8EncodedWord(content.Subject)
-                                         : FoldedValue("Subject", UnstructuredWords(content.Subject)));
+                                         : FoldedUnstructured("Subject", content.Subject));
   if (format.ThreadFields) {
     if (!content.MessageId.empty()) message.SetFieldValue("Message-ID", content.MessageId);
     if (!content.InReplyTo.empty())

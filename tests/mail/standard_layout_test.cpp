@@ -87,6 +87,30 @@ TEST(HeaderValues, FoldingKeepsLinesWithinSeventyEight) {
   EXPECT_EQ(unfolded, joined);
 }
 
+// The folded values made straight from the list or text fold where the
+// words would: an entry's "," counts with its word, so a word that fits
+// only without it moves to the next line.
+TEST(HeaderValues, FoldedListsAndTextsFoldAsTheirWords) {
+  const std::string name64(64, 'n');
+  const notes::MailAddressList lists[] = {
+      {{"Ann Lee", "ann@example.com"}, {"", "bob@example.com"}, {"Lee, Cy", "cy@example.com"},
+       {"J\xC3\xBCrgen", "j@x.org"}, {"Dee Roe", ""}, {"", " \tpad@x.org\r\n"}},
+      {{name64, "a@x.org"}, {"", "b@x.org"}},
+      {{"", std::string(70, 'x') + "@y.org"}, {"", "z@y.org"}},
+      {{"  ", ""}},
+      {},
+  };
+  for (const auto& list : lists)
+    EXPECT_EQ(mail::FoldedAddressList("To", list), mail::FoldedValue("To", mail::AddressListWords(list)));
+  const std::string texts[] = {"Re: a subject of some words that runs on past the line of seventy-eight o",
+                               "Caf\xC3\xA9 " + std::string(100, 'x'), "two\r\nlines\there", "  ", ""};
+  for (const std::string& text : texts)
+    EXPECT_EQ(mail::FoldedUnstructured("Subject", text),
+              mail::FoldedValue("Subject", mail::UnstructuredWords(text)));
+  // 4 + 64 + 1 + "<a@x.org>" (9) fills the 78 columns; with its "," it passes them.
+  EXPECT_EQ(mail::FoldedAddressList("To", lists[1]), name64 + "\r\n <a@x.org>, b@x.org");
+}
+
 TEST(HeaderValues, ParametersTakeTheRfc2231FormOutsidePrintableAscii) {
   const std::pair<std::string, std::string> cases[] = {
       {"a b.pdf", "filename=\"a b.pdf\""},
