@@ -1,6 +1,7 @@
 #include "mail/header_values.h"
 
 #include <algorithm>
+#include <array>
 
 #include "mime/mime_code_base64.h"
 #include "sys/utf16.h"
@@ -17,16 +18,24 @@ constexpr std::size_t kMaxLine = 78;
 constexpr std::size_t kLongestPlainWord = 960;
 
 // RFC 5322 atext.
-bool IsAtext(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
-}
+constexpr std::array<bool, 256> kAtext = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+  return t;
+}();
+bool IsAtext(char c) { return kAtext[static_cast<unsigned char>(c)]; }
 
 // RFC 2231 attribute-char: what an extended value keeps as it is.
-bool IsAttributeChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos;
-}
+constexpr std::array<bool, 256> kAttributeChar = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  return t;
+}();
+bool IsAttributeChar(char c) { return kAttributeChar[static_cast<unsigned char>(c)]; }
 
 bool IsPrintableAscii(std::string_view text) {
   for (char c : text)
@@ -39,7 +48,9 @@ bool IsPrintableAscii(std::string_view text) {
 // tabs is returned as a view of itself, any other is made in `scratch`.
 std::string_view OneLine(std::string_view text, std::string& scratch) {
   std::string_view line = text;
-  if (text.find_first_of("\r\n\t") != std::string_view::npos) {
+  bool clean = true;
+  for (const char c : text) clean = clean && c != '\r' && c != '\n' && c != '\t';
+  if (!clean) {
     scratch.clear();
     scratch.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

@@ -123,7 +123,8 @@ void FillTextPart(mime::CMimeBody& part, std::string_view media_type, std::strin
     if (part.SetText(text) < 0) throw std::bad_alloc();
     return;
   }
-  const std::string lines = WithCrLfLineEnds(text);
+  std::string scratch;
+  const std::string_view lines = WithCrLfLineEnds(text, scratch);
   part.SetFieldValue("Content-Transfer-Encoding", BodyTransferEncoding(lines));
   if (part.SetText(lines) < 0) throw std::bad_alloc();
 }

@@ -18,4 +18,8 @@ std::string_view BodyTransferEncoding(std::string_view text);
 // `text` with every line end (CR LF, LF or CR alone) made CR LF.
 std::string WithCrLfLineEnds(std::string_view text);
 
+// The same as a view: `text` itself when every line end in it is CR LF
+// already, else the text made in `scratch`.
+std::string_view WithCrLfLineEnds(std::string_view text, std::string& scratch);
+
 }  // namespace mail

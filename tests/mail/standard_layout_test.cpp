@@ -142,7 +142,17 @@ TEST(StandardBody, TransferEncodingAndLineEnds) {
       {"end\r", "end\r\n"},                  {"", ""},
       {"no line end", "no line end"},        {"\n\rx\r\n\r", "\r\n\r\nx\r\n\r\n"},
   };
-  for (const auto& [text, crlf] : line_ends) EXPECT_EQ(mail::WithCrLfLineEnds(text), crlf) << text;
+  for (const auto& [text, crlf] : line_ends) {
+    EXPECT_EQ(mail::WithCrLfLineEnds(text), crlf) << text;
+    // The view form: the text itself when it needs no change.
+    std::string scratch;
+    const std::string_view view = mail::WithCrLfLineEnds(text, scratch);
+    EXPECT_EQ(view, crlf) << text;
+    EXPECT_EQ(view.data() == text.data(), text == crlf) << text;
+  }
+  std::string scratch;
+  for (const std::string_view text : {"\nx\r\n", "x\r\n\r", "\r\n\r\r\n", "x\r\ny\n"})
+    EXPECT_NE(mail::WithCrLfLineEnds(text, scratch).data(), text.data()) << text;
 }
 
 TEST(StandardMbox, SeparatorAndEntry) {
