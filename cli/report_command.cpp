@@ -123,28 +123,35 @@ struct Verdict {
   }
 };
 
-int RunReport(const std::vector<std::string>& folders, const std::string& list, bool json) {
-  std::vector<std::string> paths;
+// The run logs under `folders` and the databases of the list file; false,
+// with the reason printed, when a folder or the list cannot be read.
+bool ReadInputs(const std::vector<std::string>& folders, const std::string& list,
+                std::vector<std::string>& paths, std::vector<std::string>& listed) {
   for (const std::string& folder : folders) {
     std::string message;
     if (!FindRunLogs(folder, paths, message)) {
       std::cerr << "pellitrane report: " << message << "\n";
-      return kExitUsage;
+      return false;
     }
   }
-  std::vector<std::string> listed;
   if (!list.empty()) {
     std::string message;
     if (!ReadFileList(list, std::cin, ListSeparator::Line, listed, message)) {
       std::cerr << "pellitrane report: " << message << "\n";
-      return kExitUsage;
+      return false;
     }
   }
-  // Lines about single logs, printed after the verdict (or kept in the
-  // JSON object).
-  std::vector<std::string> notes;
+  return true;
+}
+
+// The summaries of the logs that convert, oldest first, so that a
+// database's last conversion decides its state. Runs begun in the same
+// second (a run stopped at once and resumed) are told apart by when their
+// logs were last written. A log that cannot be read is printed and sets
+// `unreadable`; one that converts nothing goes into `notes`.
+std::vector<RunLogSummary> ReadConversions(const std::vector<std::string>& paths,
+                                           std::vector<std::string>& notes, bool& unreadable) {
   std::vector<RunLogSummary> logs;
-  bool unreadable = false;
   for (const std::string& path : paths) {
     RunLogSummary summary;
     std::string message;
@@ -158,14 +165,6 @@ int RunReport(const std::vector<std::string>& folders, const std::string& list, 
       logs.push_back(std::move(summary));
     }
   }
-  if (logs.empty()) {
-    std::cerr << "pellitrane report: no run log of a conversion (Pellitrane_log_*.txt) under the "
-                 "given folders.\n";
-    return kExitUsage;
-  }
-  // Oldest first, so that a database's last conversion decides its state.
-  // Runs begun in the same second (a run stopped at once and resumed) are
-  // told apart by when their logs were last written.
   std::map<std::string, fs::file_time_type> written;
   for (const RunLogSummary& log : logs) {
     std::error_code ec;
@@ -174,9 +173,13 @@ int RunReport(const std::vector<std::string>& folders, const std::string& list, 
   std::sort(logs.begin(), logs.end(), [&written](const RunLogSummary& a, const RunLogSummary& b) {
     return std::tie(a.Start, written[a.Path], a.Path) < std::tie(b.Start, written[b.Path], b.Path);
   });
+  return logs;
+}
 
-  std::map<std::string, Tally> shards;
-  Tally total;
+// Each log's counts into its share's tally and the total; a problems
+// report missing or of the wrong length goes into `notes`.
+void TallyLogs(const std::vector<RunLogSummary>& logs, std::map<std::string, Tally>& shards,
+               Tally& total, std::vector<std::string>& notes) {
   for (const RunLogSummary& log : logs) {
     for (Tally* tally : {&shards[log.Shard], &total}) {
       ++tally->Logs;
@@ -193,21 +196,26 @@ int RunReport(const std::vector<std::string>& folders, const std::string& list, 
                       std::to_string(*log.Warnings) + " warnings and " +
                       std::to_string(*log.Errors) + " errors");
   }
+}
 
-  // Each database counts once, by its real path however a run spelled it:
-  // its last conversion says how many documents it wrote; a skip keeps
-  // what came before. It is converted when its finished-marker says so; a
-  // log that names no destination (of an older version) is taken at its
-  // word.
-  struct Latest {
-    std::string Name;  // as the first run that met it named it
-    const DatabaseInLog* Conversion = nullptr;
-    std::string Shard;
-    bool Converted = false;
-  };
+// What the runs tell of one database.
+struct Latest {
+  std::string Name;  // as the first run that met it named it
+  const DatabaseInLog* Conversion = nullptr;
+  std::string Shard;
+  bool Converted = false;
+};
+
+// Each database once, by its real path however a run spelled it, in the
+// order the runs met them (`met`): its last conversion says how many
+// documents it wrote; a skip keeps what came before. It is converted when
+// its finished-marker says so; a log that names no destination (of an
+// older version) is taken at its word. Skips are counted into the tallies.
+std::map<std::string, Latest> LatestOfEachDatabase(const std::vector<RunLogSummary>& logs,
+                                                   std::map<std::string, Tally>& shards,
+                                                   Tally& total, std::vector<std::string>& met) {
   const std::set<std::string> marked = ConvertedByMarkers(logs);
   std::map<std::string, Latest> databases;
-  std::vector<std::string> met;  // keys in the order the runs met them
   for (const RunLogSummary& log : logs)
     for (const DatabaseInLog& database : log.Databases) {
       const std::string key = ShareKey(database.Path);
@@ -229,6 +237,50 @@ int RunReport(const std::vector<std::string>& folders, const std::string& list, 
       latest.Conversion = &database;
       latest.Shard = log.Shard;
     }
+  return databases;
+}
+
+// The report as one JSON object.
+void PrintJson(const Verdict& verdict, bool unreadable, const std::map<std::string, Tally>& shards,
+               const Tally& total, const std::vector<std::string>& notes) {
+  nlohmann::ordered_json object = {{"verdict", verdict.Text()},
+                                   {"all_converted", verdict.AllConverted()},
+                                   {"databases", verdict.Databases},
+                                   {"converted", verdict.Converted},
+                                   {"not_converted", verdict.NotConverted},
+                                   {"never_reached", verdict.NeverReached},
+                                   {"unreadable_run_logs", unreadable},
+                                   {"shares", nlohmann::ordered_json::array()},
+                                   {"total", total.Json()},
+                                   {"notes", notes}};
+  for (const auto& [shard, tally] : shards) {
+    nlohmann::ordered_json share = {{"shard", shard}};
+    share.update(tally.Json());
+    object["shares"].push_back(std::move(share));
+  }
+  std::cout << object.dump(2) << "\n";
+}
+
+int RunReport(const std::vector<std::string>& folders, const std::string& list, bool json) {
+  std::vector<std::string> paths;
+  std::vector<std::string> listed;
+  if (!ReadInputs(folders, list, paths, listed)) return kExitUsage;
+  // Lines about single logs, printed after the verdict (or kept in the
+  // JSON object).
+  std::vector<std::string> notes;
+  bool unreadable = false;
+  const std::vector<RunLogSummary> logs = ReadConversions(paths, notes, unreadable);
+  if (logs.empty()) {
+    std::cerr << "pellitrane report: no run log of a conversion (Pellitrane_log_*.txt) under the "
+                 "given folders.\n";
+    return kExitUsage;
+  }
+
+  std::map<std::string, Tally> shards;
+  Tally total;
+  TallyLogs(logs, shards, total, notes);
+  std::vector<std::string> met;  // keys in the order the runs met them
+  std::map<std::string, Latest> databases = LatestOfEachDatabase(logs, shards, total, met);
 
   Verdict verdict;
   std::vector<std::string> not_finished;
@@ -256,22 +308,7 @@ int RunReport(const std::vector<std::string>& folders, const std::string& list, 
   const int status = verdict.AllConverted() && !unreadable ? kExitOk : kExitRunErrors;
 
   if (json) {
-    nlohmann::ordered_json object = {{"verdict", verdict.Text()},
-                                     {"all_converted", verdict.AllConverted()},
-                                     {"databases", verdict.Databases},
-                                     {"converted", verdict.Converted},
-                                     {"not_converted", verdict.NotConverted},
-                                     {"never_reached", verdict.NeverReached},
-                                     {"unreadable_run_logs", unreadable},
-                                     {"shares", nlohmann::ordered_json::array()},
-                                     {"total", total.Json()},
-                                     {"notes", notes}};
-    for (const auto& [shard, tally] : shards) {
-      nlohmann::ordered_json share = {{"shard", shard}};
-      share.update(tally.Json());
-      object["shares"].push_back(std::move(share));
-    }
-    std::cout << object.dump(2) << "\n";
+    PrintJson(verdict, unreadable, shards, total, notes);
     return status;
   }
   std::cout << verdict.Text() << "\n";
