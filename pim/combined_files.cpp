@@ -30,14 +30,17 @@ CombinedFiles::CombinedFiles(std::string folder_path)
 std::string CombinedFiles::CalendarPath() const { return folder_path_ + name_ + ".ics"; }
 std::string CombinedFiles::CardsPath() const { return folder_path_ + name_ + ".vcf"; }
 
-bool CombinedFiles::Add(Entries& entries, const std::string& uid, std::string bytes, const std::string& path,
-                        app::LogWriter& log) {
+bool CombinedFiles::Add(Entries& entries, const std::string& uid, const std::string& bytes,
+                        const std::string& path, std::string_view start, app::LogWriter& log) {
   const std::size_t hash = std::hash<std::string>{}(bytes);
   // An entry without a UID cannot be a repeat that readers would merge.
   const auto [at, added] = uid.empty() ? std::pair{entries.Hashes.end(), true} : entries.Hashes.emplace(uid, hash);
   if (added) {
-    entries.Bytes += bytes;
-    ++entries.Count;
+    // The file is made with its first entry, so a folder without any
+    // leaves none. A file that could not be made or written takes no more
+    // bytes and fails to finish, with the folder's count of entries.
+    if (entries.Count++ == 0 && entries.File.Create(path)) entries.File.Write(start);
+    entries.File.Write(bytes);
     return true;
   }
   if (at->second == hash) {
@@ -55,41 +58,43 @@ bool CombinedFiles::AddCalendarEntry(const CalendarRecord& record, const app::Co
                                      app::LogWriter& log) {
   std::string bytes;
   WriteCalendarEvent(record, settings, log, bytes);
-  return Add(calendar_, CalendarUid(record), std::move(bytes), CalendarPath(), log);
+  std::string start;
+  if (calendar_.Count == 0) WriteCalendarStart(settings, start);
+  return Add(calendar_, CalendarUid(record), bytes, CalendarPath(), start, log);
 }
 
 bool CombinedFiles::AddContact(const ContactRecord& record, const app::ConversionSettings& settings,
                                app::LogWriter& log) {
   std::string bytes;
   WriteContactBytes(record, settings, log, bytes);
-  return Add(cards_, record.Unid, std::move(bytes), CardsPath(), log);
+  return Add(cards_, record.Unid, bytes, CardsPath(), "", log);
 }
 
 bool CombinedFiles::AddGroupCard(const ContactRecord& record, const app::ConversionSettings& settings,
                                  app::LogWriter& log) {
   std::string bytes;
   WriteGroupCardBytes(record, CardVersion(settings), bytes);
-  return Add(cards_, record.Unid, std::move(bytes), CardsPath(), log);
+  return Add(cards_, record.Unid, bytes, CardsPath(), "", log);
 }
 
-bool CombinedFiles::WriteFile(const Entries& entries, const std::string& path, const std::string& start,
-                              const std::string& end, app::LogWriter& log) {
+bool CombinedFiles::FinishFile(Entries& entries, const std::string& path, std::string_view end,
+                               app::LogWriter& log) {
   if (entries.Count == 0) return true;
   const std::string count = std::to_string(entries.Count);
-  const std::string failure = "ERROR:" + app::LogSafe(FileName(path)) + " cannot be written: its " + count +
-                              " entries are not dumped\r\n";
-  if (!detail::WriteOutputFile(path, log, failure, [&](std::string& bytes) { bytes = start + entries.Bytes + end; }))
+  if (!entries.File.Finish(end)) {
+    detail::LogOutputFailure(log, "ERROR:" + app::LogSafe(FileName(path)) + " cannot be written: its " + count +
+                                      " entries are not dumped\r\n");
     return false;
+  }
   log.Write("Combined file: " + app::LogSafe(FileName(path)) + " holds " + count + " entries\r\n");
   return true;
 }
 
 bool CombinedFiles::Write(const app::ConversionSettings& settings, app::LogWriter& log) {
-  std::string start, end;
-  WriteCalendarStart(settings, start);
+  std::string end;
   WriteCalendarEnd(settings, end);
-  const bool calendar = WriteFile(calendar_, CalendarPath(), start, end, log);
-  const bool cards = WriteFile(cards_, CardsPath(), "", "", log);
+  const bool calendar = FinishFile(calendar_, CalendarPath(), end, log);
+  const bool cards = FinishFile(cards_, CardsPath(), "", log);
   return calendar && cards;
 }
 

@@ -2,17 +2,22 @@
 // vCard file, for calendar and contact programs that import one file at a
 // time: one VCALENDAR holding every VEVENT, and the cards (contacts and
 // group cards) one after another. Each UID is in a file once: an entry the
-// folder lists again is written once.
+// folder lists again is written once. The files are written as the entries
+// come, under their partial names until the folder ends, so a folder of
+// large attachments is never held in memory: only a hash of each entry is
+// kept.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/conversion_settings.h"
 #include "app/log_writer.h"
 #include "pim/calendar_record.h"
 #include "pim/contact_record.h"
+#include "sys/whole_file.h"
 
 namespace pim {
 
@@ -32,8 +37,8 @@ class CombinedFiles {
   bool AddContact(const ContactRecord& record, const app::ConversionSettings& settings, app::LogWriter& log);
   bool AddGroupCard(const ContactRecord& record, const app::ConversionSettings& settings, app::LogWriter& log);
 
-  // Writes the files that got entries, each with the line "Combined file:
-  // <name> holds N entries". A file that cannot be written gets
+  // Finishes the files that got entries, each with the line "Combined
+  // file: <name> holds N entries". A file that cannot be written gets
   // "ERROR:<name> cannot be written: its N entries are not dumped" and
   // one error; false then.
   bool Write(const app::ConversionSettings& settings, app::LogWriter& log);
@@ -42,16 +47,16 @@ class CombinedFiles {
   std::string CardsPath() const;
 
  private:
-  // The entries of one file, each UID once, and a hash of each one's bytes.
+  // One file being written, its count of entries and a hash of each UID's
+  // bytes.
   struct Entries {
-    std::string Bytes;
+    sys::OutputFile File;
     std::size_t Count = 0;
     std::unordered_map<std::string, std::size_t> Hashes;
   };
-  bool Add(Entries& entries, const std::string& uid, std::string bytes, const std::string& path,
-           app::LogWriter& log);
-  bool WriteFile(const Entries& entries, const std::string& path, const std::string& start,
-                 const std::string& end, app::LogWriter& log);
+  bool Add(Entries& entries, const std::string& uid, const std::string& bytes, const std::string& path,
+           std::string_view start, app::LogWriter& log);
+  bool FinishFile(Entries& entries, const std::string& path, std::string_view end, app::LogWriter& log);
 
   std::string folder_path_;
   std::string name_;

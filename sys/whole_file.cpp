@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 
 #include <filesystem>
@@ -56,12 +57,29 @@ bool OutputFile::Create(const std::string& path) {
   return true;
 }
 
+bool OutputFile::Write(std::string_view bytes) {
+  if (!file_ || write_error_ != 0) return false;
+  errno = 0;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    write_error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  written_ += static_cast<long long>(bytes.size());
+  return true;
+}
+
 bool OutputFile::Finish(std::string_view bytes, WriteBehindFiles* behind) {
   if (!file_) return false;
+  if (write_error_ != 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+    RemoveRegularFile(partial_path_);
+    return false;
+  }
   bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
   written = std::fflush(file_) == 0 && written;
   if (written && behind && partial_path_ != path_)
-    behind->Finished(fileno(file_), static_cast<long long>(bytes.size()));
+    behind->Finished(fileno(file_), written_ + static_cast<long long>(bytes.size()));
   written = std::fclose(file_) == 0 && written;
   file_ = nullptr;
   if (written && partial_path_ != path_)

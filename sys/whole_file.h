@@ -24,12 +24,12 @@ inline constexpr const char* kPartialSuffix = ".partial";
 // name too.
 std::string PartialPath(std::string_view path);
 
-// One output file. Create makes it under its partial name; Finish writes
-// the bytes, closes it and renames it to its final name (replacing an
-// existing file). A file that did not get all its bytes is removed again,
-// so no cut-off file is left that looks like a good one. Only a regular
-// file is ever removed: an output path may name a device or a pipe, which
-// is not ours to delete.
+// One output file. Create makes it under its partial name; Write adds
+// bytes to it as they are made; Finish writes the last bytes, closes it and
+// renames it to its final name (replacing an existing file). A file that
+// did not get all its bytes is removed again, so no cut-off file is left
+// that looks like a good one. Only a regular file is ever removed: an
+// output path may name a device or a pipe, which is not ours to delete.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -39,6 +39,10 @@ class OutputFile {
 
   // False when the file cannot be created.
   bool Create(const std::string& path);
+  // Adds `bytes` to the file, for a file too large to hold in memory. False
+  // when they were not written; the file is then not finished, Finish
+  // removes it.
+  bool Write(std::string_view bytes);
   // Writes `bytes`, flushes and closes. False when any of it failed; the
   // file is removed then. A written file is handed to `behind` when given.
   bool Finish(std::string_view bytes, WriteBehindFiles* behind = nullptr);
@@ -47,6 +51,8 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   std::string path_;          // the final name
   std::string partial_path_;  // the name while being written
+  long long written_ = 0;     // the bytes Write added
+  int write_error_ = 0;       // the errno value of the Write that failed
 };
 
 // Removes the partial files a killed run left below `folder` (regular

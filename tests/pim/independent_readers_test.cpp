@@ -17,6 +17,7 @@
 #include "pim/group_writer.h"
 #include "pim/ics_writer.h"
 #include "pim/vcard_writer.h"
+#include "sys/whole_file.h"
 #include "tests/pim/pim_test_support.h"
 
 namespace {
@@ -300,7 +301,13 @@ TEST_F(IndependentReaderTest, CombinedFilesReadBack) {
   EXPECT_TRUE(files.AddContact(ann, settings_, log_));
   EXPECT_TRUE(files.AddGroupCard(team, settings_, log_));
   EXPECT_TRUE(files.AddContact(ann, settings_, log_));
+  // Until the folder ends, the files are only under their partial names.
+  for (const std::string& path : {files.CalendarPath(), files.CardsPath()}) {
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(sys::PartialPath(path))) << path;
+  }
   ASSERT_TRUE(files.Write(settings_, log_));
+  EXPECT_FALSE(std::filesystem::exists(sys::PartialPath(files.CalendarPath())));
   EXPECT_NE(log_.Text.find("Combined file: Calendar.ics holds 2 entries"), std::string::npos);
   EXPECT_NE(log_.Text.find("Combined file: Calendar.vcf holds 2 entries"), std::string::npos);
 
@@ -329,6 +336,25 @@ TEST_F(IndependentReaderTest, CombinedFileThatCannotBeWritten) {
   EXPECT_NE(log_.TextAtLastError.find("ERROR:Contacts.vcf cannot be written: its 1 entries are not dumped"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(files.CalendarPath()));
+}
+
+// A folder left before its end (a stopped run) leaves no file behind, not
+// even a partial one.
+TEST_F(IndependentReaderTest, CombinedFileOfAFolderLeftBeforeItsEnd) {
+  settings_.OutputLayout = app::OutputLayout::Standard;
+  std::filesystem::create_directories(dir_ / "Contacts");
+  std::string partial;
+  {
+    pim::CombinedFiles files(dir_ / "Contacts/");
+    pim::ContactRecord ann;
+    ann.Unid = "11112222333344445555666677778888";
+    ann.FirstName = "Ann";
+    ASSERT_TRUE(files.AddContact(ann, settings_, log_));
+    partial = sys::PartialPath(files.CardsPath());
+    ASSERT_TRUE(std::filesystem::exists(partial));
+  }
+  EXPECT_FALSE(std::filesystem::exists(partial));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "Contacts"));
 }
 
 }  // namespace
