@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/convert_options.h"
 #include "cli/file_list.h"
+#include "cli/problem_line.h"
 #include "cli/run_verdict.h"
 #include "cli/shard.h"
 #include "cli/terminal.h"
@@ -16,6 +17,7 @@
 #include "engine/job_runner.h"
 #include "engine/selected_export.h"
 #include "engine/run_log.h"
+#include "sys/write_failure.h"
 
 namespace cli {
 namespace {
@@ -112,7 +114,17 @@ int RunConvert(const ConvertOptions& options) {
     return kExitUsage;
   }
 
-  TerminalProgress progress(std::cout, std::cerr, StdoutIsTerminal(), options.quiet);
+  TerminalProgress::Options progress_options;
+  progress_options.Redraw = StderrIsTerminal();
+  progress_options.Width = TerminalWidth();
+  progress_options.Level = options.quiet     ? Verbosity::Quiet
+                           : options.verbose ? Verbosity::Verbose
+                                             : Verbosity::Normal;
+  for (const std::string& nsf : nsf_files) progress_options.Databases.push_back(AbsolutePath(nsf));
+  progress_options.DocumentsDone = [&app] {
+    return app.DocumentsWritten + app.DocumentsFilteredOut + app.DocumentsFailed;
+  };
+  TerminalProgress progress(std::cout, std::cerr, std::move(progress_options));
   engine::JobRunner runner(app);
   engine::CXHtmlTree tree;
   if (checked_folders) {
@@ -135,6 +147,7 @@ int RunConvert(const ConvertOptions& options) {
   const std::string shard_line =
       shard ? ShardLine(*shard, nsf_files.size(), listed) : std::string();
   if (shard) log.WriteLine(shard_line);
+  progress.SetProblemsReport(app.Problems.Path());
 
   engine::JobHost host;
   host.Progress = &progress;
@@ -156,6 +169,9 @@ int RunConvert(const ConvertOptions& options) {
   }
   runner.Wait();
   progress.Finish();
+  // A full disk is told once, whatever failed on it after the first write.
+  const std::optional<sys::WriteFailure> disk_full = sys::DiskFullFailure();
+  if (disk_full) std::cerr << "pellitrane convert: " << DiskFullLine(*disk_full) << "\n";
   for (const std::string& name : result.Run.UnusedFolderMappings)
     std::cerr << "pellitrane convert: warning: --map-folder " << name
               << ": no database of the run has that folder.\n";
@@ -171,7 +187,8 @@ int RunConvert(const ConvertOptions& options) {
                  "chosen dates.\n";
   if (app.PlaceholderAddresses > 0)
     std::cout << "Names without an Internet address, given one in the .invalid domain: "
-              << app.PlaceholderAddresses << "\n";
+              << app.PlaceholderAddresses
+              << " (--smtp-pattern or --address-csv gives them their real addresses)\n";
   std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
   std::cout << "Output: " << app.DestinationFolder << "\n";
   const bool had_log = app.LogFile.IsOpen();
@@ -181,7 +198,7 @@ int RunConvert(const ConvertOptions& options) {
   if (had_log) std::cout << "Run log: " << app.LogFilePath << "\n";
   if (had_problems) std::cout << "Problems report: " << problems_path << "\n";
   std::cout.flush();
-  if (had_log && !log_whole)
+  if (had_log && !log_whole && !disk_full)
     std::cerr << "pellitrane convert: the run log " << app.LogFilePath
               << " could not be written completely (is the disk full?).\n";
   RunVerdict verdict;
@@ -194,7 +211,7 @@ int RunConvert(const ConvertOptions& options) {
   std::cout << RunVerdictLine(verdict) << "\n";
   std::cout.flush();
   if (stop_on_interrupt.ExitStatus() != 0) return stop_on_interrupt.ExitStatus();
-  return app.TotalErrors == 0 && (!had_log || log_whole) ? kExitOk : kExitRunErrors;
+  return app.TotalErrors == 0 && (!had_log || log_whole) && !disk_full ? kExitOk : kExitRunErrors;
 }
 
 }  // namespace
@@ -322,12 +339,17 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "database's lines together, in the order given")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
-  cmd->add_flag("-q,--quiet", options->quiet, "Print only the summary");
+  cmd->add_flag("-q,--quiet", options->quiet,
+                "Print only the summary and the warnings and errors, no progress");
+  cmd->add_flag("-v,--verbose", options->verbose,
+                "Print every event of the run on standard output, one line per document, as "
+                "the progress window lists them");
   cmd->footer(
       "Exit status: 0 when the run counted no error, 1 when it counted errors, 2 for wrong "
       "usage, a destination or log folder that cannot be made or written, or a run log that "
       "cannot be created, 130 (Ctrl-C) or 143 (SIGTERM) when stopped. Missing folders are made "
-      "as mkdir -p makes them. "
+      "as mkdir -p makes them. A full disk stops the run with status 1; --resume converts "
+      "the rest. "
       "Ctrl-C stops after the current document; the run log and its problems report "
       "(..._problems.csv, one row per warning and error) are written either way.");
   cmd->callback([&exit_status, options, files_from, shard] {

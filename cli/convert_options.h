@@ -43,6 +43,7 @@ struct ConvertOptions {
   bool combine = false;                  // one .ics and one .vcf per folder
   std::string tree;                      // "folders" (default) or "thunderbird"
   bool quiet = false;
+  bool verbose = false;                  // every event line, one per document
   unsigned jobs = 0;                     // databases converted at once; 0 = one per core
 };
 

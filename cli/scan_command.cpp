@@ -40,7 +40,8 @@ int RunScan(const std::string& nsf, const std::string& log_dir, bool verbose) {
   std::string path = std::filesystem::absolute(nsf, ec).lexically_normal().string();
   PrintedFolderTree tree;
   PrintedStatus status(verbose);
-  TerminalProgress messages(std::cerr, std::cerr, false, !verbose);
+  TerminalProgress messages(std::cerr, std::cerr,
+                            {false, 80, verbose ? Verbosity::Verbose : Verbosity::Quiet, {}, {}});
   engine::JobHost host;
   host.Prompter = &messages;
   host.Tree = &tree;

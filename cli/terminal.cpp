@@ -1,85 +1,118 @@
 #include "cli/terminal.h"
 
+#include "cli/problem_line.h"
+
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 
 namespace cli {
 namespace {
 
-// A log text as one terminal line: its line breaks and tabs become one
-// blank between the pieces, none at the ends.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  line.reserve(text.size());
-  bool blank = false;
-  for (char c : text) {
-    if (c == '\r' || c == '\n' || c == '\t') {
-      blank = !line.empty();
-      continue;
-    }
-    if (blank) line += ' ';
-    blank = false;
-    line += c;
-  }
-  return line;
-}
-
-// Warning and error rows go to standard error, also without progress.
-// A document's own name ("Processing email: ...") is never one, whatever
-// it says.
-bool IsProblem(const std::string& line) {
-  if (line.rfind("ERROR", 0) == 0 || line.rfind("WARNING", 0) == 0) return true;
-  return line.rfind("Processing email: ", 0) != 0 && line.find("ERROR") != std::string::npos;
-}
+// How often the progress line is drawn again for documents alone.
+constexpr std::chrono::milliseconds kRedrawEvery{100};
 
 }  // namespace
 
-bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-TerminalProgress::TerminalProgress(std::ostream& out, std::ostream& problems, bool redraw,
-                                   bool quiet)
-    : out_(out), problems_(problems), redraw_(redraw), quiet_(quiet) {}
+std::size_t TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long value = std::strtol(columns, nullptr, 10);
+    if (value > 0) return static_cast<std::size_t>(value);
+  }
+  return 80;
+}
+
+TerminalProgress::TerminalProgress(std::ostream& out, std::ostream& progress, Options options)
+    : out_(out),
+      progress_(progress),
+      options_(std::move(options)),
+      start_(std::chrono::steady_clock::now()) {}
+
+void TerminalProgress::SetProblemsReport(std::string path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  problems_report_ = std::move(path);
+}
 
 void TerminalProgress::Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   std::lock_guard<std::mutex> lock(mutex_);
+  bool documents_only = false;
   switch (message) {
+    case sys::WM_PROGRESS_DATABASE_SETRANGE:
+      state_.Databases = static_cast<std::uint64_t>(lParam);
+      break;
+    case sys::WM_PROGRESS_DATABASE_SETPOS:
+      if (database_told_ && state_.Database == wParam) return;
+      state_.Database = wParam;
+      state_.DatabaseName =
+          wParam < options_.Databases.size() ? FileName(options_.Databases[wParam]) : "";
+      state_.Folder.clear();
+      state_.FolderPos = state_.Documents = state_.FolderDocuments = 0;
+      database_told_ = true;
+      PlainLine("Database " + std::to_string(wParam + 1) + " of " +
+                std::to_string(state_.Databases) + ": " +
+                (wParam < options_.Databases.size() ? options_.Databases[wParam] : ""));
+      break;
+    case sys::WM_PROGRESS_FOLDER_NAME:
+      state_.Folder = TerminalSafe(reinterpret_cast<const char*>(lParam));
+      state_.Documents = state_.FolderDocuments = 0;
+      break;
     case sys::WM_PROGRESS_FOLDER_SETRANGE:
-      folder_range_ = static_cast<std::uintptr_t>(lParam);
+      state_.Folders = static_cast<std::uint64_t>(lParam);
       break;
     case sys::WM_PROGRESS_FOLDER_SETPOS:
-      folder_pos_ = wParam;
+      state_.FolderPos = wParam;
       break;
-    case sys::WM_PROGRESS_ITEM_SETRANGE:
-      item_range_ = static_cast<std::uintptr_t>(lParam);
-      item_pos_ = 0;
+    case sys::WM_PROGRESS_ITEM_SETRANGE: {
+      state_.FolderDocuments = static_cast<std::uint64_t>(lParam);
+      state_.Documents = 0;
+      const std::string folder = std::to_string(state_.Database) + "\n" + state_.Folder;
+      if (!state_.Folder.empty() && folder != folder_told_) {
+        folder_told_ = folder;
+        PlainLine((state_.DatabaseName.empty() ? "" : state_.DatabaseName + ": ") +
+                  state_.Folder + ": " + std::to_string(state_.FolderDocuments) + " documents");
+      }
       break;
+    }
     case sys::WM_PROGRESS_ITEM_SETPOS:
-      item_pos_ = wParam;
+      state_.Documents = wParam;
+      documents_only = true;
       break;
     default:
       return;
   }
+  const auto now = std::chrono::steady_clock::now();
+  if (documents_only && now - last_drawn_ < kRedrawEvery) return;
+  last_drawn_ = now;
   Redraw();
 }
 
 void TerminalProgress::AddEvent(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string line = OneLine(text);
+  if (options_.Level != Verbosity::Verbose) return;
+  const std::string line = TerminalSafe(text);
   // The closing message comes both as a message and as an event: once.
   if (line.empty() || line == shown_message_) return;
-  if (IsProblem(line)) {
-    ClearLine();
-    out_.flush();
-    problems_ << line << "\n";
-    problems_.flush();
-    Redraw();
-    return;
-  }
-  if (quiet_) return;
   ClearLine();
   out_ << line << "\n";
+  out_.flush();
+  Redraw();
+}
+
+void TerminalProgress::ProblemCounted(const engine::CountedProblem& problem) {
+  // A full disk is told once, as the line that stops the run.
+  if (problem.Failure && sys::IsDiskFull(problem.Failure->Error)) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearLine();
+  out_.flush();
+  progress_ << ProblemLine(problem, problems_report_) << "\n";
+  progress_.flush();
   Redraw();
 }
 
@@ -87,7 +120,7 @@ void TerminalProgress::ShowMessage(const std::string& text, const std::string&,
                                    sys::PromptIcon) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLine();
-  shown_message_ = OneLine(text);
+  shown_message_ = TerminalSafe(text);
   out_ << shown_message_ << "\n";
   out_.flush();
 }
@@ -100,17 +133,27 @@ void TerminalProgress::Finish() {
   out_.flush();
 }
 
+void TerminalProgress::PlainLine(const std::string& line) {
+  if (options_.Level == Verbosity::Quiet || options_.Redraw) return;
+  progress_ << line << "\n";
+  progress_.flush();
+}
+
 void TerminalProgress::Redraw() {
-  if (quiet_ || !redraw_) return;
-  out_ << "\r\033[K" << "Folder " << folder_pos_ << "/" << folder_range_ << "  Item "
-       << item_pos_ << "/" << item_range_;
+  if (options_.Level == Verbosity::Quiet || !options_.Redraw) return;
+  if (options_.DocumentsDone) state_.DocumentsDone = options_.DocumentsDone();
+  state_.Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   out_.flush();
+  progress_ << "\r" << ProgressLineText(state_, options_.Width) << "\033[K";
+  progress_.flush();
   line_shown_ = true;
 }
 
 void TerminalProgress::ClearLine() {
   if (!line_shown_) return;
-  out_ << "\r\033[K";
+  progress_ << "\r\033[K";
+  progress_.flush();
   line_shown_ = false;
 }
 

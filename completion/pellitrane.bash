@@ -71,7 +71,7 @@ _pellitrane() {
     convert)
       options+=" -o --output --period --range --exclude-all-folder --remove-encryption
         --save-doclink --save-internet-header --smtp-pattern --smtp-domain --address-csv
-        --map-folder --folder --log-dir --codepage --eml --maildir --to --to-dav --ca-file --password-file --layout --tree --vcard --combine -j --jobs -q --quiet --files-from
+        --map-folder --folder --log-dir --codepage --eml --maildir --to --to-dav --ca-file --password-file --layout --tree --vcard --combine -j --jobs -q --quiet -v --verbose --files-from
         --resume --shard -0 --null"
       case $prev in
         -o | --output | --log-dir) _pellitrane_folders "$cur"; return ;;

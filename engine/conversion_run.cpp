@@ -17,6 +17,7 @@
 #include "sys/durable_file.h"
 #include "sys/folder_lock.h"
 #include "sys/whole_file.h"
+#include "sys/write_failure.h"
 
 namespace engine {
 
@@ -45,6 +46,7 @@ int ExportAllFolders(NsfExporter& exporter, const std::string& database_folder,
     folder_bar.SetPos(exporter.ProgressTarget, i);
     const std::string name = MappedFolderName(exporter.Settings, catalogue[i].Name);
     log.SetProblemFolder(catalogue[i].Name);
+    SendFolderName(exporter.ProgressTarget, name);
     std::string folder_path;
     const bool created = directories.Create(name, folder_path);
     log.WriteLineAndEvent("Dumping Folder :\t " + folder_path);
@@ -105,8 +107,12 @@ std::string SkippedDatabasesLine(std::uint64_t skipped) {
          " skipped: already converted";
 }
 
+std::string StopCause() {
+  return sys::DiskFullNoted() ? "Stopped, no space left on device" : "Stopped by the user";
+}
+
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left) {
-  return "Stopped by the user: " + std::to_string(databases_done) + " of " +
+  return StopCause() + ": " + std::to_string(databases_done) + " of " +
          std::to_string(databases) + " databases, " + std::to_string(folders_left) +
          " folders not converted";
 }
@@ -491,6 +497,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   // so they are the same however many workers convert them.
   const std::vector<PlannedDatabase> plan = PlanDatabases(files);
   RunTally tally;
+  SendDatabaseCount(exporter.ProgressTarget, plan.size());
   if (workers > 1 && plan.size() > 1) {
     tally = ConvertInParallel(exporter, plan, workers);
   } else {
@@ -499,6 +506,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
         tally.Stopped = true;
         break;
       }
+      SendDatabaseBegun(exporter.ProgressTarget, tally.DatabasesBegun);
       ++tally.DatabasesBegun;
       const DatabaseOutcome outcome = ConvertDatabase(exporter, database);
       tally.Add(outcome);

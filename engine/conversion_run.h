@@ -93,7 +93,12 @@ struct RunTally {
 // The line a stopped run writes to its log and the command line prints:
 // "Stopped by the user: N of M databases, K folders not converted", with
 // the databases begun and the folders of the stopped database not begun.
+// A run that a full disk stopped begins "Stopped, no space left on device:".
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left);
+
+// What stopped the run, to begin its stop lines: "Stopped by the user", or
+// "Stopped, no space left on device" once a write found the disk full.
+std::string StopCause();
 
 // The line of a database skipped because an earlier run finished it.
 std::string AlreadyConvertedLine(const std::string& nsf_path);

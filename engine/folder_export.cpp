@@ -4,6 +4,7 @@
 // and handed to the converter of its kind.
 #include <string>
 
+#include "engine/conversion_run.h"
 #include "engine/date_filter.h"
 #include "engine/file_names.h"
 #include "engine/nsf_exporter.h"
@@ -206,7 +207,7 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
     for (LNINT i = 0; i < count; ++i) {
       if (ConsumeStop()) {
         stopped = true;
-        log_.WriteLine("Stopped by the user: " + std::to_string(count - i) +
+        log_.WriteLine(StopCause() + ": " + std::to_string(count - i) +
                        " entries of this folder not converted");
         break;
       }

@@ -7,6 +7,7 @@
 
 #include "engine/conversion_run.h"
 #include "engine/selected_export.h"
+#include "sys/write_failure.h"
 
 namespace engine {
 
@@ -58,6 +59,7 @@ bool JobRunner::Start(JobHost host, Body body) {
   app.TaskRunning = 1;
   app.ConversionActive = 1;
   app.ResetRunCounters();
+  sys::ClearDiskFull();
   exporter.Settings = app.Snapshot();
   exporter.ProgressTarget = host.Progress;
   exporter.Log().SetEvents(host.Events);

@@ -1,6 +1,7 @@
 #include "engine/nsf_exporter.h"
 
 #include "engine/record_converter.h"
+#include "sys/write_failure.h"
 
 namespace engine {
 
@@ -18,7 +19,9 @@ NsfExporter::~NsfExporter() {
 }
 
 bool NsfExporter::ConsumeStop() {
-  if (app_.ConsumeStop()) {
+  // A full disk stops the run as the user's Stop does: no document after
+  // it could be written.
+  if (app_.ConsumeStop() || sys::DiskFullNoted()) {
     if (shared_stop_) *shared_stop_ = true;
     return true;
   }

@@ -13,13 +13,17 @@
 #include "mail/thunderbird_tree.h"
 #include "sys/durable_file.h"
 #include "sys/folder_lock.h"
+#include "sys/write_failure.h"
 
 namespace engine {
 
 bool MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   struct stat st;
-  if (errno != EEXIST) return false;
+  if (errno != EEXIST) {
+    sys::NoteWriteFailure(path, errno);
+    return false;
+  }
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   // A file (or a link to none) holds the name: say so, not "File exists".
   errno = ENOTDIR;

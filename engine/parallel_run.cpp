@@ -10,14 +10,16 @@
 
 #include "engine/finished_marker.h"
 #include "engine/log_block.h"
+#include "engine/progress_bar.h"
 
 namespace engine {
 namespace {
 
 // A worker's progress messages, passed on only while its database is the
 // one whose log block the run is waiting for: the progress line follows one
-// database at a time, in list order. The last ranges are kept, so the line
-// shows the right bars from the moment a database comes first.
+// database at a time, in list order. The last ranges and the folder's name
+// are kept, so the line shows the right bars from the moment a database
+// comes first; the run itself says which database that is.
 class LeadingDatabaseProgress : public sys::MessageTarget {
  public:
   LeadingDatabaseProgress(sys::MessageTarget* target, const std::atomic<size_t>& leading,
@@ -30,11 +32,14 @@ class LeadingDatabaseProgress : public sys::MessageTarget {
     ranges_sent_ = false;
     folder_range_.reset();
     item_range_.reset();
+    folder_name_.reset();
   }
 
   void Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
     if (message == sys::WM_PROGRESS_FOLDER_SETRANGE) folder_range_ = lParam;
     if (message == sys::WM_PROGRESS_ITEM_SETRANGE) item_range_ = lParam;
+    if (message == sys::WM_PROGRESS_FOLDER_NAME)
+      folder_name_ = reinterpret_cast<const char*>(lParam);
     if (!target_ || leading_ != database_) {
       ranges_sent_ = false;
       return;
@@ -43,6 +48,8 @@ class LeadingDatabaseProgress : public sys::MessageTarget {
     // run moves on; the front end hears one at a time.
     std::lock_guard lock(target_mutex_);
     if (!ranges_sent_) {
+      if (folder_name_ && message != sys::WM_PROGRESS_FOLDER_NAME)
+        SendFolderName(target_, *folder_name_);
       if (folder_range_ && message != sys::WM_PROGRESS_FOLDER_SETRANGE)
         target_->Send(sys::WM_PROGRESS_FOLDER_SETRANGE, 0, *folder_range_);
       if (item_range_ && message != sys::WM_PROGRESS_ITEM_SETRANGE)
@@ -60,6 +67,7 @@ class LeadingDatabaseProgress : public sys::MessageTarget {
   bool ranges_sent_ = false;
   std::optional<std::intptr_t> folder_range_;
   std::optional<std::intptr_t> item_range_;
+  std::optional<std::string> folder_name_;
 };
 
 // What the workers and the run share.
@@ -72,7 +80,8 @@ struct SharedRun {
   // Set by the first worker that takes the user's stop request.
   std::atomic<bool> Stop{false};
   // The database whose block the log waits for.
-  std::atomic<size_t> Leading{0};
+  // None until the run names the first.
+  std::atomic<size_t> Leading{static_cast<size_t>(-1)};
   std::mutex ProgressMutex;
 
   std::mutex Mutex;
@@ -149,6 +158,13 @@ RunTally ConvertInParallel(NsfExporter& exporter, const std::vector<PlannedDatab
     if (!run.Blocks[index]) break;  // never begun: the run was stopped
     LogBlock& block = *run.Blocks[index];
     lock.unlock();
+    // The database leads the progress line from here, its place in the
+    // run told first.
+    {
+      std::lock_guard progress_lock(run.ProgressMutex);
+      SendDatabaseBegun(exporter.ProgressTarget, index);
+      run.Leading = index;
+    }
     log.CatchUp(block);
     lock.lock();
     // A begun database always ends with an outcome before its worker does.
@@ -160,7 +176,6 @@ RunTally ConvertInParallel(NsfExporter& exporter, const std::vector<PlannedDatab
     if (outcome.MarkedFinished && exporter.App().LogWriteFailed)
       RemoveFinishedMarker(plan[index].OutputFolder);
     tally.Add(outcome);
-    run.Leading = index + 1;
     lock.lock();
   }
   tally.DatabasesBegun = run.Next;

@@ -15,4 +15,17 @@ void ProgressBar::SetPos(sys::MessageTarget* target, std::uint64_t position) {
   target->Send(position_message_, static_cast<std::uintptr_t>(scaled), 0);
 }
 
+void SendFolderName(sys::MessageTarget* target, const std::string& name) {
+  if (target)
+    target->Send(sys::WM_PROGRESS_FOLDER_NAME, 0, reinterpret_cast<std::intptr_t>(name.c_str()));
+}
+
+void SendDatabaseBegun(sys::MessageTarget* target, std::uint64_t index) {
+  if (target) target->Send(sys::WM_PROGRESS_DATABASE_SETPOS, static_cast<std::uintptr_t>(index), 0);
+}
+
+void SendDatabaseCount(sys::MessageTarget* target, std::uint64_t count) {
+  if (target) target->Send(sys::WM_PROGRESS_DATABASE_SETRANGE, 0, static_cast<std::intptr_t>(count));
+}
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sys/message_target.h"
 
@@ -26,5 +27,13 @@ class ProgressBar {
   unsigned position_message_;
   std::uint64_t count_ = 0;
 };
+
+// Tells `target` (when there is one) the name of the folder begun.
+void SendFolderName(sys::MessageTarget* target, const std::string& name);
+
+// Tells `target` (when there is one) that database `index` (from 0) of the
+// run is begun; with `count`, first how many the run has.
+void SendDatabaseBegun(sys::MessageTarget* target, std::uint64_t index);
+void SendDatabaseCount(sys::MessageTarget* target, std::uint64_t count);
 
 }  // namespace engine

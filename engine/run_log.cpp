@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/problem_watcher.h"
 #include "sys/desktop_folder.h"
+#include "sys/write_failure.h"
 
 namespace engine {
 
@@ -105,8 +107,10 @@ void RunLog::Write(std::string_view text) {
                 [this, text] {
                   if (StillWaiting())
                     waiting_text_ += text;
-                  else if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text))
+                  else if (app_.LogFile.IsOpen() && !app_.LogFile.Write(text)) {
+                    if (!app_.LogWriteFailed) sys::NoteWriteFailure(app_.LogFilePath, errno);
                     app_.LogWriteFailed = true;
+                  }
                 });
   // The recent lines keep the text without its carriage returns.
   for (size_t pos = 0; pos < text.size();) {
@@ -142,9 +146,14 @@ std::string RunLog::WhatHappened() const {
   return text;
 }
 
-void RunLog::AddProblem() {
+void RunLog::AddProblem(bool error) {
   if (subject_ && place_.Subject.empty()) place_.Subject = subject_();
   std::string what_happened = WhatHappened();
+  // The write that failed just before, if one did, is what the problem
+  // came of.
+  std::optional<sys::WriteFailure> failure = sys::TakeWriteFailure();
+  if (auto* watcher = dynamic_cast<ProblemWatcher*>(events_))
+    watcher->ProblemCounted({error, place_, what_happened, std::move(failure)});
   GatherOrWrite([&](LogBlock& block) { block.Problems.push_back({place_, std::move(what_happened)}); },
                 [&] { WriteProblem({place_, std::move(what_happened)}); });
   recent_lines_.clear();
@@ -169,6 +178,8 @@ void RunLog::SetProblemDocument(const app::ProblemPlace& document,
   place_.Form = document.Form;
   place_.Subject = document.Subject;
   subject_ = std::move(subject);
+  // A failed write of an earlier document is not this one's.
+  sys::ClearWriteFailure();
 }
 
 void RunLog::ClearProblemDocument() { SetProblemFolder(place_.Folder); }
@@ -236,7 +247,7 @@ void RunLog::CountWarning() {
     else
       ++app_.DatabaseWarnings;
   }
-  AddProblem();
+  AddProblem(false);
 }
 
 void RunLog::CountError() {
@@ -247,7 +258,7 @@ void RunLog::CountError() {
     else
       ++app_.DatabaseErrors;
   }
-  AddProblem();
+  AddProblem(true);
 }
 
 }  // namespace engine

@@ -100,7 +100,9 @@ class RunLog : public app::LogWriter {
   // The problems report's "what happened" of the lines written since the
   // last count: the last warning or error line with what follows it.
   std::string WhatHappened() const;
-  void AddProblem();
+  // A warning's row or, with `error`, an error's; the event list hears it
+  // too when it watches problems.
+  void AddProblem(bool error);
   // Creates the log and its problems report in `folder`.
   bool CreateIn(std::string folder, const std::tm& local_start);
   // True while the log waits for a folder; once the destination is set, it

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sys/digits.h"
+#include "sys/write_failure.h"
 
 namespace mail {
 namespace {
@@ -108,10 +109,13 @@ class MaildirDestination : public MailDestination {
       made = fd >= 0 && ::close(fd) == 0;
     }
     state_ = made ? State::Made : State::Failed;
-    if (!made) log_.Write("The Maildir " + folder_ + " cannot be created: " + std::strerror(errno) + "\r\n");
+    if (made) return;
+    sys::NoteWriteFailure(folder_, errno);
+    log_.Write("The Maildir " + folder_ + " cannot be created: " + std::strerror(errno) + "\r\n");
   }
 
   bool Failed(const std::string& path) {
+    sys::NoteWriteFailure(path, errno);
     log_.Write("The Maildir file " + path + " cannot be written: " + std::strerror(errno) + "\r\n");
     return false;
   }

@@ -3,6 +3,7 @@
 #include "sys/civil_time.h"
 #include "sys/digits.h"
 #include "sys/whole_file.h"
+#include "sys/write_failure.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -217,7 +218,10 @@ bool MboxFile::Open(const std::string& path, bool append) {
   const std::string open_path = append || special ? path : sys::PartialPath(path);
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append || special ? O_APPEND : O_TRUNC);
   const int fd = ::open(open_path.c_str(), flags, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    sys::NoteWriteFailure(path, errno);
+    return false;
+  }
   const off_t end = ::lseek(fd, 0, SEEK_END);
   fd_ = fd;
   path_ = path;
@@ -237,16 +241,19 @@ bool MboxFile::Append(std::string_view message, std::string_view date_text) {
 
 bool MboxFile::WriteEntry() {
   bool written = true;
+  int error = 0;
   long long added = 0;
   size_t next = 0;
   while (written && next < pieces_.size()) {
     const int count = static_cast<int>(std::min<size_t>(pieces_.size() - next, IOV_MAX));
     const ssize_t n = ::writev(fd_, pieces_.data() + next, count);
     if (n < 0) {
-      written = errno == EINTR;
+      error = errno;
+      written = error == EINTR;
       continue;
     }
     if (n == 0) {
+      error = EIO;
       written = false;
       continue;
     }
@@ -274,6 +281,7 @@ bool MboxFile::WriteEntry() {
   // continue a broken one. A device cannot be cut and is left as it is.
   if (added > 0 && ::ftruncate(fd_, end_) == 0) ::lseek(fd_, end_, SEEK_SET);
   write_behind_.CutTo(end_);
+  sys::NoteWriteFailure(path_, error);
   return false;
 }
 
@@ -327,10 +335,16 @@ bool MboxFile::AppendDatedNow(std::string_view message, const sys::CodePage& ans
 
 bool MboxFile::Close() {
   if (fd_ < 0) return false;
+  errno = 0;
   const bool reached_disk = write_behind_.Stop();
   bool ok = ::close(fd_) == 0 && reached_disk;
+  int error = ok ? 0 : errno != 0 ? errno : EIO;
   fd_ = -1;
-  if (open_path_ != path_) ok = std::rename(open_path_.c_str(), path_.c_str()) == 0 && ok;
+  if (open_path_ != path_ && std::rename(open_path_.c_str(), path_.c_str()) != 0) {
+    if (ok) error = errno;
+    ok = false;
+  }
+  if (!ok) sys::NoteWriteFailure(path_, error);
   return ok;
 }
 

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <sstream>
 
 #include "sys/whole_file.h"
+#include "sys/write_failure.h"
 
 namespace sys {
 
@@ -42,18 +44,24 @@ bool WriteDurableFile(const std::string& path, std::string_view bytes) {
   ::unlink(partial.c_str());
   const int fd =
       ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    NoteWriteFailure(path, errno);
+    return false;
+  }
+  FirstFailure step;
+  errno = 0;
   bool ok = true;
   for (size_t done = 0; ok && done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    ok = n > 0;
+    ok = step(n > 0);
     if (ok) done += static_cast<size_t>(n);
   }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(partial.c_str(), path.c_str()) == 0;
+  ok = step(::fsync(fd) == 0) && ok;
+  ok = step(::close(fd) == 0) && ok;
+  ok = ok && step(std::rename(partial.c_str(), path.c_str()) == 0);
   if (!ok) {
     ::unlink(partial.c_str());
+    NoteWriteFailure(path, step.Error());
     return false;
   }
   return SyncDirectory(ParentOf(path));

@@ -1,6 +1,7 @@
 #include "sys/whole_file.h"
 
 #include "sys/write_behind.h"
+#include "sys/write_failure.h"
 
 #include <sys/stat.h>
 
@@ -51,7 +52,10 @@ bool OutputFile::Create(const std::string& path) {
   const bool special = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
   const std::string partial = special ? path : PartialPath(path);
   file_ = std::fopen(partial.c_str(), "wb");
-  if (!file_) return false;
+  if (!file_) {
+    NoteWriteFailure(path, errno);
+    return false;
+  }
   path_ = path;
   partial_path_ = partial;
   return true;
@@ -74,17 +78,24 @@ bool OutputFile::Finish(std::string_view bytes, WriteBehindFiles* behind) {
     std::fclose(file_);
     file_ = nullptr;
     RemoveRegularFile(partial_path_);
+    NoteWriteFailure(path_, write_error_);
     return false;
   }
-  bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-  written = std::fflush(file_) == 0 && written;
+  FirstFailure step;
+  errno = 0;
+  bool written =
+      bytes.empty() || step(std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size());
+  written = step(std::fflush(file_) == 0) && written;
   if (written && behind && partial_path_ != path_)
     behind->Finished(fileno(file_), written_ + static_cast<long long>(bytes.size()));
-  written = std::fclose(file_) == 0 && written;
+  written = step(std::fclose(file_) == 0) && written;
   file_ = nullptr;
   if (written && partial_path_ != path_)
-    written = std::rename(partial_path_.c_str(), path_.c_str()) == 0;
-  if (!written) RemoveRegularFile(partial_path_);
+    written = step(std::rename(partial_path_.c_str(), path_.c_str()) == 0);
+  if (!written) {
+    RemoveRegularFile(partial_path_);
+    NoteWriteFailure(path_, step.Error());
+  }
   return written;
 }
 

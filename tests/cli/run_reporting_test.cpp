@@ -42,6 +42,11 @@ Output RunPellitrane(const ScratchDir& dir, const std::string& arguments) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
+// Whether one of the lines of `text` begins with `start`.
+bool HasLine(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0 || text.find("\n" + start) != std::string::npos;
+}
+
 // The last line a program printed, without its line end.
 std::string LastLine(const std::string& text) {
   std::string trimmed = text;
@@ -70,6 +75,12 @@ class RunReportingTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(dir / "logs"))
       if (entry.path().extension() == ".txt")
         return testing_support::Utf16LEToUtf8(testing_support::ReadFileBytes(entry.path()));
+    return "";
+  }
+  // The path of the run's problems report.
+  std::string ProblemsPath() {
+    for (const auto& entry : fs::directory_iterator(dir / "logs"))
+      if (entry.path().extension() == ".csv") return entry.path();
     return "";
   }
   // The run's problems report.
@@ -202,14 +213,90 @@ TEST_F(RunReportingTest, TheFinalLineSaysWhatHappened) {
 }
 
 TEST_F(RunReportingTest, ProblemsReachStandardErrorAlsoWhenQuiet) {
-  const Output result = RunPellitrane(dir, Convert("-q " + Quote(store) + " " + Quote(dir / "gone.nsf")));
-  EXPECT_EQ(result.status, 1);
-  // The path, the error and its reason, readable on one line each.
-  EXPECT_NE(result.err.find("gone.nsf ERROR: Database cannot be Opened"), std::string::npos)
+  const std::string faulty = testing_support::MakeStore(dir, "faulty.nsf", R"json({
+    "documents": [{"key": "b", "form": "Memo", "items": {"Subject": "Broken", "Body": "text"},
+                   "fault": "read"}],
+    "views": [{"name": "($Inbox)", "folder": true, "entries": ["b"]}]
+  })json");
+  for (const char* verbosity : {"-q", "", "-v"}) {
+    SCOPED_TRACE(verbosity);
+    const Output result = RunPellitrane(
+        dir, Convert(std::string(verbosity) + " " + Quote(faulty) + " " + Quote(dir / "gone.nsf")));
+    EXPECT_EQ(result.status, 1);
+    // Each problem one line naming its database, folder and document, with
+    // what to do next.
+    const std::string report = ProblemsPath();
+    EXPECT_TRUE(HasLine(result.err, "faulty.nsf: Inbox: document with note ID 2298: error: Document "
+                                    "items cannot be read: "))
+        << result.err;
+    EXPECT_NE(result.err.find("; the problems report " + report + " lists the document\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(HasLine(result.err, "gone.nsf: error: Database cannot be Opened")) << result.err;
+    EXPECT_NE(result.err.find("does not exist; check the path"), std::string::npos) << result.err;
+    // Standard error is no terminal: plain lines, never a carriage return.
+    EXPECT_EQ(result.err.find('\r'), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Database 1 of 2: " + faulty + "\n") != std::string::npos,
+              std::string(verbosity) != "-q")
+        << result.err;
+    EXPECT_EQ(result.err.find("faulty.nsf: Inbox: 1 documents\n") != std::string::npos,
+              std::string(verbosity) != "-q")
+        << result.err;
+    EXPECT_EQ(result.err.find("Database 2 of 2: " + (dir / "gone.nsf") + "\n") !=
+                  std::string::npos,
+              std::string(verbosity) != "-q")
+        << result.err;
+    // Every event, one line per document, only when asked for.
+    EXPECT_EQ(result.out.find("Dumping Folder :") != std::string::npos,
+              std::string(verbosity) == "-v")
+        << result.out;
+    EXPECT_NE(result.out.find("Problems report: "), std::string::npos) << result.out;
+    ClearOutput();
+  }
+}
+
+// A destination that fills up stops the run at once: one line that says
+// so, exit status 1, no finished-marker, and no error for each document
+// after it; --resume then converts the database again.
+TEST_F(RunReportingTest, AFullDiskStopsTheRunWithOneLine) {
+  const fs::path full = dir / "full";
+  fs::create_directory(full);
+  if (::geteuid() != 0 ||
+      std::system(("mount -t tmpfs -o size=1m tmpfs " + Quote(full) + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+  std::string documents, entries;
+  for (int i = 0; i < 12; ++i) {
+    const std::string key = "m" + std::to_string(i);
+    documents += std::string(i ? "," : "") + R"({"key": ")" + key +
+                 R"(", "form": "Memo", "items": {"Subject": "Big )" + std::to_string(i) +
+                 R"(", "Body": ")" + std::string(200000, 'a' + i % 26) + R"("}})";
+    entries += std::string(i ? "," : "") + "\"" + key + "\"";
+  }
+  const std::string big = testing_support::MakeStore(
+      dir, "big.nsf",
+      R"json({"documents": [)json" + documents +
+          R"json(], "views": [{"name": "($Inbox)", "folder": true, "entries": [)json" + entries +
+          "]}]}");
+  const std::string run = "convert -j 1 --log-dir " + Quote(dir / "logs") + " -o " +
+                          Quote(full / "out") + " " + Quote(big) + " " + Quote(store);
+  const Output result = RunPellitrane(dir, run);
+  EXPECT_EQ(result.status, 1) << result.err;
+  const std::string stop_line =
+      "No space left on device while writing " + (full / "out/big.nsf/").string();
+  const size_t at = result.err.find(stop_line);
+  EXPECT_NE(at, std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("; the run was stopped. Free space and run again with --resume.\n"),
+            std::string::npos)
       << result.err;
-  EXPECT_NE(result.err.find("does not exist"), std::string::npos) << result.err;
-  EXPECT_EQ(result.out.find("Processing"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("Problems report: "), std::string::npos) << result.out;
+  EXPECT_EQ(result.err.find("No space left", at + 1), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("error: "), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(full / "out/big.nsf/.pellitrane-finished"));
+  EXPECT_FALSE(fs::exists(full / "out/ann.nsf"));
+  EXPECT_NE(LogText().find("Stopped, no space left on device: 1 of 2 databases"), std::string::npos);
+  EXPECT_NE(LastLine(result.out).find("Conversion stopped after 1 of 2 databases; not begun: " + store),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(std::system(("umount " + Quote(full)).c_str()), 0);
 }
 
 TEST_F(RunReportingTest, MappingIsCaseBlindAndAMappingNoDatabaseUsesIsNamed) {

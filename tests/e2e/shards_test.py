@@ -75,9 +75,10 @@ def main():
 
     # Three processes at once; the largest share is stopped as soon as its
     # second database writes its first document. That share converts one
-    # database at a time, so its events come as they happen; the others
+    # database at a time with every event printed (-v), so its events come
+    # as they happen; the others
     # take as many workers as there are cores.
-    runs = {share: convert(share, *(["-j", "1"] if share == stopped_share else []))
+    runs = {share: convert(share, *(["-j", "1", "-v"] if share == stopped_share else []))
             for share in range(SHARES)}
     outputs = {}
     opened = 0
