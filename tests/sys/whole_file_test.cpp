@@ -2,7 +2,12 @@
 // stay behind cut off.
 #include "sys/whole_file.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <iterator>
@@ -59,6 +64,40 @@ TEST(WriteWholeFile, ReplacesAFileAndLeavesNoCutOneBehind) {
 
 // A partial name fits the file system's limit however long the final name
 // is, so a file of the longest name can still be written.
+// In a process whose files may not grow past 64 KiB: true when a step too
+// large fails, the steps after it and Finish fail too, and neither the file
+// nor its partial file is left.
+bool WriteCutByAFileSizeLimit(const std::string& path) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{65536, 65536};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  sys::OutputFile file;
+  if (!file.Create(path)) return false;
+  const bool failed = !file.Write(std::string(200000, 'x')) && !file.Write("more") && !file.Finish("");
+  return failed && !std::filesystem::exists(path) && !std::filesystem::exists(sys::PartialPath(path));
+}
+
+// Bytes written in steps: the file is under its partial name until it is
+// finished whole, and a step that did not reach the file (here past a file
+// size limit, in a child process) leaves nothing under either name.
+TEST(OutputFile, WrittenInStepsIsWholeOrNotThere) {
+  testing_support::ScratchDir dir;
+  const std::string path = dir / "folder.ics";
+  {
+    sys::OutputFile file;
+    ASSERT_TRUE(file.Create(path));
+    ASSERT_TRUE(file.Write("BEGIN\r\n"));
+    ASSERT_TRUE(file.Write(std::string(100000, 'x')));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(file.Finish("END\r\n"));
+  }
+  EXPECT_EQ(testing_support::ReadFileBytes(path), "BEGIN\r\n" + std::string(100000, 'x') + "END\r\n");
+  EXPECT_FALSE(std::filesystem::exists(sys::PartialPath(path)));
+
+  const std::string cut = dir / "cut.ics";
+  EXPECT_EXIT(std::exit(WriteCutByAFileSizeLimit(cut) ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
 TEST(PartialPath, FitsTheLimitOnANameWithoutSplittingACharacter) {
   const std::string umlauts = [] {
     std::string text;
