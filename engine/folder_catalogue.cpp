@@ -1,21 +1,20 @@
-// The folder catalogue: which views and folders of a database are exported
-// and under which names.
+#include "engine/folder_catalogue.h"
+
 #include "engine/folder_names.h"
-#include "engine/nsf_exporter.h"
 #include "engine/progress_bar.h"
 
 namespace engine {
 
-std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueFor use) {
+std::vector<FolderEntry> FolderCatalogue::Build(For use) {
   std::vector<FolderEntry> catalogue;
-  const bool preview = use == CatalogueFor::Preview;
+  const bool preview = use == For::Preview;
   // Only the preview shows the catalogue's progress.
-  sys::MessageTarget* target = preview ? ProgressTarget : nullptr;
+  sys::MessageTarget* target = preview ? progress_ : nullptr;
   ProgressBar bar(sys::WM_PREVIEW_SETRANGE, sys::WM_PREVIEW_SETPOS);
-  CatalogueError = LNNOERROR;
+  error_ = LNNOERROR;
   try {
     LNViewFolderArray views;
-    Database.GetViewFolders(&views, true);
+    database_.GetViewFolders(&views, true);
     const LNINT count = views.GetCount();
     bar.SetRange(target, count);
     bar.SetPos(target, 0);
@@ -31,7 +30,7 @@ std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueFor use) {
         view.Close();
         continue;
       }
-      if ((notes_name == "($All)" && Settings.ExportAllView == 0) ||
+      if ((notes_name == "($All)" && settings_.ExportAllView == 0) ||
           (!preview && IsPreviewOnlyView(notes_name))) {
         view.Close();
         continue;
@@ -46,7 +45,7 @@ std::vector<FolderEntry> NsfExporter::BuildFolderCatalogue(CatalogueFor use) {
   } catch (const LNError& error) {
     // A Notes error ends the catalogue with what was gathered so far; the
     // run over all files does not call such a database finished.
-    CatalogueError = error.GetStatus();
+    error_ = error.GetStatus();
   }
   return catalogue;
 }

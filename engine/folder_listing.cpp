@@ -1,6 +1,5 @@
-// The folder listing of the preview window: one row per document of a
-// folder, with the addresses, subject and date a mail list shows.
-#include "engine/nsf_exporter.h"
+#include "engine/folder_listing.h"
+
 #include "engine/progress_bar.h"
 #include "mail/note_reading.h"
 
@@ -26,18 +25,18 @@ std::string NameOfDocumentWithoutSubject(const LNDocument& document) {
 
 }  // namespace
 
-std::vector<PreviewItem> NsfExporter::ListFolderItems(NOTEID note_id) {
+std::vector<PreviewItem> FolderListing::Rows(NOTEID note_id) {
   std::vector<PreviewItem> rows;
   ProgressBar bar(sys::WM_PREVIEW_SETRANGE, sys::WM_PREVIEW_SETPOS);
   try {
     LNViewFolder view;
-    if (Database.GetViewFolder(note_id, &view) != LNNOERROR) return rows;
+    if (database_.GetViewFolder(note_id, &view) != LNNOERROR) return rows;
     if (view.Open(0) != LNNOERROR) return rows;
     const LNINT count = view.GetEntryCount();
-    bar.SetRange(ProgressTarget, count);
-    bar.SetPos(ProgressTarget, 0);
+    bar.SetRange(progress_, count);
+    bar.SetPos(progress_, 0);
     for (LNINT i = 0; i < count && app_.ConversionActive != 0; ++i) {
-      if (i % 10 == 0) bar.SetPos(ProgressTarget, i);
+      if (i % 10 == 0) bar.SetPos(progress_, i);
       PreviewItem row;
       LNVFEntry entry = view[i];
       if (entry.IsUnread()) row.IsRead = 0;
@@ -57,7 +56,7 @@ std::vector<PreviewItem> NsfExporter::ListFolderItems(NOTEID note_id) {
         LNMailMessage message(document);
         row.Importance = static_cast<std::uint8_t>(message.GetMailImportance());
         row.DateText = mail::MailDateText(message);
-        notes::AddressTexts addresses = notes::ReadAddresses(message, Settings);
+        notes::AddressTexts addresses = notes::ReadAddresses(message, settings_);
         row.From = std::move(addresses.From);
         row.To = std::move(addresses.To);
         row.Subject = LNStringTranslate(message.GetSubject().GetText(";"));

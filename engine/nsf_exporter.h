@@ -1,7 +1,7 @@
 // The exporter: the one object through which a job touches Notes. It owns
 // the Notes session, the open database, the folder catalogue and the
-// readers and writers with their current records, and carries the
-// catalogue, folder export and folder listing operations.
+// readers and writers with their current records, carries the folder
+// export, and hands the open database to the catalogue and the listing.
 #pragma once
 
 #include <atomic>
@@ -12,31 +12,13 @@
 
 #include "app/lotus_notes_app.h"
 #include "engine/document_kinds.h"
+#include "engine/folder_catalogue.h"
+#include "engine/folder_listing.h"
 #include "engine/run_log.h"
 #include "ln/ln.h"
 #include "sys/message_target.h"
 
 namespace engine {
-
-// One catalogued view or folder.
-struct FolderEntry {
-  std::string Name;  // output name: a system folder's display name, else the Notes name
-  NOTEID NoteId = 0;
-  std::uint8_t HasEntries = 0;
-};
-
-// One row of a folder listing.
-struct PreviewItem {
-  std::string To;
-  std::string From;
-  std::string Subject;
-  std::uint8_t HasAttachment = 0;
-  std::string DateText;
-  std::uint8_t Importance = 1;
-  NOTEID NoteId = 0;
-  std::string FormName;
-  std::uint8_t IsRead = 1;
-};
 
 // What a folder export counted.
 struct FolderCounts {
@@ -90,13 +72,15 @@ class NsfExporter {
   // The path the open (or last opened) database was opened with.
   const std::string& DatabasePath() const { return database_path_; }
 
-  // The views and folders of the open database that are exported, in
-  // database order. The preview's catalogue shows its progress, holds the
-  // views that only the preview lists, and ends early when the user stops
-  // the task; a conversion's is always whole, so that a stop is taken
-  // between its folders and counts the folders left.
-  enum class CatalogueFor { Conversion, Preview };
-  std::vector<FolderEntry> BuildFolderCatalogue(CatalogueFor use);
+  // The views and folders of the open database that are exported (see
+  // FolderCatalogue), with its progress shown on ProgressTarget.
+  using CatalogueFor = FolderCatalogue::For;
+  std::vector<FolderEntry> BuildFolderCatalogue(CatalogueFor use) {
+    FolderCatalogue catalogue(Database, Settings, app_, ProgressTarget);
+    std::vector<FolderEntry> entries = catalogue.Build(use);
+    CatalogueError = catalogue.Error();
+    return entries;
+  }
   // The Notes error that ended the last catalogue before its end;
   // LNNOERROR when it was read whole.
   LNSTATUS CatalogueError = LNNOERROR;
@@ -108,7 +92,9 @@ class NsfExporter {
                    FolderCounts* counts = nullptr);
 
   // The rows of one folder, for the preview list.
-  std::vector<PreviewItem> ListFolderItems(NOTEID note_id);
+  std::vector<PreviewItem> ListFolderItems(NOTEID note_id) {
+    return FolderListing(Database, Settings, app_, ProgressTarget).Rows(note_id);
+  }
 
  private:
   // What the folder export decided about one view entry.
