@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "mime/mime_code_base64.h"
 #include "sys/utf16.h"
@@ -159,9 +160,14 @@ void PutEncodedWords(std::string_view text, WordSink& sink) {
       if (end + len - start > kBytesPerWord) break;
       end += len;
     }
-    word.assign("=?utf-8?B?");
-    word += mime::EncodeBase64Text(text.substr(start, end - start));
-    word += "?=";
+    // "=?utf-8?B?", the base64 of the piece and "?=", encoded in place.
+    constexpr std::string_view kOpen = "=?utf-8?B?";
+    const std::size_t encoded = mime::CMimeCodeBase64::EncodedSize(end - start);
+    word.resize(kOpen.size() + encoded + 2);
+    std::memcpy(word.data(), kOpen.data(), kOpen.size());
+    mime::CMimeCodeBase64::EncodeBlock(reinterpret_cast<const unsigned char*>(text.data() + start), end - start,
+                                       reinterpret_cast<unsigned char*>(word.data() + kOpen.size()));
+    std::memcpy(word.data() + kOpen.size() + encoded, "?=", 2);
     sink.Word(word);
     any = true;
     if (end == start) break;
@@ -227,31 +233,32 @@ void PutUnstructured(std::string_view text, WordSink& sink) {
   PutEncodedWords(line, sink);
 }
 
+// The words `put` makes of `input`, as strings or as one folded value.
+template <class Input>
+std::vector<std::string> WordsOf(void (*put)(Input, WordSink&), Input input) {
+  WordList list;
+  put(input, list);
+  return std::move(list.words);
+}
+
+template <class Input>
+std::string FoldedOf(std::string_view name, void (*put)(Input, WordSink&), Input input) {
+  FoldedWords folded(name);
+  put(input, folded);
+  return folded.Finish();
+}
+
 }  // namespace
 
-std::vector<std::string> EncodedWords(std::string_view text) {
-  WordList list;
-  PutEncodedWords(text, list);
-  return std::move(list.words);
-}
+std::vector<std::string> EncodedWords(std::string_view text) { return WordsOf(PutEncodedWords, text); }
 
-std::vector<std::string> PhraseWords(std::string_view name) {
-  WordList list;
-  PutPhrase(name, list);
-  return std::move(list.words);
-}
+std::vector<std::string> PhraseWords(std::string_view name) { return WordsOf(PutPhrase, name); }
 
 std::vector<std::string> AddressListWords(const notes::MailAddressList& list) {
-  WordList words;
-  PutAddressList(list, words);
-  return std::move(words.words);
+  return WordsOf<const notes::MailAddressList&>(PutAddressList, list);
 }
 
-std::vector<std::string> UnstructuredWords(std::string_view text) {
-  WordList list;
-  PutUnstructured(text, list);
-  return std::move(list.words);
-}
+std::vector<std::string> UnstructuredWords(std::string_view text) { return WordsOf(PutUnstructured, text); }
 
 std::string FoldedValue(std::string_view name, const std::vector<std::string>& words) {
   FoldedWords folded(name);
@@ -260,15 +267,11 @@ std::string FoldedValue(std::string_view name, const std::vector<std::string>& w
 }
 
 std::string FoldedAddressList(std::string_view name, const notes::MailAddressList& list) {
-  FoldedWords folded(name);
-  PutAddressList(list, folded);
-  return folded.Finish();
+  return FoldedOf<const notes::MailAddressList&>(name, PutAddressList, list);
 }
 
 std::string FoldedUnstructured(std::string_view name, std::string_view text) {
-  FoldedWords folded(name);
-  PutUnstructured(text, folded);
-  return folded.Finish();
+  return FoldedOf(name, PutUnstructured, text);
 }
 
 std::string ParameterText(std::string_view name, std::string_view value) {
