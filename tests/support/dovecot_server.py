@@ -1,0 +1,132 @@
+"""A Dovecot started on local ports with a configuration of its own, for
+the tests and benchmarks of the IMAP destination."""
+
+import os
+import pwd
+import shutil
+import signal
+import socket
+import subprocess
+import time
+
+from test_servers import free_port
+
+DOVECOT = shutil.which("dovecot") or "/usr/sbin/dovecot"
+
+
+class Dovecot:
+    """A Dovecot of its own: base_dir, log and mail under a scratch folder
+    that holds the certificates of make_certificates, one user with its
+    password, IMAP with STARTTLS on plain_port and TLS on tls_port."""
+
+    def __init__(self, folder, user, password):
+        self.folder = folder
+        self.plain_port = free_port()
+        self.tls_port = free_port()
+        if os.getuid() == 0:
+            # Dovecot serves no mail as root: the mail belongs to nobody.
+            mail_user = pwd.getpwnam("nobody")
+            login_user, internal_user = "dovenull", "dovecot"
+        else:
+            mail_user = pwd.getpwuid(os.getuid())
+            login_user = internal_user = mail_user.pw_name
+        home = os.path.join(folder, "home", user)
+        os.makedirs(home)
+        for path in (os.path.join(folder, "home"), home):
+            os.chown(path, mail_user.pw_uid, mail_user.pw_gid)
+        with open(os.path.join(folder, "passwd"), "w") as users:
+            users.write("%s:{PLAIN}%s::::::\n" % (user, password))
+        dh = "/usr/share/dovecot/dh.pem"
+        special_use = "".join(f"  mailbox {name} {{\n    special_use = \\{name}\n    auto = create\n  }}\n"
+                              for name in ("Sent", "Drafts", "Trash", "Junk"))
+        config = f"""
+protocols = imap
+listen = 127.0.0.1
+base_dir = {folder}/run
+state_dir = {folder}/state
+log_path = {folder}/dovecot.log
+ssl = required
+ssl_cert = <{folder}/server.crt
+ssl_key = <{folder}/server.key
+{"ssl_dh = <" + dh if os.path.exists(dh) else ""}
+auth_mechanisms = plain
+passdb {{
+  driver = passwd-file
+  args = scheme=PLAIN {folder}/passwd
+}}
+userdb {{
+  driver = static
+  args = uid={mail_user.pw_uid} gid={mail_user.pw_gid} home={home}
+}}
+first_valid_uid = 1
+mail_location = maildir:~/Maildir
+mail_fsync = never
+default_login_user = {login_user}
+default_internal_user = {internal_user}
+namespace inbox {{
+  inbox = yes
+  separator = /
+{special_use}}}
+service imap-login {{
+  inet_listener imap {{
+    port = {self.plain_port}
+  }}
+  inet_listener imaps {{
+    port = {self.tls_port}
+    ssl = yes
+  }}
+}}
+"""
+        self.config = os.path.join(folder, "dovecot.conf")
+        with open(self.config, "w") as f:
+            f.write(config)
+        self.start()
+
+    def start(self):
+        folder = self.folder
+        self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", self.tls_port), timeout=1):
+                    break
+            except OSError:
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    output = self.process.stdout.read().decode(errors="replace")
+                    log = open(os.path.join(folder, "dovecot.log")).read() if os.path.exists(
+                        os.path.join(folder, "dovecot.log")) else ""
+                    raise SystemExit("Dovecot did not start:\n" + output + log)
+                time.sleep(0.05)
+
+    def descendants(self):
+        """The processes the server started (its imap processes live on
+        after the master ends, with their connections)."""
+        parents = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as stat:
+                        parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    pass
+        found, wanted = [], {self.process.pid}
+        while wanted:
+            children = [pid for pid, parent in parents.items() if parent in wanted]
+            found += children
+            wanted = set(children)
+        return found
+
+    def stop(self):
+        started = self.descendants()
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        for pid in started:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
