@@ -107,7 +107,20 @@ void PutLine(detail::ByteSink& sink, const unsigned char* line, std::size_t len,
 
 std::size_t CMimeCodeQP::GetEncodeLength() const {
   std::size_t s = input_length_;
-  for (std::size_t i = 0; i < input_length_; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time: a digit is below 10 after "0" is taken off, a
+  // letter below 26 after its lower case less "a" (unsigned, wrapping).
+  for (; i + 16 <= input_length_; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input_ + i));
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i alnum = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter));
+    s += 2 * (16 - static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(alnum)))));
+  }
+#endif
+  for (; i < input_length_; ++i) {
     if (!IsMimeAlnum(input_[i])) s += 2;
   }
   return s + s / 74 * 6;

@@ -181,6 +181,16 @@ TEST(QuotedPrintable, EstimateFollowsTheFormulaAndCoversTheOutput) {
   const std::string equals(74, '=');
   coder.SetInput(equals, true);
   EXPECT_EQ(coder.GetEncodeLength(), 222u + 3 * 6);
+  // Every byte value, at every place of the 16-byte steps and the rest
+  // after them: only ASCII letters and digits count once.
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  for (std::size_t shift = 0; shift < 17; ++shift) {
+    const std::string input = all.substr(shift) + all.substr(0, shift) + "x";
+    coder.SetInput(input, true);
+    const std::size_t s = 257 + 2 * (257 - 62 - 1);
+    EXPECT_EQ(coder.GetEncodeLength(), s + s / 74 * 6) << shift;
+  }
 
   std::mt19937 rng(75);
   const char alphabet[] = "a \t\r\n=.\x01\xff" "b";
