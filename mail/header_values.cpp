@@ -18,24 +18,21 @@ constexpr std::size_t kMaxLine = 78;
 // folding cannot break a word, so a longer one goes as encoded words.
 constexpr std::size_t kLongestPlainWord = 960;
 
-// RFC 5322 atext.
-constexpr std::array<bool, 256> kAtext = [] {
+// Letters, digits and the characters of `extra`.
+constexpr std::array<bool, 256> AlnumAnd(std::string_view extra) {
   std::array<bool, 256> t{};
   for (int c = 0; c < 256; ++c)
     t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+           extra.find(static_cast<char>(c)) != std::string_view::npos;
   return t;
-}();
+}
+
+// RFC 5322 atext.
+constexpr std::array<bool, 256> kAtext = AlnumAnd("!#$%&'*+-/=?^_`{|}~");
 bool IsAtext(char c) { return kAtext[static_cast<unsigned char>(c)]; }
 
 // RFC 2231 attribute-char: what an extended value keeps as it is.
-constexpr std::array<bool, 256> kAttributeChar = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c)
-    t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-  return t;
-}();
+constexpr std::array<bool, 256> kAttributeChar = AlnumAnd("!#$&+-.^_`|~");
 bool IsAttributeChar(char c) { return kAttributeChar[static_cast<unsigned char>(c)]; }
 
 bool IsPrintableAscii(std::string_view text) {
