@@ -172,7 +172,10 @@ bool ImapConnection::Create(const std::string& mailbox) {
 }
 
 bool ImapConnection::Select(const std::string& mailbox) {
-  return Took(mailimap_select(session_, mailbox.c_str()), "SELECT");
+  if (!Took(mailimap_select(session_, mailbox.c_str()), "SELECT")) return false;
+  // Unknown counts as not empty, so that the server is asked for each mail.
+  selected_count_ = session_->imap_selection_info ? session_->imap_selection_info->sel_exists : 1;
+  return true;
 }
 
 std::optional<bool> ImapConnection::HoldsMessageId(const std::string& message_id) {

@@ -46,6 +46,8 @@ class ImapConnection {
   // CREATE (and SUBSCRIBE) a mailbox; true when it exists afterwards.
   bool Create(const std::string& mailbox);
   bool Select(const std::string& mailbox);
+  // How many mails the mailbox held when it was selected (its EXISTS).
+  std::uint32_t SelectedCount() const { return selected_count_; }
   // Whether the selected mailbox holds a mail with this Message-ID;
   // nothing when the search failed.
   std::optional<bool> HoldsMessageId(const std::string& message_id);
@@ -69,6 +71,7 @@ class ImapConnection {
 
   mailimap* session_ = nullptr;
   char delimiter_ = '/';
+  std::uint32_t selected_count_ = 0;
   bool lost_ = false;
   std::string answer_;
 };

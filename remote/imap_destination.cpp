@@ -1,6 +1,7 @@
 #include "remote/imap_destination.h"
 
 #include <cctype>
+#include <unordered_set>
 
 #include "remote/imap_url.h"
 
@@ -58,6 +59,8 @@ class ImapDestination : public mail::MailDestination {
     prepared_ = false;
     unreachable_ = false;
     draft_folder_ = mail::SystemFolderOf(place.Levels) == mail::SystemFolder::Drafts;
+    sent_into_empty_ = false;
+    sent_ids_.clear();
     place_ = place;
     mailbox_.clear();
     if (!Connect()) return;
@@ -104,6 +107,11 @@ class ImapDestination : public mail::MailDestination {
       log_.Write(reason_ + "\r\n");
       return false;
     }
+    // A mailbox that was empty holds only what this connection sent into
+    // it: which Message-IDs those were is known here, without a SEARCH
+    // round trip (and a search through the mailbox) for each mail.
+    sent_into_empty_ = connection_.SelectedCount() == 0;
+    sent_ids_.clear();
     return true;
   }
 
@@ -133,13 +141,17 @@ class ImapDestination : public mail::MailDestination {
       }
       // A mail a run before sent is not sent twice.
       std::optional<bool> present = false;
-      if (!message_id.empty()) present = connection_.HoldsMessageId(message_id);
+      if (!message_id.empty())
+        present = sent_into_empty_ ? sent_ids_.contains(message_id) : connection_.HoldsMessageId(message_id);
       std::uint32_t uid = 0;
       if (present && *present) {
         log_.Write("Already in the IMAP mailbox " + mailbox_ + ", not sent again: " + app::LogSafe(message_id) + "\r\n");
         return true;
       }
-      if (present && connection_.Append(mailbox_, message, seen, draft_folder_, date, uid)) return true;
+      if (present && connection_.Append(mailbox_, message, seen, draft_folder_, date, uid)) {
+        if (sent_into_empty_ && !message_id.empty()) sent_ids_.insert(message_id);
+        return true;
+      }
       if (!connection_.LostConnection() || attempt >= kReconnects) {
         log_.Write("The IMAP server did not take the mail into " + mailbox_ + ": " +
                    app::LogSafe(connection_.LastAnswer()) + "\r\n");
@@ -165,6 +177,10 @@ class ImapDestination : public mail::MailDestination {
   // Whether the server could not be reached again for this folder.
   bool unreachable_ = false;
   bool draft_folder_ = false;
+  // Whether the mailbox was empty when selected; then the Message-IDs
+  // of the mails sent into it since.
+  bool sent_into_empty_ = false;
+  std::unordered_set<std::string> sent_ids_;
   // Why the folder's mails cannot be sent.
   std::string reason_;
 };
