@@ -110,6 +110,7 @@ class RecordConverter : public DocumentConverter {
         record.IsRead = is_read;
         CountPlaceholders({&record.Organizer, &record.Required, &record.Optional});
         ReportReadError(record.ReadError, log);
+        if (NothingToWrite(record)) return false;
         const OutputChoice choice = name_output(SubjectAndSender(record.Subject, record.From));
         if (Entries()) {
           std::string bytes;
@@ -124,6 +125,7 @@ class RecordConverter : public DocumentConverter {
         record.IsRead = is_read;
         if (Standard()) record.GroupNames = Groups().GroupsOf(record.Unid);
         ReportReadError(record.ReadError, log);
+        if (NothingToWrite(record)) return false;
         const OutputChoice choice =
             name_output(!record.FullNameInput.empty() ? record.FullNameInput : record.FirstName);
         if (Entries()) {
@@ -138,6 +140,7 @@ class RecordConverter : public DocumentConverter {
         pim::ContactRecord record = pim::ReadContact(database, document, settings);
         record.IsRead = is_read;
         ReportReadError(record.ReadError, log);
+        if (NothingToWrite(record)) return false;
         const OutputChoice choice =
             name_output(!record.ListName.empty() ? record.ListName : record.ListDescription);
         // A server takes the group's card alone.
@@ -175,6 +178,15 @@ class RecordConverter : public DocumentConverter {
   }
 
   bool Standard() const { return exporter_.Settings.OutputLayout == app::OutputLayout::Standard; }
+
+  // The standard layout writes no empty calendar entry or card for a
+  // document whose reading stopped before anything was taken (its error
+  // line is already written), as no empty message is written; the classic
+  // layout still writes it.
+  template <typename Record>
+  bool NothingToWrite(const Record& record) const {
+    return Standard() && !record.ReadError.empty() && pim::NothingRead(record);
+  }
 
   // The database's groups, read when its first contact or group is written.
   const pim::GroupDirectory& Groups() {

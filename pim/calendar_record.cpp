@@ -8,4 +8,14 @@ void ResetCalendarRecord(CalendarRecord& record) {
   record.IsRead = is_read;
 }
 
+bool NothingRead(const CalendarRecord& record) {
+  CalendarRecord rest = record;
+  rest.IsRead = 0;
+  rest.ReadError.clear();
+  rest.Uid.clear();
+  rest.Unid.clear();
+  rest.DocumentLinks = {};
+  return rest == CalendarRecord{};
+}
+
 }  // namespace pim

@@ -74,4 +74,8 @@ struct CalendarRecord {
 // which keeps its value.
 void ResetCalendarRecord(CalendarRecord& record);
 
+// True when the reading took nothing of the entry: no field beyond its
+// identifiers (Uid, Unid), its read mark, its links and why it stopped.
+bool NothingRead(const CalendarRecord& record);
+
 }  // namespace pim

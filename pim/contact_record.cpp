@@ -8,4 +8,14 @@ void ResetContactRecord(ContactRecord& record) {
   record.IsRead = is_read;
 }
 
+bool NothingRead(const ContactRecord& record) {
+  ContactRecord rest = record;
+  rest.IsRead = 0;
+  rest.ReadError.clear();
+  rest.Unid.clear();
+  rest.GroupNames.clear();
+  rest.GroupMembers.clear();
+  return rest == ContactRecord{};
+}
+
 }  // namespace pim

@@ -116,4 +116,9 @@ inline constexpr std::string ContactRecord::*kContactMailFields[] = {
 // value.
 void ResetContactRecord(ContactRecord& record);
 
+// True when the reading took nothing of the contact or group: no field
+// beyond its universal ID, its read mark, why it stopped and what the
+// database's groups add (GroupNames, GroupMembers).
+bool NothingRead(const ContactRecord& record);
+
 }  // namespace pim

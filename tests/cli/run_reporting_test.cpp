@@ -47,6 +47,13 @@ bool HasLine(const std::string& text, const std::string& start) {
   return text.rfind(start, 0) == 0 || text.find("\n" + start) != std::string::npos;
 }
 
+// How often `part` stands in `text`.
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // The last line a program printed, without its line end.
 std::string LastLine(const std::string& text) {
   std::string trimmed = text;
@@ -535,6 +542,59 @@ TEST_F(RunReportingTest, UnreadableItemsAreACountedErrorWhateverTheLinkOption) {
     for (size_t at = mbox.find("From "); at != std::string::npos; at = mbox.find("\nFrom ", at + 1))
       ++messages;
     EXPECT_EQ(messages, 2u);
+  }
+}
+
+// A calendar entry, contact or group whose items cannot be read is one
+// counted error, and the standard layout writes no empty entry or card for
+// it (also into a folder's combined file); the classic layout still writes
+// the entry and the contact.
+TEST_F(RunReportingTest, UnreadableEntriesAreNoEmptyEntries) {
+  const struct {
+    const char* form;
+    const char* items;  // of the readable document beside it
+    const char* view;
+    const char* ending;
+    const char* marker;
+    size_t standard, combined, classic;  // the markers written
+  } cases[] = {
+      {"Appointment",
+       R"({"Subject": "Review", "AppointmentType": "3",
+           "StartDateTime": {"datetime": "2024-05-07T14:00:00+02:00"},
+           "EndDateTime": {"datetime": "2024-05-07T15:00:00+02:00"}})",
+       "($Meetings)", ".ics", "BEGIN:VEVENT", 1, 1, 2},
+      {"Person", R"({"FirstName": "Bob", "LastName": "Roe", "MailAddress": "bob@acme.example"})",
+       "My Contacts", ".vcf", "BEGIN:VCARD", 1, 1, 2},
+      {"Group", R"({"ListName": "Team", "Members": ["CN=Bob Roe/O=Acme"]})", "Groups", ".vcf",
+       "BEGIN:VCARD", 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string faulty = testing_support::MakeStore(
+        dir, std::string(c.form) + ".nsf",
+        std::string(R"({"documents": [{"key": "a", "form": ")") + c.form +
+            R"(", "items": )" + c.items + R"(}, {"key": "b", "form": ")" + c.form +
+            R"(", "items": )" + c.items + R"(, "fault": "read"}], "views": [{"name": ")" +
+            c.view + R"(", "entries": ["a", "b"]}]})");
+    const struct {
+      const char* options;
+      size_t written;
+    } runs[] = {{"", c.standard}, {"--combine", c.combined}, {"--layout classic", c.classic}};
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run.options);
+      ClearOutput();
+      const Output result =
+          RunPellitrane(dir, Convert("-q " + std::string(run.options) + " " + Quote(faulty)));
+      EXPECT_EQ(result.status, 1) << result.err;
+      const std::string log = LogText();
+      EXPECT_EQ(Occurrences(log, "ERROR:Document items cannot be read"), 1u) << log;
+      EXPECT_NE(log.find("Total Errors:\t1\r\n"), std::string::npos) << log;
+      size_t written = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(dir / "out"))
+        if (entry.path().extension() == c.ending)
+          written += Occurrences(testing_support::ReadFileBytes(entry.path()), c.marker);
+      EXPECT_EQ(written, run.written);
+    }
   }
 }
 
