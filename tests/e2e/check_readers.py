@@ -39,22 +39,10 @@ import subprocess
 import sys
 
 failures = []
-known_failures = []
 
 
 def fail(where, text):
     failures.append(f"{where}: {text}")
-
-
-def known_failure(where, text):
-    """A fault of the program that is known and not yet mended: shown, not failed."""
-    known_failures.append(f"{where}: {text}")
-
-
-# A calendar entry or contact whose items cannot be read is still written,
-# as an entry without UID, start or name (a VEVENT readers may refuse, a card
-# with an empty name), where a mail is left out.
-EMPTY_ENTRY = "known failure: an empty entry is written for a document whose items cannot be read"
 
 
 def check_equal(where, actual, expected):
@@ -548,10 +536,6 @@ def check_calendar(out, description, standard, ical_read):
         event = events[0]
         summary = str(event.get("SUMMARY", ""))
         document = documents.get(summary)
-        if document is None and not summary and "UID" not in event and \
-                any(unreadable(d) for d in description["documents"] if d.get("form") in ("Appointment", "Notice")):
-            known_failure(where, EMPTY_ENTRY)
-            continue
         if document is None:
             fail(where, f"SUMMARY {summary!r} names no document")
             continue
@@ -696,10 +680,7 @@ def check_contacts(out, description, standard):
             group_cards.append((where, card))
             continue
         if not card.contents.get("uid") or not card.fn.value:
-            if any(unreadable(p) for p in description["documents"] if p.get("form") == "Person"):
-                known_failure(where, EMPTY_ENTRY)
-            else:
-                fail(where, "a card without a UID or a name")
+            fail(where, "a card without a UID or a name")
             continue
         card_uids.add(card.uid.value)
         n = card.n.value
@@ -816,8 +797,6 @@ def main(argv):
                 if way == "mbox":
                     check_calendar(out, description, layout == "standard", ical_read)
                     check_contacts(out, description, layout == "standard")
-    for line in known_failures:
-        print(line)
     for line in failures[:200]:
         print(line)
     if len(failures) > 200:
