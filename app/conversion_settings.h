@@ -12,7 +12,6 @@
 #include "app/ole_date_time.h"
 #include "sys/code_page.h"
 
-
 namespace app {
 
 // How the output files are laid out. Standard follows the mail, iCalendar

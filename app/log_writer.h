@@ -32,7 +32,9 @@ class LogWriter {
 
 // An attached file named in the log's list of a document's files: its
 // name and ",".
-inline void LogAttachedFileName(LogWriter& log, std::string_view name) { log.Write(LogSafe(name) + ","); }
+inline void LogAttachedFileName(LogWriter& log, std::string_view name) {
+  log.Write(LogSafe(name) + ",");
+}
 
 // A file of a document that was not written: "ERROR: " + name + " is not
 // dump." and one error counted, after the line, so that the problems

@@ -28,15 +28,14 @@ inline constexpr const char* kAnotherInstanceMessage =
     "Another instance of application is already running";
 
 // The system folders whose output names the user may change.
-inline constexpr const char* kSystemFolderNames[] = {
-    "Inbox", "Drafts", "Sent Items", "Trash", "Junk E-mail",
-    "Tasks", "Contacts", "Calendar", "Journal"};
+inline constexpr const char* kSystemFolderNames[] = {"Inbox",    "Drafts",      "Sent Items",
+                                                     "Trash",    "Junk E-mail", "Tasks",
+                                                     "Contacts", "Calendar",    "Journal"};
 
 // The address patterns of the SMTP translation, by SmtpPatternIndex.
 inline constexpr const char* kSmtpPatterns[] = {
-    "Firstname@domainname",          "Lastname@domainname",
-    "Firstname.Lastname@domainname", "Lastname.Firstname@domainname",
-    "FI.Lastname@domainname",        "Lastname.FI@domainname",
+    "Firstname@domainname",          "Lastname@domainname",    "Firstname.Lastname@domainname",
+    "Lastname.Firstname@domainname", "FI.Lastname@domainname", "Lastname.FI@domainname",
     "Firstname.LI@domainname",       "LI.Firstname@domainname"};
 
 class CLotusNotesApp {

@@ -21,8 +21,7 @@ constexpr long long kOleEpochFromUnix = -25569;  // 1899-12-30 in days since 197
 
 }  // namespace
 
-OleDateTime OleDateTime::FromParts(int year, int month, int day, int hour, int minute,
-                                   int second) {
+OleDateTime OleDateTime::FromParts(int year, int month, int day, int hour, int minute, int second) {
   OleDateTime result;
   if (year < 100 || !sys::CivilTime::FromParts(year, month, day, hour, minute, second)) {
     result.DateStatus = Invalid;
@@ -36,9 +35,7 @@ OleDateTime OleDateTime::FromParts(int year, int month, int day, int hour, int m
   return result;
 }
 
-double OleDateTime::Day() const {
-  return Value >= 0 ? std::floor(Value) : std::ceil(Value);
-}
+double OleDateTime::Day() const { return Value >= 0 ? std::floor(Value) : std::ceil(Value); }
 
 void OleDateTime::GetDate(int& year, int& month, int& day) const {
   long long z = static_cast<long long>(Day()) + kOleEpochFromUnix + 719468;

@@ -67,9 +67,9 @@ bool ProblemsReport::Add(const ProblemPlace& place, std::string_view what_happen
   char note_id[32] = ",";
   if (place.NoteId != 0)
     std::snprintf(note_id, sizeof note_id, "%u,%X", place.NoteId, place.NoteId);
-  const std::string row = Field(place.Database) + "," + Field(place.Folder) + "," + note_id +
-                          "," + Field(place.Unid) + "," + Field(place.Form) + "," +
-                          Field(place.Subject) + "," + Field(what_happened) + "\r\n";
+  const std::string row = Field(place.Database) + "," + Field(place.Folder) + "," + note_id + "," +
+                          Field(place.Unid) + "," + Field(place.Form) + "," + Field(place.Subject) +
+                          "," + Field(what_happened) + "\r\n";
   // Each row reaches the file as it comes, so a run that is killed leaves
   // the rows of what it met.
   if (std::fwrite(row.data(), 1, row.size(), file_) != row.size() || std::fflush(file_) != 0)

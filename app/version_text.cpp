@@ -8,7 +8,8 @@ std::string VersionText(std::string_view program) {
   std::string text(program);
   text += " (";
   text += kProductTitle;
-  text += ") " PELLITRANE_VERSION "\n"
+  text += ") " PELLITRANE_VERSION
+          "\n"
           "Copyright (C) 2026 Pellitrane maintainers\n"
           "License Expat (MIT): <https://spdx.org/licenses/MIT.html>.\n"
           "This is free software: you are free to change and redistribute it.\n"

@@ -36,8 +36,9 @@ int CheckOne(const std::string& path) {
     std::cerr << "pellitrane check: " << path << ": " << StatusText(report.OpenStatus) << "\n";
     return report.OpenStatus == LNERR_FILE_NOT_FOUND ? kExitUsage : kExitRunErrors;
   }
-  const std::string counts = std::to_string(report.Documents) + " notes, " + std::to_string(report.Views) +
-                             " views, " + std::to_string(report.Values) + " item values, " +
+  const std::string counts = std::to_string(report.Documents) + " notes, " +
+                             std::to_string(report.Views) + " views, " +
+                             std::to_string(report.Values) + " item values, " +
                              std::to_string(report.Attachments) + " attachments checked";
   if (report.Sound()) {
     std::cout << path << ": sound (" << counts << ")\n";
@@ -48,8 +49,8 @@ int CheckOne(const std::string& path) {
   }
   std::cout << path << ": damaged (" << counts << "):\n";
   for (const std::string& problem : report.Problems) std::cout << "  " << problem << "\n";
-  std::cout << path << ": " << report.Problems.size() << (report.Problems.size() == 1 ? " problem" : " problems")
-            << "\n";
+  std::cout << path << ": " << report.Problems.size()
+            << (report.Problems.size() == 1 ? " problem" : " problems") << "\n";
   return kExitRunErrors;
 }
 

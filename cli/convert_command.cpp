@@ -87,9 +87,9 @@ int RunConvert(const ConvertOptions& options) {
   }
   if (nsf_files.empty()) {
     std::cerr << "pellitrane convert: no database to convert: give NSF paths"
-              << (!options.files_from_given ? " or --files-from FILE"
-                                             : " (the file list " + options.files_from +
-                                                   " holds none)")
+              << (!options.files_from_given
+                      ? " or --files-from FILE"
+                      : " (the file list " + options.files_from + " holds none)")
               << ".\n";
     return kExitUsage;
   }
@@ -109,8 +109,8 @@ int RunConvert(const ConvertOptions& options) {
     return kExitUsage;
   }
   if (checked_folders && nsf_files.size() != 1) {
-    std::cerr << "pellitrane convert: --folder names folders of one database; "
-              << nsf_files.size() << " NSF files were given.\n";
+    std::cerr << "pellitrane convert: --folder names folders of one database; " << nsf_files.size()
+              << " NSF files were given.\n";
     return kExitUsage;
   }
 
@@ -139,8 +139,7 @@ int RunConvert(const ConvertOptions& options) {
   engine::RunLog log(app);
   if (!log.OpenRunLog()) {
     std::cerr << "pellitrane convert: "
-              << WithReason("the run log cannot be created at " + app.LogFilePath, errno)
-              << ".\n";
+              << WithReason("the run log cannot be created at " + app.LogFilePath, errno) << ".\n";
     return kExitUsage;
   }
   // Which share of the list this run is, for `pellitrane report`.
@@ -218,8 +217,9 @@ int RunConvert(const ConvertOptions& options) {
 
 void AddConvertCommand(CLI::App& app, int& exit_status) {
   CLI::App* cmd = app.add_subcommand(
-      "convert", "Convert every folder of the given databases into MBOX, iCalendar, vCard and "
-                 "group files");
+      "convert",
+      "Convert every folder of the given databases into MBOX, iCalendar, vCard and "
+      "group files");
   auto options = std::make_shared<ConvertOptions>();
   cmd->add_option("NSF", options->nsf_files,
                   "The databases (NSF stores) to convert; with --files-from, these first")
@@ -255,8 +255,7 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "included); repeatable")
       ->type_name("START..END")
       ->allow_extra_args(false);
-  cmd->add_flag("--exclude-all-folder", options->exclude_all_folder,
-                "Leave out the ($All) view");
+  cmd->add_flag("--exclude-all-folder", options->exclude_all_folder, "Leave out the ($All) view");
   cmd->add_flag("--remove-encryption", options->remove_encryption,
                 "Decrypt encrypted documents before reading them");
   cmd->add_flag("--save-doclink", options->save_doclink,

@@ -60,7 +60,6 @@ class KeptMessage : public sys::Prompter {
   std::string Text;
 };
 
-
 // The destination and the dates, as the export options dialog takes them.
 std::string ApplyExportOptions(const ConvertOptions& options, const std::string& destination,
                                app::CLotusNotesApp& settings, const std::tm& now) {
@@ -77,7 +76,8 @@ std::string ApplyExportOptions(const ConvertOptions& options, const std::string&
       const size_t dots = text.find("..");
       if (dots == std::string::npos || !ParseIsoDate(text.substr(0, dots), rules.Start) ||
           !ParseIsoDate(text.substr(dots + 2), rules.End))
-        return "Not a date range: \"" + text + "\" (expected START..END, e.g. 2011-03-08..2011-03-09).";
+        return "Not a date range: \"" + text +
+               "\" (expected START..END, e.g. 2011-03-08..2011-03-09).";
       rules.Add();
       if (!message.Text.empty()) return message.Text;
     }
@@ -85,7 +85,8 @@ std::string ApplyExportOptions(const ConvertOptions& options, const std::string&
     rules.PeriodIndex = PeriodIndex(options.period);
     if (rules.PeriodIndex < 0) {
       std::string known;
-      for (const char* name : kPeriodShortNames) known += std::string(known.empty() ? "" : ", ") + name;
+      for (const char* name : kPeriodShortNames)
+        known += std::string(known.empty() ? "" : ", ") + name;
       return "Unknown period \"" + options.period + "\"; the periods are " + known + ".";
     }
   }
@@ -146,7 +147,8 @@ std::string ApplyAdvancedSettings(const ConvertOptions& options, app::CLotusNote
       if (Lower(name) == Lower(app::kSystemFolderNames[i])) index = i;
     if (index < 0) {
       std::string known;
-      for (const char* folder : app::kSystemFolderNames) known += std::string(known.empty() ? "" : ", ") + folder;
+      for (const char* folder : app::kSystemFolderNames)
+        known += std::string(known.empty() ? "" : ", ") + folder;
       return "Cannot map \"" + name + "\": the folders that can be renamed are " + known + ".";
     }
     rules.FolderMapping = true;
@@ -206,8 +208,7 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
   message = engine::ValidateDestination(options.output, destination);
   if (!message.empty()) return WithReason(message, errno);
   if (::access(destination.c_str(), W_OK | X_OK) != 0)
-    return WithReason("The destination folder " + destination + " cannot be written", errno) +
-           ".";
+    return WithReason("The destination folder " + destination + " cannot be written", errno) + ".";
   if (!(message = ApplyExportOptions(options, destination, settings, now)).empty()) return message;
   // A run over all files: the "Exclude All Folder" box is the user's.
   settings.PreviewMode = 0;
@@ -246,7 +247,8 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
   if (!options.vcard.empty() && settings.Settings.OutputLayout == app::OutputLayout::Classic)
     return "--vcard chooses the cards of the standard layout; the classic layout keeps its own.";
   if (options.combine && settings.Settings.OutputLayout == app::OutputLayout::Classic)
-    return "--combine writes the files of the standard layout; the classic layout keeps one file per entry.";
+    return "--combine writes the files of the standard layout; the classic layout keeps one file "
+           "per entry.";
   settings.Settings.CombineFiles = options.combine;
   if (options.tree.empty() || options.tree == "folders")
     settings.Settings.Tree = app::OutputTree::Folders;
@@ -256,9 +258,11 @@ std::string ApplyConvertOptions(const ConvertOptions& options, app::CLotusNotesA
     return "The tree " + options.tree + " is not known: use folders or thunderbird.";
   if (settings.Settings.Tree == app::OutputTree::Thunderbird) {
     if (settings.Settings.OutputLayout == app::OutputLayout::Classic)
-      return "--tree thunderbird is a tree of the standard layout; the classic layout keeps its own.";
+      return "--tree thunderbird is a tree of the standard layout; the classic layout keeps its "
+             "own.";
     if (options.eml || options.maildir || !options.to.empty())
-      return "--tree thunderbird writes MBOX files: it cannot be given with --eml, --maildir or --to.";
+      return "--tree thunderbird writes MBOX files: it cannot be given with --eml, --maildir or "
+             "--to.";
     if (!options.folders.empty())
       return "--tree thunderbird writes whole databases: it cannot be given with --folder.";
   }

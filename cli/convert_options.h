@@ -13,19 +13,19 @@ namespace cli {
 struct ConvertOptions {
   std::string output;
   std::vector<std::string> nsf_files;
-  std::string files_from;                // a list of NSF paths, one a line; "-" = stdin
-  bool files_from_given = false;         // --files-from was given, also with an empty name
-  bool null_separated = false;           // the list's paths end in NUL, not a line end
-  std::string shard;                     // "I/N": only the I-th of N shares of the files
-  bool shard_given = false;              // --shard was given, also with an empty value
-  bool resume = false;                   // skip databases an earlier run finished
-  std::string period;                    // list text or short name; "" = All Time
-  std::vector<std::string> ranges;       // "START..END", ISO dates
+  std::string files_from;           // a list of NSF paths, one a line; "-" = stdin
+  bool files_from_given = false;    // --files-from was given, also with an empty name
+  bool null_separated = false;      // the list's paths end in NUL, not a line end
+  std::string shard;                // "I/N": only the I-th of N shares of the files
+  bool shard_given = false;         // --shard was given, also with an empty value
+  bool resume = false;              // skip databases an earlier run finished
+  std::string period;               // list text or short name; "" = All Time
+  std::vector<std::string> ranges;  // "START..END", ISO dates
   bool exclude_all_folder = false;
   bool remove_encryption = false;
   bool save_doclink = false;
   bool save_internet_header = false;
-  std::string smtp_pattern;              // 0-7 or the pattern text
+  std::string smtp_pattern;  // 0-7 or the pattern text
   std::string smtp_domain;
   std::string address_csv;
   std::vector<std::string> map_folders;  // "NAME=NEW"
@@ -33,18 +33,18 @@ struct ConvertOptions {
   std::string log_dir;
   std::string codepage;
   bool eml = false;
-  bool maildir = false;                  // mail and tasks into a Maildir++ tree
-  std::string to;                        // imap[s]://USER@HOST[:PORT]/[PREFIX]
-  std::string to_dav;                    // https://USER@HOST[:PORT]/[PATH], CalDAV and CardDAV
-  std::string ca_file;                   // the CA to trust instead of the system's
-  std::string password_file;             // the server's password, first line
-  std::string layout;                    // "standard" (default) or "classic"
-  std::string vcard;                     // "3.0" (default) or "4.0"
-  bool combine = false;                  // one .ics and one .vcf per folder
-  std::string tree;                      // "folders" (default) or "thunderbird"
+  bool maildir = false;       // mail and tasks into a Maildir++ tree
+  std::string to;             // imap[s]://USER@HOST[:PORT]/[PREFIX]
+  std::string to_dav;         // https://USER@HOST[:PORT]/[PATH], CalDAV and CardDAV
+  std::string ca_file;        // the CA to trust instead of the system's
+  std::string password_file;  // the server's password, first line
+  std::string layout;         // "standard" (default) or "classic"
+  std::string vcard;          // "3.0" (default) or "4.0"
+  bool combine = false;       // one .ics and one .vcf per folder
+  std::string tree;           // "folders" (default) or "thunderbird"
   bool quiet = false;
-  bool verbose = false;                  // every event line, one per document
-  unsigned jobs = 0;                     // databases converted at once; 0 = one per core
+  bool verbose = false;  // every event line, one per document
+  unsigned jobs = 0;     // databases converted at once; 0 = one per core
 };
 
 // How many databases `pellitrane convert` converts at once: `jobs`, or

@@ -41,9 +41,8 @@ std::vector<std::string> ParseFileList(std::string_view text, ListSeparator sepa
   return paths;
 }
 
-bool ReadFileList(const std::string& source, std::istream& standard_input,
-                  ListSeparator separator, std::vector<std::string>& paths,
-                  std::string& message) {
+bool ReadFileList(const std::string& source, std::istream& standard_input, ListSeparator separator,
+                  std::vector<std::string>& paths, std::string& message) {
   const std::string name = source == "-" ? "on standard input" : source;
   std::string text;
   if (source == "-") {

@@ -23,8 +23,7 @@ std::vector<std::string> ParseFileList(std::string_view text, ListSeparator sepa
 // paths to `paths`. False, with `message` saying why, when it cannot be
 // read, is UTF-16 text, or is a list of lines that holds NUL bytes (one
 // of `find -print0` read without --null).
-bool ReadFileList(const std::string& source, std::istream& standard_input,
-                  ListSeparator separator, std::vector<std::string>& paths,
-                  std::string& message);
+bool ReadFileList(const std::string& source, std::istream& standard_input, ListSeparator separator,
+                  std::vector<std::string>& paths, std::string& message);
 
 }  // namespace cli

@@ -89,7 +89,8 @@ std::string ValueName(const CLI::Option& option) {
   if (option.get_type_name().empty() || option.get_positional()) return "";
   if (long_names.empty()) return "VALUE";
   std::string name = long_names.front();
-  for (char& c : name) c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : name)
+    c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
 
@@ -169,10 +170,11 @@ std::string HelpFormatter::make_footer(const CLI::App* app) const {
       std::size_t end = footer.find('\n', start);
       if (end == std::string::npos) end = footer.size();
       const std::string line = footer.substr(start, end - start);
-      text += WrapText(line, width_, line.find_first_not_of(' ') == std::string::npos
-                                         ? 0
-                                         : line.find_first_not_of(' ')) +
-              "\n";
+      text +=
+          WrapText(
+              line, width_,
+              line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' ')) +
+          "\n";
       start = end + 1;
     }
     text += "\n";

@@ -42,7 +42,8 @@ constexpr uint64_t kProgressFrom = 16 << 20;
 }  // namespace
 
 void AddImportDxlCommand(CLI::App& app, int& exit_status) {
-  CLI::App* cmd = app.add_subcommand("import-dxl", "Build an NSF store from Notes XML (DXL) exports");
+  CLI::App* cmd =
+      app.add_subcommand("import-dxl", "Build an NSF store from Notes XML (DXL) exports");
   auto inputs = std::make_shared<std::vector<std::string>>();
   auto store = std::make_shared<std::string>();
   auto title = std::make_shared<std::string>();

@@ -28,8 +28,8 @@ std::string IsoDateText(const std::string& notes_date_text) {
   const long offset = local.tm_gmtoff / 60;
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', std::labs(offset) / 60,
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, offset < 0 ? '-' : '+', std::labs(offset) / 60,
                 std::labs(offset) % 60);
   return text;
 }
@@ -49,13 +49,14 @@ int RunList(const std::string& nsf, const std::string& folder) {
     return kExitUsage;
   }
   std::vector<engine::PreviewItem> rows;
-  runner.StartFolderListing(tree.GetItemData(item), {},
-                            [&rows](std::vector<engine::PreviewItem> listed) { rows = std::move(listed); });
+  runner.StartFolderListing(
+      tree.GetItemData(item), {},
+      [&rows](std::vector<engine::PreviewItem> listed) { rows = std::move(listed); });
   runner.Wait();
   std::cout << "To\tFrom\tSubject\tDate/Time\tAttachment\n";
   for (const engine::PreviewItem& row : rows)
-    std::cout << row.To << "\t" << row.From << "\t" << row.Subject << "\t" << IsoDateText(row.DateText)
-              << "\t" << (row.HasAttachment ? "yes" : "") << "\n";
+    std::cout << row.To << "\t" << row.From << "\t" << row.Subject << "\t"
+              << IsoDateText(row.DateText) << "\t" << (row.HasAttachment ? "yes" : "") << "\n";
   return kExitOk;
 }
 

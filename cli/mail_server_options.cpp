@@ -76,13 +76,16 @@ std::string ApplyMailServerOptions(const ConvertOptions& options, app::CLotusNot
     return "--to-dav sends the calendars and cards of the standard layout: it cannot be given with "
            "--layout classic.";
   if (!options.to_dav.empty() && options.combine)
-    return "--combine writes calendar and card files: it cannot be given with --to-dav, which sends "
+    return "--combine writes calendar and card files: it cannot be given with --to-dav, which "
+           "sends "
            "each entry to the server.";
   app::MailServerAccount account;
   app::DavServerAccount dav;
   std::string message;
-  if (!options.to.empty() && !(message = remote::ParseImapUrl(options.to, account)).empty()) return message;
-  if (!options.to_dav.empty() && !(message = remote::ParseDavUrl(options.to_dav, dav)).empty()) return message;
+  if (!options.to.empty() && !(message = remote::ParseImapUrl(options.to, account)).empty())
+    return message;
+  if (!options.to_dav.empty() && !(message = remote::ParseDavUrl(options.to_dav, dav)).empty())
+    return message;
   if (!options.ca_file.empty() && ::access(options.ca_file.c_str(), R_OK) != 0)
     return "The CA file " + options.ca_file + " cannot be read.";
   account.CaFile = dav.CaFile = options.ca_file;
@@ -90,15 +93,16 @@ std::string ApplyMailServerOptions(const ConvertOptions& options, app::CLotusNot
   ::prctl(PR_SET_DUMPABLE, 0);
   if (!options.to.empty()) {
     message = ReadPassword(options.password_file,
-                           "Password for " + account.User + " at " + account.Host + ": ", account.Password);
+                           "Password for " + account.User + " at " + account.Host + ": ",
+                           account.Password);
     if (!message.empty()) return message;
     if (!(message = remote::CheckImapAccount(account)).empty()) return message;
     settings.Settings.MailDestination = app::MailDestinationKind::Imap;
     settings.Settings.MailServer = account;
   }
   if (!options.to_dav.empty()) {
-    message = ReadPassword(options.password_file, "Password for " + remote::DavAccountText(dav) + ": ",
-                           dav.Password);
+    message = ReadPassword(options.password_file,
+                           "Password for " + remote::DavAccountText(dav) + ": ", dav.Password);
     if (!message.empty()) return message;
     if (!(message = remote::CheckDavAccount(dav)).empty()) return message;
     settings.Settings.DavServer = dav;

@@ -28,7 +28,8 @@ constexpr const char* kMkdbFooter =
 }  // namespace
 
 void AddMkdbCommand(CLI::App& app, int& exit_status) {
-  CLI::App* cmd = app.add_subcommand("mkdb", "Build an NSF store from a database description (JSON)");
+  CLI::App* cmd =
+      app.add_subcommand("mkdb", "Build an NSF store from a database description (JSON)");
   auto description = std::make_shared<std::string>();
   auto store = std::make_shared<std::string>();
   cmd->add_option("DESCRIPTION", *description, "The database description (JSON)")->required();

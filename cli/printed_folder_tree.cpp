@@ -34,8 +34,8 @@ void PrintedFolderTree::Print(std::ostream& out) const {
 
 void PrintedFolderTree::PrintNode(std::ostream& out, size_t index, int depth) const {
   const TreeNode& node = nodes_[index];
-  out << std::string(2 * depth, ' ') << (node.checked ? "[x] " : "[ ] ") << node.text
-      << "  (icon " << node.icon;
+  out << std::string(2 * depth, ' ') << (node.checked ? "[x] " : "[ ] ") << node.text << "  (icon "
+      << node.icon;
   if (node.note_id) out << ", note " << node.note_id;
   out << ")\n";
   for (size_t child : node.children) PrintNode(out, child, depth + 1);

@@ -35,8 +35,9 @@ constexpr NextStep kNextSteps[] = {
     {"Database cannot be Opened",
      "check the path; `pellitrane check FILE` tells whether it is a sound NSF store"},
     {"is being written by another run", "let that run end, or convert into another --output"},
-    {"not converted: ", "re-export the document from Notes in a readable form, or keep the "
-                        "original; the problems report %s lists it"},
+    {"not converted: ",
+     "re-export the document from Notes in a readable form, or keep the "
+     "original; the problems report %s lists it"},
     {"Entry is Not Dump", "the problems report %s lists the document"},
     {"cannot be dump", "the problems report %s lists the document"},
     {"is not dump.", "the problems report %s lists the document"},
@@ -115,7 +116,8 @@ std::string ProblemLine(const engine::CountedProblem& problem, const std::string
 }
 
 std::string DiskFullLine(const sys::WriteFailure& failure) {
-  return std::string(std::strerror(failure.Error)) + " while writing " + TerminalSafe(failure.Path) +
+  return std::string(std::strerror(failure.Error)) + " while writing " +
+         TerminalSafe(failure.Path) +
          "; the run was stopped. Free space and run again with --resume.";
 }
 

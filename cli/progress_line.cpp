@@ -12,11 +12,11 @@ double RunFraction(const ProgressState& state) {
              static_cast<double>(state.FolderDocuments);
   double database = 0;
   if (state.Folders > 0)
-    database = std::min(1.0, (static_cast<double>(state.FolderPos) + folder) /
-                                 static_cast<double>(state.Folders));
+    database = std::min(
+        1.0, (static_cast<double>(state.FolderPos) + folder) / static_cast<double>(state.Folders));
   if (state.Databases == 0) return database;
-  return std::min(1.0, (static_cast<double>(state.Database) + database) /
-                           static_cast<double>(state.Databases));
+  return std::min(
+      1.0, (static_cast<double>(state.Database) + database) / static_cast<double>(state.Databases));
 }
 
 std::string DurationText(std::uint64_t seconds) {
@@ -50,8 +50,8 @@ std::string ProgressLineText(const ProgressState& state, std::size_t width) {
     line += part;
   };
   if (state.Databases > 0) {
-    std::string database = "Database " + std::to_string(state.Database + 1) + " of " +
-                           std::to_string(state.Databases);
+    std::string database =
+        "Database " + std::to_string(state.Database + 1) + " of " + std::to_string(state.Databases);
     if (!state.DatabaseName.empty()) database += " (" + state.DatabaseName + ")";
     add(database);
   }
@@ -61,8 +61,8 @@ std::string ProgressLineText(const ProgressState& state, std::size_t width) {
         " documents");
   // A rate and an estimate need a little of the run behind them.
   if (state.Seconds >= 1) {
-    add(std::to_string(static_cast<std::uint64_t>(static_cast<double>(state.DocumentsDone) /
-                                                  state.Seconds + 0.5)) +
+    add(std::to_string(static_cast<std::uint64_t>(
+            static_cast<double>(state.DocumentsDone) / state.Seconds + 0.5)) +
         " documents/s");
     const double done = RunFraction(state);
     if (done > 0.001 && done < 1)

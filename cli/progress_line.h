@@ -13,10 +13,10 @@ struct ProgressState {
   std::uint64_t Databases = 0;  // 0 when the run did not say (checked folders)
   std::string DatabaseName;     // its file name
   std::string Folder;
-  std::uint64_t FolderPos = 0, Folders = 0;        // folders begun before this one
+  std::uint64_t FolderPos = 0, Folders = 0;          // folders begun before this one
   std::uint64_t Documents = 0, FolderDocuments = 0;  // of the folder
-  std::uint64_t DocumentsDone = 0;  // of the whole run, for the rate
-  double Seconds = 0;               // since the run began
+  std::uint64_t DocumentsDone = 0;                   // of the whole run, for the rate
+  double Seconds = 0;                                // since the run began
 };
 
 // "Database 2 of 3 (mail.nsf), Inbox, 120 of 1000 documents, 85

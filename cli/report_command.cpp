@@ -65,10 +65,10 @@ struct Tally {
   }
 
   nlohmann::ordered_json Json() const {
-    return {{"run_logs", Logs},       {"stopped_run_logs", StoppedLogs},
-            {"converted", Finished},  {"not_finished", NotFinished},
-            {"skipped", Skips},       {"documents_written", Documents},
-            {"warnings", Warnings},   {"errors", Errors},
+    return {{"run_logs", Logs},           {"stopped_run_logs", StoppedLogs},
+            {"converted", Finished},      {"not_finished", NotFinished},
+            {"skipped", Skips},           {"documents_written", Documents},
+            {"warnings", Warnings},       {"errors", Errors},
             {"problem_rows", ProblemRows}};
   }
 };
@@ -116,7 +116,8 @@ struct Verdict {
     if (AllConverted())
       return Databases == 1 ? "The database is converted."
                             : "All " + std::to_string(Databases) + " databases converted.";
-    std::string text = std::to_string(Converted) + " of " + std::to_string(Databases) + " converted";
+    std::string text =
+        std::to_string(Converted) + " of " + std::to_string(Databases) + " converted";
     if (!NotConverted.empty()) text += "; not converted: " + JoinNames(NotConverted);
     if (!NeverReached.empty()) text += "; never reached: " + JoinNames(NeverReached);
     return text + ".";
@@ -325,9 +326,10 @@ int RunReport(const std::vector<std::string>& folders, const std::string& list, 
 
 void AddReportCommand(CLI::App& app, int& exit_status) {
   CLI::App* cmd = app.add_subcommand(
-      "report", "Say whether every database is converted, and merge the summaries of the run "
-                "logs and problems reports under the given folders (of one or many runs, e.g. "
-                "the shares of --shard)");
+      "report",
+      "Say whether every database is converted, and merge the summaries of the run "
+      "logs and problems reports under the given folders (of one or many runs, e.g. "
+      "the shares of --shard)");
   auto folders = std::make_shared<std::vector<std::string>>();
   cmd->add_option("DIR", *folders, "Folders holding run logs (searched with their subfolders)")
       ->type_name("")
@@ -345,9 +347,8 @@ void AddReportCommand(CLI::App& app, int& exit_status) {
       "run; a killed run's log counts as stopped. Exit status: 0 when every database is "
       "converted, 1 otherwise, 2 when a folder or the list cannot be read or no run log is "
       "found.");
-  cmd->callback([&exit_status, folders, list, json] {
-    exit_status = RunReport(*folders, *list, *json);
-  });
+  cmd->callback(
+      [&exit_status, folders, list, json] { exit_status = RunReport(*folders, *list, *json); });
 }
 
 }  // namespace cli

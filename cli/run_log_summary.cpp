@@ -83,7 +83,8 @@ RunLogSummary SummariseRunLog(const std::string& text) {
       summary.Converts = true;
     } else if (StartsWith(line, "Stopped by the user: ")) {
       summary.Stopped = true;
-    } else if (summary.Shard.empty() && StartsWith(line, "Shard ") && MatchShortLine(line, m, shard)) {
+    } else if (summary.Shard.empty() && StartsWith(line, "Shard ") &&
+               MatchShortLine(line, m, shard)) {
       summary.Shard = m[1];
     } else if (!has_start && StartsWith(line, "Start Processing Time:") &&
                MatchShortLine(line, m, start)) {

@@ -13,8 +13,8 @@ namespace cli {
 // One database as a run log shows it.
 struct DatabaseInLog {
   std::string Path;
-  bool Skipped = false;   // "Already converted with the same options, skipped: "
-  bool Finished = false;  // "Finished-marker written for "
+  bool Skipped = false;                // "Already converted with the same options, skipped: "
+  bool Finished = false;               // "Finished-marker written for "
   std::uint64_t DocumentsWritten = 0;  // the sum of its folders' "\t:items Dump" lines
 };
 

@@ -70,9 +70,8 @@ void AddScanCommand(CLI::App& app, int& exit_status) {
   cmd->add_option("--log-dir", *log_dir, "Write a run log of the scan into this folder")
       ->type_name("DIR");
   cmd->add_flag("-v,--verbose", *verbose, "Show the scan's status lines");
-  cmd->callback([&exit_status, nsf, log_dir, verbose] {
-    exit_status = RunScan(*nsf, *log_dir, *verbose);
-  });
+  cmd->callback(
+      [&exit_status, nsf, log_dir, verbose] { exit_status = RunScan(*nsf, *log_dir, *verbose); });
 }
 
 }  // namespace cli

@@ -31,8 +31,8 @@ std::optional<Shard> ParseShard(const std::string& text, std::string& message) {
     return std::nullopt;
   }
   if (shard.Index >= shard.Count) {
-    message = given + "shares count from 0, so I runs from 0 to " +
-              std::to_string(shard.Count - 1) + ".";
+    message =
+        given + "shares count from 0, so I runs from 0 to " + std::to_string(shard.Count - 1) + ".";
     return std::nullopt;
   }
   return shard;

@@ -75,8 +75,8 @@ void TerminalProgress::Send(unsigned message, std::uintptr_t wParam, std::intptr
       const std::string folder = std::to_string(state_.Database) + "\n" + state_.Folder;
       if (!state_.Folder.empty() && folder != folder_told_) {
         folder_told_ = folder;
-        PlainLine((state_.DatabaseName.empty() ? "" : state_.DatabaseName + ": ") +
-                  state_.Folder + ": " + std::to_string(state_.FolderDocuments) + " documents");
+        PlainLine((state_.DatabaseName.empty() ? "" : state_.DatabaseName + ": ") + state_.Folder +
+                  ": " + std::to_string(state_.FolderDocuments) + " documents");
       }
       break;
     }
@@ -116,8 +116,7 @@ void TerminalProgress::ProblemCounted(const engine::CountedProblem& problem) {
   Redraw();
 }
 
-void TerminalProgress::ShowMessage(const std::string& text, const std::string&,
-                                   sys::PromptIcon) {
+void TerminalProgress::ShowMessage(const std::string& text, const std::string&, sys::PromptIcon) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLine();
   shown_message_ = TerminalSafe(text);
@@ -142,8 +141,7 @@ void TerminalProgress::PlainLine(const std::string& line) {
 void TerminalProgress::Redraw() {
   if (options_.Level == Verbosity::Quiet || !options_.Redraw) return;
   if (options_.DocumentsDone) state_.DocumentsDone = options_.DocumentsDone();
-  state_.Seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  state_.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   out_.flush();
   progress_ << "\r" << ProgressLineText(state_, options_.Width) << "\033[K";
   progress_.flush();

@@ -17,8 +17,9 @@ constexpr size_t kBufferSize = 1 << 20;
 
 // A file-system error, named by the spool's folder.
 [[noreturn]] void Fail(const std::string& folder, const char* what) {
-  throw DxlError(folder, 0, "", std::string("attachment spool file: cannot ") + what + ": " +
-                                    std::strerror(errno));
+  throw DxlError(
+      folder, 0, "",
+      std::string("attachment spool file: cannot ") + what + ": " + std::strerror(errno));
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ class AttachmentSpool {
 
   std::string folder_;
   int fd_ = -1;
-  uint64_t size_ = 0;       // bytes in the file
-  std::string buffer_;      // bytes not yet written
+  uint64_t size_ = 0;   // bytes in the file
+  std::string buffer_;  // bytes not yet written
 };
 
 // The spools of one import. A document handed to the store keeps its spool

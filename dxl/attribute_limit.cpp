@@ -12,8 +12,8 @@ constexpr size_t kNameKept = 64;
 
 // Character classes, looked up rather than compared one by one: the scan
 // looks at every byte of a tag.
-constexpr unsigned char kEndsName = 1;   // white space, "/", ">", "="
-constexpr unsigned char kTagMark = 2;    // a quote, "=", ">"
+constexpr unsigned char kEndsName = 1;  // white space, "/", ">", "="
+constexpr unsigned char kTagMark = 2;   // a quote, "=", ">"
 
 constexpr std::array<unsigned char, 256> kClasses = [] {
   std::array<unsigned char, 256> classes{};
@@ -122,7 +122,8 @@ std::optional<AttributeLimit::Excess> AttributeLimit::ScanNarrow(const char* byt
       case State::kName: {
         const char* name = p;
         while (p < end && !Is(*p, kEndsName)) ++p;
-        name_.append(name, std::min(static_cast<size_t>(p - name), kNameKept - std::min(kNameKept, name_.size())));
+        name_.append(name, std::min(static_cast<size_t>(p - name),
+                                    kNameKept - std::min(kNameKept, name_.size())));
         if (p < end) state_ = State::kTag;
         continue;
       }
@@ -162,8 +163,10 @@ std::optional<AttributeLimit::Excess> AttributeLimit::ScanNarrow(const char* byt
           // A DOCTYPE (or another declaration), read to its ">".
           state_ = State::kDeclaration;
           brackets_ = 0;
-          if (c == '>') state_ = State::kText;
-          else if (c == '[') ++brackets_;
+          if (c == '>')
+            state_ = State::kText;
+          else if (c == '[')
+            ++brackets_;
         }
         break;
       case State::kMarked:

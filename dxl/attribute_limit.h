@@ -35,7 +35,16 @@ class AttributeLimit {
 
  private:
   enum class State {
-    kText, kOpen, kBang, kMarked, kInstruction, kDeclaration, kEndTag, kName, kTag, kQuoted
+    kText,
+    kOpen,
+    kBang,
+    kMarked,
+    kInstruction,
+    kDeclaration,
+    kEndTag,
+    kName,
+    kTag,
+    kQuoted
   };
   enum class Width { kUnknown, kOne, kUtf16LittleEndian, kUtf16BigEndian };
 
@@ -44,20 +53,20 @@ class AttributeLimit {
 
   int max_;
   Width width_ = Width::kUnknown;
-  std::string narrowed_;    // UTF-16 units as one byte each (ASCII kept)
-  int first_byte_ = -1;     // a file's first byte, while the width is not known
-  int odd_byte_ = -1;       // the first byte of a unit cut by a piece's end
+  std::string narrowed_;  // UTF-16 units as one byte each (ASCII kept)
+  int first_byte_ = -1;   // a file's first byte, while the width is not known
+  int odd_byte_ = -1;     // the first byte of a unit cut by a piece's end
   State state_ = State::kText;
   State quoted_from_ = State::kTag;  // where a quoted text returns to
   char quote_ = 0;
   long line_ = 1;
   long tag_line_ = 1;
-  int count_ = 0;           // attributes of the open start tag
-  std::string name_;        // its name (the first bytes of it)
-  std::string bang_;        // what follows "<!" until it is told apart
-  char closer_ = 0;         // '-' in a comment, ']' in a CDATA section
-  int matched_ = 0;         // how much of a closing "-->", "]]>" or "?>" was seen
-  int brackets_ = 0;        // open "[" of a DOCTYPE
+  int count_ = 0;     // attributes of the open start tag
+  std::string name_;  // its name (the first bytes of it)
+  std::string bang_;  // what follows "<!" until it is told apart
+  char closer_ = 0;   // '-' in a comment, ']' in a CDATA section
+  int matched_ = 0;   // how much of a closing "-->", "]]>" or "?>" was seen
+  int brackets_ = 0;  // open "[" of a DOCTYPE
 };
 
 }  // namespace dxl

@@ -45,14 +45,17 @@ std::string MimeMessageText(std::string_view text) {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
 
 }  // namespace
 
-void DocumentReader::Note(const std::string& text) { notes_.Add(text, stream_.File(), stream_.Line()); }
+void DocumentReader::Note(const std::string& text) {
+  notes_.Add(text, stream_.File(), stream_.Line());
+}
 
 void DocumentReader::StartElement(std::string_view name, const XmlAttributes& a) {
   ++depth_;
@@ -82,7 +85,8 @@ void DocumentReader::StartElement(std::string_view name, const XmlAttributes& a)
                    ">, not <database>, <document> or <note>");
     } else {
       if (name != "databaseinfo")
-        Note("<" + std::string(name) + "> elements (design and settings, not documents) were not imported");
+        Note("<" + std::string(name) +
+             "> elements (design and settings, not documents) were not imported");
       Skip();
     }
     return;
@@ -161,15 +165,24 @@ void DocumentReader::BeginItem(std::string name, const XmlAttributes& a) {
   for (int i = 0; i < a.Count(); ++i) {
     const std::string_view attribute = a.Name(i);
     if (attribute == "name" || !IsTrue(a.Value(i))) continue;
-    if (attribute == "summary") item_.Flags |= kItemSummary;
-    else if (attribute == "sign") item_.Flags |= kItemSign;
-    else if (attribute == "seal") item_.Flags |= kItemSeal, sealed = true;
-    else if (attribute == "sealed") sealed = true;
-    else if (attribute == "names") item_.Flags |= kItemNames;
-    else if (attribute == "readers") item_.Flags |= kItemReaders | kItemNames;
-    else if (attribute == "authors") item_.Flags |= kItemAuthors | kItemNames;
-    else if (attribute == "protected") item_.Flags |= kItemProtected;
-    else if (attribute == "placeholder") item_.Flags |= kItemPlaceholder;
+    if (attribute == "summary")
+      item_.Flags |= kItemSummary;
+    else if (attribute == "sign")
+      item_.Flags |= kItemSign;
+    else if (attribute == "seal")
+      item_.Flags |= kItemSeal, sealed = true;
+    else if (attribute == "sealed")
+      sealed = true;
+    else if (attribute == "names")
+      item_.Flags |= kItemNames;
+    else if (attribute == "readers")
+      item_.Flags |= kItemReaders | kItemNames;
+    else if (attribute == "authors")
+      item_.Flags |= kItemAuthors | kItemNames;
+    else if (attribute == "protected")
+      item_.Flags |= kItemProtected;
+    else if (attribute == "placeholder")
+      item_.Flags |= kItemPlaceholder;
   }
   // An encrypted item's value is ciphertext: the document reads as
   // encrypted and cannot be decrypted here.
@@ -334,7 +347,8 @@ void DocumentReader::FinishLeaf(std::string_view name) {
       times_.push_back(*value);
     }
   } else if (collect_ == Collect::kSpool && name == "filedata") {
-    if (!base64_.Complete()) stream_.Fail("the attachment data ends in the middle of a base64 group");
+    if (!base64_.Complete())
+      stream_.Fail("the attachment data ends in the middle of a base64 group");
     if (!decoded_.empty()) spool_->Append(decoded_);
     decoded_.clear();
     file_.Size = spool_->Size() - file_.Offset;
@@ -402,7 +416,8 @@ void DocumentReader::FinishDocument() {
     for (const ln::AssembledItem& item : document_.Items)
       if (SameName(item.Name, "Form")) has_form = true;
     if (!has_form)
-      front.push_back({"Form", LNITEMTYPE_TEXT, kItemSummary, false, ln::format::EncodeTextList({form_})});
+      front.push_back(
+          {"Form", LNITEMTYPE_TEXT, kItemSummary, false, ln::format::EncodeTextList({form_})});
   } else {
     // Exports in note form name the form only in the Form item.
     for (const ln::AssembledItem& item : document_.Items)
@@ -450,7 +465,8 @@ std::string DocumentReader::DocumentName() const {
   return name;
 }
 
-std::optional<MimeRebuildInput::AttachedFile> DocumentReader::AttachedFile(std::string_view name) const {
+std::optional<MimeRebuildInput::AttachedFile> DocumentReader::AttachedFile(
+    std::string_view name) const {
   for (const Attachment& attachment : attachments_)
     if (attachment.Name == name) {
       // The bytes are read from the spool only when the part takes them.
@@ -483,12 +499,13 @@ void DocumentReader::FinishNoteDates() {
       if (note_dates_[i]) from = i;
     if (from < 0) {
       if (note_dates_present_[wanted])
-        Note(std::string("a document's ") + kNoteDates[wanted] + " date and every other note date are empty");
+        Note(std::string("a document's ") + kNoteDates[wanted] +
+             " date and every other note date are empty");
       continue;
     }
     note_dates_[wanted] = note_dates_[from];
-    Note(std::string("a missing or empty ") + kNoteDates[wanted] + " date was taken from the document's " + kNoteDates[from] +
-         " date");
+    Note(std::string("a missing or empty ") + kNoteDates[wanted] +
+         " date was taken from the document's " + kNoteDates[from] + " date");
   }
   if (note_dates_[0]) document_.Created = *note_dates_[0];
   if (note_dates_[1]) document_.Modified = *note_dates_[1];

@@ -62,14 +62,27 @@ class DocumentReader : public XmlHandler {
         sink_(sink),
         spools_(spools),
         notes_(notes),
-        raw_items_([this](const std::string& text, long line) { notes_.Add(text, stream_.File(), line); }) {}
+        raw_items_([this](const std::string& text, long line) {
+          notes_.Add(text, stream_.File(), line);
+        }) {}
 
   void StartElement(std::string_view name, const XmlAttributes& attributes) override;
   void EndElement(std::string_view name) override;
   void Characters(std::string_view text) override;
 
  private:
-  enum class ValueKind { kNone, kText, kNumber, kTime, kTimeList, kRichText, kObject, kRaw, kMime, kSkipped };
+  enum class ValueKind {
+    kNone,
+    kText,
+    kNumber,
+    kTime,
+    kTimeList,
+    kRichText,
+    kObject,
+    kRaw,
+    kMime,
+    kSkipped
+  };
   enum class Collect { kNone, kText, kSpool, kRaw };
 
   void Skip() { skip_depth_ = depth_; }
@@ -102,8 +115,8 @@ class DocumentReader : public XmlHandler {
   std::optional<LNUniversalID> parent_;
   bool in_noteinfo_ = false;
   // The dates of <noteinfo>, in its order; the one being read (-1: none).
-  static constexpr std::array<const char*, 5> kNoteDates = {"created", "modified", "revised", "lastaccessed",
-                                                            "addedtofile"};
+  static constexpr std::array<const char*, 5> kNoteDates = {"created", "modified", "revised",
+                                                            "lastaccessed", "addedtofile"};
   std::array<std::optional<LNDatetime>, 5> note_dates_;
   std::array<bool, 5> note_dates_present_{};
   int note_date_ = -1;

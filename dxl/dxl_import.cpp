@@ -35,7 +35,8 @@ struct InputFile {
 
 bool IsDxlFile(const fs::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return ext == ".dxl" || ext == ".xml";
 }
 
@@ -50,7 +51,8 @@ std::optional<InputFile> RegularFile(const fs::path& path) {
   fs::path real = fs::canonical(path, ec);
   if (ec) FailOn(path, "cannot read: " + ec.message());
   struct stat info;
-  if (::stat(real.c_str(), &info) != 0) FailOn(path, std::string("cannot read: ") + std::strerror(errno));
+  if (::stat(real.c_str(), &info) != 0)
+    FailOn(path, std::string("cannot read: ") + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return std::nullopt;
   InputFile file;
   file.Path = real.string();
@@ -73,7 +75,8 @@ std::vector<fs::path> FilesOfFolder(const std::string& input) {
     std::error_code type_ec;
     const fs::file_type type = it->symlink_status(type_ec).type();
     if (type_ec) FailOn(it->path(), "cannot read: " + type_ec.message());
-    if (type == fs::file_type::regular || type == fs::file_type::symlink) found.push_back(it->path());
+    if (type == fs::file_type::regular || type == fs::file_type::symlink)
+      found.push_back(it->path());
   }
   if (ec) FailOn(input, "cannot list the folder: " + ec.message());
   std::sort(found.begin(), found.end());
@@ -85,7 +88,8 @@ std::vector<InputFile> ListInputs(const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
     std::error_code ec;
     fs::file_status status = fs::status(input, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) FailOn(input, "cannot read: " + ec.message());
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      FailOn(input, "cannot read: " + ec.message());
     if (!fs::exists(status)) FailOn(input, "no such file or folder");
     if (fs::is_regular_file(status)) {
       std::optional<InputFile> file = RegularFile(input);
@@ -129,8 +133,8 @@ void RefuseOutputAmongInputs(const std::string& store_path, const std::vector<st
     if (ec) continue;
     const fs::path inside = folder.lexically_relative(root);
     if (!inside.empty() && *inside.begin() != "..")
-      FailOn(store_path, "the output is a DXL file inside the input folder " + input +
-                             "; name another store");
+      FailOn(store_path,
+             "the output is a DXL file inside the input folder " + input + "; name another store");
   }
 }
 
@@ -245,7 +249,8 @@ class StoreImport : public DocumentSink {
   };
   struct CopyKeyHash {
     size_t operator()(const CopyKey& key) const {
-      return ln::UniversalIdHash()(key.Unid) ^ static_cast<size_t>(key.Info * 0x9E3779B97F4A7C15ULL);
+      return ln::UniversalIdHash()(key.Unid) ^
+             static_cast<size_t>(key.Info * 0x9E3779B97F4A7C15ULL);
     }
   };
   struct Copies {

@@ -9,15 +9,18 @@ namespace dxl {
 namespace {
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -51,7 +54,8 @@ uint32_t ParseNoteId(std::string_view raw) {
 
 std::optional<uint16_t> ParseTypeWord(std::string_view raw) {
   std::string_view text = Trim(raw);
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
   uint32_t v = 0;
   if (!ln::ParseHex32(text, &v) || v > 0xFFFF) return std::nullopt;
   return static_cast<uint16_t>(v);
@@ -62,15 +66,16 @@ bool IsTrue(std::string_view text) { return Trim(text) == "true"; }
 int32_t ParseColor(std::string_view raw) {
   std::string_view text = Trim(raw);
   uint32_t rgb = 0;
-  if (text.size() == 7 && text[0] == '#' && ln::ParseHex32(text.substr(1), &rgb)) return static_cast<int32_t>(rgb);
+  if (text.size() == 7 && text[0] == '#' && ln::ParseHex32(text.substr(1), &rgb))
+    return static_cast<int32_t>(rgb);
   static const struct {
     const char* name;
     int32_t rgb;
   } kNames[] = {
-      {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000},    {"lime", 0x00FF00},
+      {"black", 0x000000}, {"white", 0xFFFFFF},   {"red", 0xFF0000},    {"lime", 0x00FF00},
       {"blue", 0x0000FF},  {"fuchsia", 0xFF00FF}, {"yellow", 0xFFFF00}, {"aqua", 0x00FFFF},
-      {"navy", 0x000080},  {"purple", 0x800080}, {"maroon", 0x800000}, {"green", 0x008000},
-      {"olive", 0x808000}, {"teal", 0x008080},   {"gray", 0x808080},   {"silver", 0xC0C0C0},
+      {"navy", 0x000080},  {"purple", 0x800080},  {"maroon", 0x800000}, {"green", 0x008000},
+      {"olive", 0x808000}, {"teal", 0x008080},    {"gray", 0x808080},   {"silver", 0xC0C0C0},
   };
   for (const auto& color : kNames)
     if (EqualsIgnoringCase(text, color.name)) return color.rgb;

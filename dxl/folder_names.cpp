@@ -31,7 +31,8 @@ const SystemFolder kSystemFolders[] = {
 bool SameIgnoringCase(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return i == a.size() && !b[i];
 }
@@ -42,7 +43,8 @@ FolderName FolderOfFile(const std::string& relative) {
   if (relative.find('/') == std::string::npos) {
     for (const SystemFolder& system : kSystemFolders) {
       bool match = relative == system.notes_name || SameIgnoringCase(relative, system.notes_name);
-      for (const char* display : system.display_names) match = match || SameIgnoringCase(relative, display);
+      for (const char* display : system.display_names)
+        match = match || SameIgnoringCase(relative, display);
       if (match) return {system.notes_name, system.folder};
     }
   }

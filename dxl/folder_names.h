@@ -12,8 +12,8 @@
 namespace dxl {
 
 struct FolderName {
-  std::string Name;     // Notes name; "\" separates nested folders
-  bool Folder = true;   // a folder, or one of the mail template's views
+  std::string Name;    // Notes name; "\" separates nested folders
+  bool Folder = true;  // a folder, or one of the mail template's views
 };
 
 // `relative` is the file's path below the tree, "/"-separated, without

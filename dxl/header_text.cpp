@@ -48,7 +48,7 @@ void AppendPlain(std::string& out, std::string_view text) {
 }
 
 struct EncodedWord {
-  size_t End = 0;  // one past its "?="
+  size_t End = 0;    // one past its "?="
   std::string Text;  // decoded to UTF-8
 };
 
@@ -56,10 +56,11 @@ struct EncodedWord {
 std::optional<EncodedWord> EncodedWordAt(std::string_view text, size_t at) {
   if (text.compare(at, 2, "=?") != 0) return std::nullopt;
   const size_t charset_end = text.find('?', at + 2);
-  if (charset_end == std::string_view::npos || charset_end == at + 2 || charset_end + 2 >= text.size() ||
-      text[charset_end + 2] != '?')
+  if (charset_end == std::string_view::npos || charset_end == at + 2 ||
+      charset_end + 2 >= text.size() || text[charset_end + 2] != '?')
     return std::nullopt;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[charset_end + 1])));
+  const char letter =
+      static_cast<char>(std::toupper(static_cast<unsigned char>(text[charset_end + 1])));
   if (letter != 'B' && letter != 'Q') return std::nullopt;
   const size_t encoded_begin = charset_end + 3;
   const size_t end = text.find("?=", encoded_begin);
@@ -151,7 +152,8 @@ class DateTokens {
   bool Number(int min_digits, int max_digits, int* value) {
     SkipSpace();
     int n = 0, digits = 0;
-    while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])) && digits < max_digits) {
+    while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])) &&
+           digits < max_digits) {
       n = n * 10 + (text_[at_] - '0');
       ++at_;
       ++digits;
@@ -203,9 +205,10 @@ std::optional<int> ZoneOfName(const std::string& name) {
     const char* Name;
     int Minutes;
   };
-  static constexpr Zone kZones[] = {{"ut", 0},        {"gmt", 0},       {"z", 0},        {"est", -5 * 60},
-                                    {"edt", -4 * 60}, {"cst", -6 * 60}, {"cdt", -5 * 60}, {"mst", -7 * 60},
-                                    {"mdt", -6 * 60}, {"pst", -8 * 60}, {"pdt", -7 * 60}};
+  static constexpr Zone kZones[] = {{"ut", 0},        {"gmt", 0},       {"z", 0},
+                                    {"est", -5 * 60}, {"edt", -4 * 60}, {"cst", -6 * 60},
+                                    {"cdt", -5 * 60}, {"mst", -7 * 60}, {"mdt", -6 * 60},
+                                    {"pst", -8 * 60}, {"pdt", -7 * 60}};
   for (const Zone& zone : kZones)
     if (name == zone.Name) return zone.Minutes;
   if (name.size() == 1) return 0;
@@ -226,9 +229,12 @@ std::optional<LNDatetime> ParseMailDate(std::string_view text) {
   const int month = MonthOf(tokens.Word());
   if (!month || !tokens.Number(2, 4, &year)) return std::nullopt;
   // Two- and three-digit years (RFC 5322 section 4.3).
-  if (year < 50) year += 2000;
-  else if (year < 1000) year += 1900;
-  if (!tokens.Number(1, 2, &hour) || !tokens.Take(':') || !tokens.Number(1, 2, &minute)) return std::nullopt;
+  if (year < 50)
+    year += 2000;
+  else if (year < 1000)
+    year += 1900;
+  if (!tokens.Number(1, 2, &hour) || !tokens.Take(':') || !tokens.Number(1, 2, &minute))
+    return std::nullopt;
   if (tokens.Take(':') && !tokens.Number(1, 2, &second)) return std::nullopt;
   int zone = 0;
   const char sign = tokens.Peek();

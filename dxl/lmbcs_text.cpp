@@ -32,7 +32,8 @@ std::string LmbcsText::ToUtf8(std::string_view lmbcs) {
   if (!converter_) converter_ = std::make_unique<Converter>();
   ucnv_reset(converter_->Handle);
   UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString text(lmbcs.data(), static_cast<int32_t>(lmbcs.size()), converter_->Handle, status);
+  icu::UnicodeString text(lmbcs.data(), static_cast<int32_t>(lmbcs.size()), converter_->Handle,
+                          status);
   std::string out;
   if (U_FAILURE(status)) return out;
   text.toUTF8String(out);

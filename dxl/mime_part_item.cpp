@@ -7,7 +7,8 @@ namespace dxl {
 std::optional<MimePartItem> ParseMimePartItem(std::string_view value) {
   constexpr size_t kHeaderSize = 20;
   if (value.size() < kHeaderSize) return std::nullopt;
-  const size_t count = ReadU16(value, 8), boundary = ReadU16(value, 10), headers = ReadU16(value, 12);
+  const size_t count = ReadU16(value, 8), boundary = ReadU16(value, 10),
+               headers = ReadU16(value, 12);
   if (kHeaderSize + count != value.size() || boundary + headers > count) return std::nullopt;
   MimePartItem part;
   part.Version = ReadU16(value, 0);

@@ -10,8 +10,10 @@ namespace dxl {
 namespace {
 
 std::string_view TrimmedLine(std::string_view text) {
-  while (!text.empty() && mime::IsMimeSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && mime::IsMimeSpace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && mime::IsMimeSpace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && mime::IsMimeSpace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -56,11 +58,13 @@ std::string Base64Lines(std::string_view bytes) {
 std::string_view FileNameContent(std::string_view content) {
   std::string_view name = content;
   while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.remove_suffix(1);
-  if (name.empty() || name.size() > 255 || name.find_first_of("\r\n") != std::string_view::npos) return {};
+  if (name.empty() || name.size() > 255 || name.find_first_of("\r\n") != std::string_view::npos)
+    return {};
   return name;
 }
 
-void CollectBoundaries(const mime::CMimeBody& entity, std::set<std::string>& boundaries, size_t& entities) {
+void CollectBoundaries(const mime::CMimeBody& entity, std::set<std::string>& boundaries,
+                       size_t& entities) {
   if (entity.GetMediaType() == mime::kMediaMultipart && !entity.GetBoundary().empty())
     boundaries.insert(entity.GetBoundary());
   for (size_t i = 0; i < entity.GetPartCount(); ++i) {
@@ -132,8 +136,8 @@ MimeRebuild RebuildMimeMessage(const MimeRebuildInput& input) {
                          header.GetParameter("Content-Type", "name") == file;
       if (!named || attached->Size >= mime::kMaxContentBytes) {
         result.FilesLeftAttached.push_back(
-            {std::string(file), named ? "is larger than a message carries (" + std::to_string(attached->Size) +
-                                            " bytes)"
+            {std::string(file), named ? "is larger than a message carries (" +
+                                            std::to_string(attached->Size) + " bytes)"
                                       : "does not name the file it is held in"});
         continue;
       }
@@ -155,7 +159,8 @@ MimeRebuild RebuildMimeMessage(const MimeRebuildInput& input) {
     return result;
   }
   if (input.Parts.size() > 1 && !DelimitersMatch(message, delimiters)) {
-    result.Problem = "its MIME part items do not make the multipart message its Content-Type declares";
+    result.Problem =
+        "its MIME part items do not make the multipart message its Content-Type declares";
     return result;
   }
   result.Message = std::move(message);

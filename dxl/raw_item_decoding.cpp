@@ -16,7 +16,8 @@ namespace {
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return out;
 }
 
@@ -42,8 +43,10 @@ std::vector<std::string> AddressTexts(std::string_view body) {
   for (size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
     if (quoted) {
-      if (c == '\\') ++i;
-      else if (c == '"') quoted = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        quoted = false;
     } else if (c == '"') {
       quoted = true;
     } else if (c == '(') {
@@ -69,7 +72,8 @@ bool HoldsHeaderOrBody(std::string_view name) {
 }
 
 constexpr const char* kMimeHint =
-    "; export the documents again with MIME as DXL (the exporter's MIMEOption set to 0, MIMEOPTION_DXL) to "
+    "; export the documents again with MIME as DXL (the exporter's MIMEOption set to 0, "
+    "MIMEOPTION_DXL) to "
     "import such mails with their MIME";
 
 }  // namespace
@@ -83,7 +87,8 @@ void RawItemDecoding::BeginDocument() {
   problems_.clear();
 }
 
-void RawItemDecoding::Add(ln::AssembledItem item, std::vector<ln::AssembledItem>& items, long line) {
+void RawItemDecoding::Add(ln::AssembledItem item, std::vector<ln::AssembledItem>& items,
+                          long line) {
   const size_t index = items.size();
   switch (item.Type) {
     case kItemTypeRfc822Text:
@@ -113,7 +118,8 @@ void RawItemDecoding::Add(ln::AssembledItem item, std::vector<ln::AssembledItem>
 void RawItemDecoding::AddRfc822(ln::AssembledItem& item, long line) {
   std::optional<Rfc822Item> field = ParseRfc822Item(item.Value);
   if (!field) {
-    problems_.push_back({"its RFC 822 item " + item.Name + " does not hold the lengths it declares; it was kept raw",
+    problems_.push_back({"its RFC 822 item " + item.Name +
+                             " does not hold the lengths it declares; it was kept raw",
                          line});
     return;
   }
@@ -131,13 +137,15 @@ void RawItemDecoding::AddRfc822(ln::AssembledItem& item, long line) {
       item.Value = ln::format::EncodeTime(*date);
       return;
     }
-    problems_.push_back({"its RFC 822 item " + item.Name + " is not a date (\"" + DecodeHeaderBody(field->Body) +
-                             "\"); it was kept as text",
+    problems_.push_back({"its RFC 822 item " + item.Name + " is not a date (\"" +
+                             DecodeHeaderBody(field->Body) + "\"); it was kept as text",
                          line});
   }
   std::vector<std::string> texts;
-  if (field->NativeKind == kRfc822NativeAddress) texts = AddressTexts(field->Body);
-  else texts.push_back(DecodeHeaderBody(field->Body));
+  if (field->NativeKind == kRfc822NativeAddress)
+    texts = AddressTexts(field->Body);
+  else
+    texts.push_back(DecodeHeaderBody(field->Body));
   item.Type = LNITEMTYPE_TEXT;
   item.Value = ln::format::EncodeTextList(texts);
 }
@@ -157,8 +165,11 @@ void RawItemDecoding::FinishMime(std::vector<ln::AssembledItem>& items, std::vec
   for (size_t index : mime_parts_) {
     std::optional<MimePartItem> part = ParseMimePartItem(items[index].Value);
     if (!part) {
-      note_(who + ": a MIME part item does not hold the lengths it declares, so its MIME part items were kept "
-                  "raw and its body was not imported" + kMimeHint,
+      note_(who +
+                ": a MIME part item does not hold the lengths it declares, so its MIME part items "
+                "were kept "
+                "raw and its body was not imported" +
+                kMimeHint,
             mime_line_);
       return;
     }
@@ -166,8 +177,8 @@ void RawItemDecoding::FinishMime(std::vector<ln::AssembledItem>& items, std::vec
   }
   MimeRebuild rebuilt = RebuildMimeMessage(input);
   if (rebuilt.Message.empty()) {
-    note_(who + ": its MIME part items were kept raw and its body was not imported, since " + rebuilt.Problem +
-              kMimeHint,
+    note_(who + ": its MIME part items were kept raw and its body was not imported, since " +
+              rebuilt.Problem + kMimeHint,
           mime_line_);
     return;
   }
@@ -187,7 +198,8 @@ void RawItemDecoding::FinishRichText(std::vector<ln::AssembledItem>& items, std:
   for (auto& [name, rich] : rich_texts_) {
     ln::AssembledItem& first = items[rich.Indexes.front()];
     if (!rich.Readable) {
-      note_(who + ": its raw rich text item " + first.Name + " is not a well-formed run of records; it was kept raw",
+      note_(who + ": its raw rich text item " + first.Name +
+                " is not a well-formed run of records; it was kept raw",
             rich.Line);
       continue;
     }
@@ -197,7 +209,8 @@ void RawItemDecoding::FinishRichText(std::vector<ln::AssembledItem>& items, std:
     for (size_t index : rich.Indexes) raw_.erase(index);
     for (size_t i = 1; i < rich.Indexes.size(); ++i) drop[rich.Indexes[i]] = true;
     if (skipped)
-      note_(who + ": " + std::to_string(skipped) + " records of its raw rich text item " + first.Name +
+      note_(who + ": " + std::to_string(skipped) + " records of its raw rich text item " +
+                first.Name +
                 " (tables, pictures, links and other parts that are not text) were left out",
             rich.Line);
   }
@@ -224,13 +237,16 @@ void RawItemDecoding::FinishDocument(std::vector<ln::AssembledItem>& items, cons
                 TypeText(item.Type) + ")",
             line);
     if (HoldsHeaderOrBody(item.Name) && fields.find(item.Name + " ") == std::string::npos) {
-      if (!fields.empty()) fields += ", ";
-      else fields_line = line;
+      if (!fields.empty())
+        fields += ", ";
+      else
+        fields_line = line;
       fields += item.Name + " (type " + TypeText(item.Type) + ")";
     }
   }
   if (!fields.empty())
-    note_(who + ": its " + fields + " stayed raw, so the converter cannot write it and warns", fields_line);
+    note_(who + ": its " + fields + " stayed raw, so the converter cannot write it and warns",
+          fields_line);
 
   size_t kept = 0;
   for (size_t i = 0; i < items.size(); ++i)

@@ -43,7 +43,8 @@ class RawItemDecoding {
   // Replaces the MIME part items by the message they make and the raw
   // rich-text items of one name by their rich text, where they can be
   // read, and notes what stays raw.
-  void FinishDocument(std::vector<ln::AssembledItem>& items, const std::string& who, const Files& files);
+  void FinishDocument(std::vector<ln::AssembledItem>& items, const std::string& who,
+                      const Files& files);
 
  private:
   struct RichText {
@@ -58,9 +59,10 @@ class RawItemDecoding {
   };
 
   void AddRfc822(ln::AssembledItem& item, long line);
-  void FinishMime(std::vector<ln::AssembledItem>& items, std::vector<bool>& drop, const std::string& who,
-                  const Files& files);
-  void FinishRichText(std::vector<ln::AssembledItem>& items, std::vector<bool>& drop, const std::string& who);
+  void FinishMime(std::vector<ln::AssembledItem>& items, std::vector<bool>& drop,
+                  const std::string& who, const Files& files);
+  void FinishRichText(std::vector<ln::AssembledItem>& items, std::vector<bool>& drop,
+                      const std::string& who);
 
   NoteSink note_;
   std::vector<std::string> header_lines_;

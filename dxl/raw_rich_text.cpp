@@ -84,7 +84,8 @@ void RawRichText::AppendText(std::string_view lmbcs) {
   // A zero byte is a line break inside the paragraph.
   for (size_t begin = 0;;) {
     const size_t zero = lmbcs.find('\0', begin);
-    text += lmbcs_.ToUtf8(lmbcs.substr(begin, zero == std::string_view::npos ? zero : zero - begin));
+    text +=
+        lmbcs_.ToUtf8(lmbcs.substr(begin, zero == std::string_view::npos ? zero : zero - begin));
     if (zero == std::string_view::npos) break;
     text.push_back('\n');
     begin = zero + 1;

@@ -29,14 +29,18 @@ std::string ListMark(const std::string& kind, int number) {
   if (kind == "bullet" || kind == "square" || kind == "circle" || kind == "check" ||
       kind == "uncheck")
     return "\u2022 ";
-  if (kind == "alphaupper" && number <= 26) return std::string(1, static_cast<char>('A' + number - 1)) + ". ";
-  if (kind == "alphalower" && number <= 26) return std::string(1, static_cast<char>('a' + number - 1)) + ". ";
+  if (kind == "alphaupper" && number <= 26)
+    return std::string(1, static_cast<char>('A' + number - 1)) + ". ";
+  if (kind == "alphalower" && number <= 26)
+    return std::string(1, static_cast<char>('a' + number - 1)) + ". ";
   return std::to_string(number) + ". ";
 }
 
 }  // namespace
 
-void RichTextBuilder::Note(const std::string& text) { notes_.Add(text, stream_.File(), stream_.Line()); }
+void RichTextBuilder::Note(const std::string& text) {
+  notes_.Add(text, stream_.File(), stream_.Line());
+}
 
 std::vector<LNRTElement>& RichTextBuilder::Container() {
   return model_.empty() ? blocks_ : model_.back().Children;
@@ -105,8 +109,8 @@ void RichTextBuilder::AppendText(std::string_view text) {
   const Style& style = styles_.back();
   if (!target.Children.empty()) {
     LNRTElement& last = target.Children.back();
-    if (last.Type == LNRTTYPE_STYLED_TEXT && last.Style == style.Bits && last.Color == style.Color &&
-        last.PointSize == style.Size && last.Font == style.Font) {
+    if (last.Type == LNRTTYPE_STYLED_TEXT && last.Style == style.Bits &&
+        last.Color == style.Color && last.PointSize == style.Size && last.Font == style.Font) {
       last.Text.append(text);
       return;
     }
@@ -192,10 +196,14 @@ bool RichTextBuilder::StartFont(std::string_view, const XmlAttributes& a, bool) 
       size_t end = style.find(' ', at);
       if (end == std::string_view::npos) end = style.size();
       std::string_view word = style.substr(at, end - at);
-      if (word == "bold") s.Bits |= LNRTSTYLE_BOLD;
-      else if (word == "italic") s.Bits |= LNRTSTYLE_ITALIC;
-      else if (word == "underline") s.Bits |= LNRTSTYLE_UNDERLINE;
-      else if (word == "strikethrough") s.Bits |= LNRTSTYLE_STRIKE;
+      if (word == "bold")
+        s.Bits |= LNRTSTYLE_BOLD;
+      else if (word == "italic")
+        s.Bits |= LNRTSTYLE_ITALIC;
+      else if (word == "underline")
+        s.Bits |= LNRTSTYLE_UNDERLINE;
+      else if (word == "strikethrough")
+        s.Bits |= LNRTSTYLE_STRIKE;
       at = end + 1;
     }
     if (a.Has("color")) s.Color = ParseColor(a.Get("color"));
@@ -207,9 +215,12 @@ bool RichTextBuilder::StartFont(std::string_view, const XmlAttributes& a, bool) 
 }
 
 bool RichTextBuilder::StartBreak(std::string_view, const XmlAttributes&, bool) {
-  if (in_title_) model_.back().Text.push_back(' ');
-  else if (in_link_) link_text_.push_back(' ');
-  else AppendText("\n");
+  if (in_title_)
+    model_.back().Text.push_back(' ');
+  else if (in_link_)
+    link_text_.push_back(' ');
+  else
+    AppendText("\n");
   roles_.push_back(Role::kBreak);
   return true;
 }
@@ -292,8 +303,10 @@ bool RichTextBuilder::StartLink(std::string_view name, const XmlAttributes& a, b
   link_text_.clear();
   if (auto replica = ParseReplicaId(a.Get("database"))) link_.LinkedReplica = *replica;
   if (auto view = ParseUnid(a.Get("view"))) link_.LinkedView = *view;
-  if (auto document = ParseUnid(a.Get("document"))) link_.LinkedDocument = *document;
-  else if (name == "doclink") Note("a <doclink> without a valid document UNID links to no document");
+  if (auto document = ParseUnid(a.Get("document")))
+    link_.LinkedDocument = *document;
+  else if (name == "doclink")
+    Note("a <doclink> without a valid document UNID links to no document");
   link_.Text.assign(a.Get("description"));
   in_link_ = true;
   roles_.push_back(Role::kLink);
@@ -361,17 +374,20 @@ RichTextBuilder::StartHandler RichTextBuilder::HandlerFor(std::string_view name)
   // its first and last letters, which no two names above share.
   constexpr size_t kSlots = 64;
   constexpr auto slot_of = [](std::string_view n) {
-    return (n.size() * 6 + static_cast<unsigned char>(n.front()) * 14 + static_cast<unsigned char>(n.back()) * 15) %
+    return (n.size() * 6 + static_cast<unsigned char>(n.front()) * 14 +
+            static_cast<unsigned char>(n.back()) * 15) %
            kSlots;
   };
   static constexpr auto kSlotTable = [&] {
     std::array<int, kSlots> slots{};
     slots.fill(-1);
-    for (size_t i = 0; i < std::size(kStartHandlers); ++i) slots[slot_of(kStartHandlers[i].Name)] = static_cast<int>(i);
+    for (size_t i = 0; i < std::size(kStartHandlers); ++i)
+      slots[slot_of(kStartHandlers[i].Name)] = static_cast<int>(i);
     return slots;
   }();
-  static_assert(std::ranges::count_if(kSlotTable, [](int i) { return i >= 0; }) == std::size(kStartHandlers),
-                "two element names share a slot");
+  static_assert(
+      std::ranges::count_if(kSlotTable, [](int i) { return i >= 0; }) == std::size(kStartHandlers),
+      "two element names share a slot");
   if (name.empty()) return nullptr;
   const int at = kSlotTable[slot_of(name)];
   return at >= 0 && kStartHandlers[at].Name == name ? kStartHandlers[at].Handler : nullptr;
@@ -438,8 +454,8 @@ void RichTextBuilder::End(std::string_view) {
     case Role::kCell:
     case Role::kSection: {
       CloseInline(false);
-      LNRTTYPE type = role == Role::kTable ? LNRTTYPE_TABLE
-                      : role == Role::kRow ? LNRTTYPE_TABLE_ROW
+      LNRTTYPE type = role == Role::kTable  ? LNRTTYPE_TABLE
+                      : role == Role::kRow  ? LNRTTYPE_TABLE_ROW
                       : role == Role::kCell ? LNRTTYPE_TABLE_CELL
                                             : LNRTTYPE_SECTION;
       if (!model_.empty() && model_.back().Type == type) Pop();
@@ -449,7 +465,8 @@ void RichTextBuilder::End(std::string_view) {
       in_title_ = false;
       break;
     case Role::kImageData:
-      if (!base64_.Complete()) stream_.Fail("the picture data ends in the middle of a base64 group");
+      if (!base64_.Complete())
+        stream_.Fail("the picture data ends in the middle of a base64 group");
       break;
     case Role::kPicture:
       if (!picture_.Data.empty() && !picture_.Format.empty()) {

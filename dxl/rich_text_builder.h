@@ -47,8 +47,8 @@ class RichTextBuilder {
   // rich_text_builder.cpp); false when the element cannot be that here,
   // and is then kept as its text. `quiet`: inside a section title or a
   // link, where only the text is wanted.
-  using StartHandler = bool (RichTextBuilder::*)(std::string_view name, const XmlAttributes& attributes,
-                                                 bool quiet);
+  using StartHandler = bool (RichTextBuilder::*)(std::string_view name,
+                                                 const XmlAttributes& attributes, bool quiet);
   bool StartCode(std::string_view name, const XmlAttributes& attributes, bool quiet);
   bool StartParagraph(std::string_view name, const XmlAttributes& attributes, bool quiet);
   bool StartParagraphDefinition(std::string_view name, const XmlAttributes& attributes, bool quiet);
@@ -69,8 +69,23 @@ class RichTextBuilder {
   static StartHandler HandlerFor(std::string_view name);
 
   enum class Role {
-    kParagraph, kRun, kFont, kBreak, kUrlLink, kTable, kRow, kCell, kSection, kSectionTitle,
-    kPicture, kImageData, kLink, kBlockDone, kIgnored, kTransparent, kPardef,
+    kParagraph,
+    kRun,
+    kFont,
+    kBreak,
+    kUrlLink,
+    kTable,
+    kRow,
+    kCell,
+    kSection,
+    kSectionTitle,
+    kPicture,
+    kImageData,
+    kLink,
+    kBlockDone,
+    kIgnored,
+    kTransparent,
+    kPardef,
   };
   struct Style {
     uint32_t Bits = 0;
@@ -101,8 +116,8 @@ class RichTextBuilder {
   const XmlStream& stream_;
   ImportNotes& notes_;
   std::vector<LNRTElement> blocks_;
-  std::vector<LNRTElement> model_;   // open containers, outermost first
-  std::vector<Role> roles_;          // one per open XML element
+  std::vector<LNRTElement> model_;  // open containers, outermost first
+  std::vector<Role> roles_;         // one per open XML element
   std::vector<Style> styles_{Style{}};
   std::map<std::string, ParagraphDefinition, std::less<>> definitions_;
   std::vector<LNRTElement> links_;

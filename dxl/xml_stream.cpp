@@ -155,8 +155,9 @@ long XmlStream::Line() const {
 
 const std::string& XmlStream::Element() const {
   static const std::string kNone;
-  return depth_ > 0 ? open_[static_cast<size_t>(std::min(depth_, static_cast<int>(open_.size()))) - 1]
-                    : kNone;
+  return depth_ > 0
+             ? open_[static_cast<size_t>(std::min(depth_, static_cast<int>(open_.size()))) - 1]
+             : kNone;
 }
 
 void XmlStream::Fail(const std::string& problem) const {
@@ -209,7 +210,8 @@ void XmlStream::Feed(const char* bytes, size_t n, bool last) {
   if (rc != 0 || (last && !ctxt->wellFormed)) {
     const xmlError* error = xmlCtxtGetLastError(ctxt);
     std::string message = error && error->message ? error->message : "malformed XML";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+      message.pop_back();
     throw DxlError(file_, error && error->line ? error->line : Line(), Element(),
                    "not well-formed XML: " + message);
   }
@@ -222,8 +224,9 @@ void XmlStream::ParseFile(const std::string& path, XmlHandler& handler,
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd.Get() < 0) {
     const int error = errno;
-    throw DxlError(file_, 0, "", error == ELOOP ? "cannot read: it is a symbolic link"
-                                                : std::string("cannot read: ") + std::strerror(error));
+    throw DxlError(file_, 0, "",
+                   error == ELOOP ? "cannot read: it is a symbolic link"
+                                  : std::string("cannot read: ") + std::strerror(error));
   }
   struct stat info;
   if (::fstat(fd.Get(), &info) != 0)
@@ -235,7 +238,8 @@ void XmlStream::ParseFile(const std::string& path, XmlHandler& handler,
   while (true) {
     ssize_t n = ::read(fd.Get(), piece.data(), piece.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw DxlError(file_, Line(), Element(), std::string("cannot read: ") + std::strerror(errno));
+    if (n < 0)
+      throw DxlError(file_, Line(), Element(), std::string("cannot read: ") + std::strerror(errno));
     if (n == 0) break;
     Feed(piece.data(), static_cast<size_t>(n), false);
     total += static_cast<uint64_t>(n);

@@ -85,7 +85,7 @@ class XmlStream {
 
   std::string file_;
   std::vector<std::string> open_;  // open_[0 .. depth_-1]: the open elements' names
-  void* context_ = nullptr;  // xmlParserCtxt
+  void* context_ = nullptr;        // xmlParserCtxt
   XmlHandler* handler_ = nullptr;
   int depth_ = 0;
   AttributeLimit attribute_limit_{kMaxAttributes};

@@ -50,10 +50,11 @@ bool AdvanceSettingRules::Ok() {
   app_.Settings.RemoveEncryption = RemoveEncryption ? 1 : 0;
   app_.Settings.SaveDocLink = SaveDocLink ? 1 : 0;
   app_.Settings.SaveInternetHeader = SaveInternetHeader ? 1 : 0;
-  app_.Settings.OutputLayout = ClassicLayout ? app::OutputLayout::Classic : app::OutputLayout::Standard;
+  app_.Settings.OutputLayout =
+      ClassicLayout ? app::OutputLayout::Classic : app::OutputLayout::Standard;
   app_.Settings.MboxMode = Mail == MailFiles::Eml ? 0 : 1;
-  app_.Settings.MailDestination =
-      Mail == MailFiles::Maildir ? app::MailDestinationKind::Maildir : app::MailDestinationKind::Files;
+  app_.Settings.MailDestination = Mail == MailFiles::Maildir ? app::MailDestinationKind::Maildir
+                                                             : app::MailDestinationKind::Files;
   if (Translate) {
     app_.Settings.TranslateAddresses = 1;
     if (SmtpManually) {

@@ -14,8 +14,7 @@ namespace engine {
 
 class AdvanceSettingRules {
  public:
-  AdvanceSettingRules(app::CLotusNotesApp& app, sys::Prompter& prompter,
-                      sys::FileChooser& chooser)
+  AdvanceSettingRules(app::CLotusNotesApp& app, sys::Prompter& prompter, sys::FileChooser& chooser)
       : app_(app), prompter_(prompter), chooser_(chooser) {}
 
   // Opening: every box unchecked, "Set SMTP Manually" chosen, the first

@@ -269,8 +269,8 @@ CXHtmlTree::Node CXHtmlTree::InsertRoot(const std::string& text, int icon) {
 
 CXHtmlTree::Node CXHtmlTree::InsertChild(Node parent, const std::string& text, int icon,
                                          std::uint32_t note_id, bool first) {
-  const Node item = InsertItem(text, icon, icon, parent,
-                               first ? InsertPosition::First : InsertPosition::Last);
+  const Node item =
+      InsertItem(text, icon, icon, parent, first ? InsertPosition::First : InsertPosition::Last);
   SetItemData(item, note_id);
   return item;
 }

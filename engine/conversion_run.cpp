@@ -112,9 +112,8 @@ std::string StopCause() {
 }
 
 std::string StopSummary(size_t databases_done, size_t databases, std::uint64_t folders_left) {
-  return StopCause() + ": " + std::to_string(databases_done) + " of " +
-         std::to_string(databases) + " databases, " + std::to_string(folders_left) +
-         " folders not converted";
+  return StopCause() + ": " + std::to_string(databases_done) + " of " + std::to_string(databases) +
+         " databases, " + std::to_string(folders_left) + " folders not converted";
 }
 
 namespace {
@@ -166,8 +165,7 @@ class DatabaseFolders {
 
 // Why a database's folder moved on: a file has the folder's name.
 std::string FileInTheWayLine(const std::string& folder, const std::string& instead) {
-  return "Folder path :\t " + folder + " is a file, not a folder; this database goes to " +
-         instead;
+  return "Folder path :\t " + folder + " is a file, not a folder; this database goes to " + instead;
 }
 
 // The database another than `nsf_path` whose output `folder` holds, by its
@@ -266,8 +264,10 @@ ClaimedFolder ClaimFolder(const PlannedDatabase& database, const FolderOwner& ow
       // A folder of an earlier version is this database's only when its
       // marker names it; other files are no one's to remove.
       const std::optional<FinishedMarker> marker = ReadFinishedMarker(folder);
-      if (!marker) other = "no known database";
-      else if (marker->Database != database.File.NsfPath) other = marker->Database;
+      if (!marker)
+        other = "no known database";
+      else if (marker->Database != database.File.NsfPath)
+        other = marker->Database;
     }
     if (!other.empty()) {
       const std::string instead = next_folder();
@@ -330,11 +330,11 @@ std::vector<PlannedDatabase> PlanDatabases(const std::vector<NsfFileEntry>& file
         if (!file_in_the_way && other.empty()) break;
         database.OutputFolder = database_folders.Take(wanted_folder);
         database_folders.Release(taken);
-        database.PlanLines.push_back(
-            file_in_the_way ? FileInTheWayLine(taken, database.OutputFolder)
-                            : "Folder path :\t " + taken + " holds the output of " +
-                                  app::LogSafe(other) + "; this database goes to " +
-                                  database.OutputFolder);
+        database.PlanLines.push_back(file_in_the_way
+                                         ? FileInTheWayLine(taken, database.OutputFolder)
+                                         : "Folder path :\t " + taken + " holds the output of " +
+                                               app::LogSafe(other) + "; this database goes to " +
+                                               database.OutputFolder);
       }
     }
     plan.push_back(std::move(database));
@@ -369,9 +369,10 @@ void ConvertOpenDatabase(NsfExporter& exporter, const NsfFileEntry& file,
   // A store made before its documents and views carried checksums reads
   // as before, but what is read from it cannot be checked.
   if (!exporter.Database.IsVerifiable()) {
-    log.WriteLineAndEvent("WARNING: " + app::LogSafe(file.NsfPath) +
-                          " was built without checksums over its documents and views; what is read from "
-                          "it cannot be verified (build it again with mkdb or import-dxl to have it checked)");
+    log.WriteLineAndEvent(
+        "WARNING: " + app::LogSafe(file.NsfPath) +
+        " was built without checksums over its documents and views; what is read from "
+        "it cannot be verified (build it again with mkdb or import-dxl to have it checked)");
     log.CountWarning();
   }
   log.WriteLineAndEvent("Processing Folders\r\n");
@@ -446,8 +447,8 @@ DatabaseOutcome ConvertDatabase(NsfExporter& exporter, const PlannedDatabase& da
   ClaimedFolder claimed;
   const std::string options_key = OutputOptionsKey(exporter.Settings);
   if (opened) {
-    claimed = ClaimFolder(database, OwnerOf(file.NsfPath, exporter.Database.GetReplicaID().GetText()),
-                          lines);
+    claimed = ClaimFolder(database,
+                          OwnerOf(file.NsfPath, exporter.Database.GetReplicaID().GetText()), lines);
     if (!claimed.Folder.empty()) {
       // Files a killed run left half written are never mistaken for output.
       sys::RemovePartialFiles(claimed.Folder);
@@ -516,8 +517,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   exporter.CloseDatabase();
 
   if (tally.Stopped) {
-    const std::string summary =
-        StopSummary(tally.DatabasesBegun, files.size(), tally.FoldersLeft);
+    const std::string summary = StopSummary(tally.DatabasesBegun, files.size(), tally.FoldersLeft);
     log.WriteLine(summary);
     if (report) {
       report->StopSummary = summary;
@@ -536,7 +536,8 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   log.WriteLineAndEvent("All Database's Extracted\r\n");
   log.WriteLine("Total Warnings:\t " + std::to_string(app.TotalWarnings));
   log.WriteLine("Total Errors:\t" + std::to_string(app.TotalErrors));
-  if (app.PlaceholderAddresses > 0) log.WriteLine(notes::PlaceholderTotalLine(app.PlaceholderAddresses));
+  if (app.PlaceholderAddresses > 0)
+    log.WriteLine(notes::PlaceholderTotalLine(app.PlaceholderAddresses));
   app.TaskRunning = 0;
   const std::string completed = "Conversion from NSF to MBOX file Completed.";
   prompter.ShowMessage(completed, app::kProductTitle, sys::PromptIcon::Information);

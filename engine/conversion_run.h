@@ -64,11 +64,11 @@ std::vector<PlannedDatabase> PlanDatabases(const std::vector<NsfFileEntry>& file
 
 // What became of one database.
 struct DatabaseOutcome {
-  bool Stopped = false;             // the user stopped the run inside it
-  std::uint64_t FoldersLeft = 0;    // its folders not begun
-  std::vector<std::string> Folders; // the names of its catalogued folders
-  bool Skipped = false;             // an earlier run finished it (resume)
-  bool MarkedFinished = false;      // its finished-marker was written
+  bool Stopped = false;              // the user stopped the run inside it
+  std::uint64_t FoldersLeft = 0;     // its folders not begun
+  std::vector<std::string> Folders;  // the names of its catalogued folders
+  bool Skipped = false;              // an earlier run finished it (resume)
+  bool MarkedFinished = false;       // its finished-marker was written
 };
 
 // Converts one planned database with `exporter`, with its log lines.
@@ -114,15 +114,13 @@ std::string SkippedDatabasesLine(std::uint64_t skipped);
 std::string BusyFolderLine(const std::string& folder, long holder);
 // The line of a database folder that another run holds locked, with the
 // folder the database goes to instead.
-std::string BusyFolderMovedLine(const std::string& folder, long holder,
-                                const std::string& instead);
+std::string BusyFolderMovedLine(const std::string& folder, long holder, const std::string& instead);
 // The error line of a database folder whose lock cannot be taken or made.
 std::string UnusableLockLine(const std::string& lock_path, const std::string& reason);
 
 // The preview scan: opens the database, builds the catalogue and fills the
 // preview tree, with its status lines.
-void PreviewScan(NsfExporter& exporter, const std::string& nsf_path,
-                 const std::string& server_name, FolderTree& tree, StatusLine& status,
-                 sys::Prompter& prompter);
+void PreviewScan(NsfExporter& exporter, const std::string& nsf_path, const std::string& server_name,
+                 FolderTree& tree, StatusLine& status, sys::Prompter& prompter);
 
 }  // namespace engine

@@ -16,12 +16,18 @@ DocumentKind KindOfForm(const std::string& form_name) {
 const char* OutputExtension(DocumentKind kind) {
   switch (kind) {
     case DocumentKind::Mail:
-    case DocumentKind::OtherForm: return ".eml";
-    case DocumentKind::Task: return "_task.eml";
-    case DocumentKind::Calendar: return ".ics";
-    case DocumentKind::Contact: return ".vcf";
-    case DocumentKind::Group: return ".txt";
-    case DocumentKind::Unknown: break;
+    case DocumentKind::OtherForm:
+      return ".eml";
+    case DocumentKind::Task:
+      return "_task.eml";
+    case DocumentKind::Calendar:
+      return ".ics";
+    case DocumentKind::Contact:
+      return ".vcf";
+    case DocumentKind::Group:
+      return ".txt";
+    case DocumentKind::Unknown:
+      break;
   }
   return "";
 }

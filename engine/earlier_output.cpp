@@ -96,7 +96,8 @@ bool IsWrittenOutputFile(int dir_fd, const std::string& name) {
   char start[5];
   const ssize_t got = ::read(fd, start, sizeof start);
   ::close(fd);
-  return got == static_cast<ssize_t>(sizeof start) && std::string_view(start, sizeof start) == "From ";
+  return got == static_cast<ssize_t>(sizeof start) &&
+         std::string_view(start, sizeof start) == "From ";
 }
 
 ClearedOutput ClearEarlierOutput(const std::string& folder) {

@@ -11,8 +11,8 @@ std::optional<app::DateRange> PredefinedPeriodRange(int index, const std::tm& no
   const int y = now.tm_year + 1900;
   const int m = now.tm_mon + 1;
   const int dow = now.tm_wday + 1;  // 1 for Sunday to 7 for Saturday
-  auto now_ole = app::OleDateTime::FromParts(y, m, now.tm_mday, now.tm_hour, now.tm_min,
-                                             now.tm_sec);
+  auto now_ole =
+      app::OleDateTime::FromParts(y, m, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
   auto days_before = [&](int days) {
     app::OleDateTime t = now_ole;
     t.Value -= days;

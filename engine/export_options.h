@@ -12,7 +12,7 @@ namespace engine {
 
 // The predefined periods, in list order.
 inline constexpr const char* kPredefinedPeriods[] = {
-    "All Time",           "Last 1 week Items",  "Last 2 week Items", "Last 3 week Items",
+    "All Time",           "Last 1 week Items",  "Last 2 week Items",  "Last 3 week Items",
     "Last 3 month Items", "Last 6 month Items", "Last 9 month Items", "Last 1 Year Items",
     "Last 2 Year Items",  "Last 3 Year Items"};
 inline constexpr int kPredefinedPeriodCount = 10;
@@ -22,10 +22,8 @@ inline constexpr const char* kInvalidDestinationMessage =
 // Followed by the folder's path.
 inline constexpr const char* kUnwritableDestinationPrefix =
     "No file can be written in the destination folder: ";
-inline constexpr const char* kNoDateRangeMessage =
-    "Please add at least one date range for saving.";
-inline constexpr const char* kEndBeforeStartMessage =
-    "End date should be greater than Start date";
+inline constexpr const char* kNoDateRangeMessage = "Please add at least one date range for saving.";
+inline constexpr const char* kEndBeforeStartMessage = "End date should be greater than Start date";
 
 // The range of predefined period `index` (1 to 9) as seen at local time
 // `now`; nothing for 0 ("All Time") or an index out of range.

@@ -72,7 +72,14 @@ std::string CleanFileName(std::string_view name) {
   std::string out = RemoveControlCharacters(name);
   for (char& c : out) {
     switch (c) {
-      case '/': case ':': case '*': case '?': case '<': case '>': case '|': case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '<':
+      case '>':
+      case '|':
+      case '\\':
         c = ' ';
         break;
       default:

@@ -185,8 +185,7 @@ std::string MissingOutput(const std::string& folder, const FinishedMarker& marke
   for (const FinishedOutput& output : *marker.Outputs) {
     struct stat st;
     const std::string path = folder + output.Path;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-      return output.Path + " is missing";
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return output.Path + " is missing";
     if (static_cast<std::uint64_t>(st.st_size) != output.Size)
       return output.Path + " has " + std::to_string(st.st_size) + " bytes instead of " +
              std::to_string(output.Size);

@@ -155,8 +155,9 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   }
   if (admission.Kind == DocumentKind::OtherForm) {
     // Written, but not as what its form is: the user learns which form.
-    const std::string form = form_name.empty() ? "Document has no form"
-                                               : "Form " + app::LogSafe(form_name) + " is not a mail form";
+    const std::string form = form_name.empty()
+                                 ? "Document has no form"
+                                 : "Form " + app::LogSafe(form_name) + " is not a mail form";
     log_.WriteLineAndEvent("WARNING:" + form + "; written as a message with its items\r\n");
     log_.CountWarning();
   }

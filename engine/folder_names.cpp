@@ -9,18 +9,17 @@ struct SystemFolder {
 };
 
 constexpr SystemFolder kSystemFolders[] = {
-    {"($Sent)", "Sent Items"}, {"($Inbox)", "Inbox"},      {"($Drafts)", "Drafts"},
+    {"($Sent)", "Sent Items"}, {"($Inbox)", "Inbox"},       {"($Drafts)", "Drafts"},
     {"($ToDo)", "Tasks"},      {"($Meetings)", "Calendar"}, {"($JunkMail)", "Junk E-mail"},
     {"($Trash)", "Trash"},
 };
 
 constexpr const char* kKeptViews[] = {
-    "($Sent)", "($Drafts)",     "My Contacts", "Groups",   "($ToDo)",
+    "($Sent)",     "($Drafts)",     "My Contacts", "Groups", "($ToDo)",
     "By Category", "($ByCategory)", "($Meetings)", "($All)", "($People)",
 };
 
-constexpr const char* kPreviewOnlyViews[] = {"($Alarms)", "($ByCategory)",
-                                             "($Inbox-Categorized1)"};
+constexpr const char* kPreviewOnlyViews[] = {"($Alarms)", "($ByCategory)", "($Inbox-Categorized1)"};
 
 struct IconRule {
   const char* contained;
@@ -30,13 +29,16 @@ struct IconRule {
 
 // The first rule whose text the name contains wins.
 constexpr IconRule kIconRules[] = {
-    {"Junk E-mail", 14, false},  {"Inbox", 3, false},          {"Outbox", 6, false},
-    {"RSS Feeds", 17, false},    {"Sent Items", 7, false},     {"Drafts", 2, false},
-    {"Deleted Items", 16, false}, {"Large Mail", 15, false},   {"Unread Mail", 15, false},
-    {"Categorized Mail", 15, false}, {"Search Folders", 15, false}, {"Search", 15, false},
-    {"Calendar", 1, false},      {"Tasks", 8, false},          {"Journal", 4, false},
-    {"Notes", 5, false},         {"Contacts", 11, false},      {"$Alarms", 1, true},
-    {"$ByCategory", 15, true},   {"$Inbox-Categorized1", 15, true},
+    {"Junk E-mail", 14, false},    {"Inbox", 3, false},
+    {"Outbox", 6, false},          {"RSS Feeds", 17, false},
+    {"Sent Items", 7, false},      {"Drafts", 2, false},
+    {"Deleted Items", 16, false},  {"Large Mail", 15, false},
+    {"Unread Mail", 15, false},    {"Categorized Mail", 15, false},
+    {"Search Folders", 15, false}, {"Search", 15, false},
+    {"Calendar", 1, false},        {"Tasks", 8, false},
+    {"Journal", 4, false},         {"Notes", 5, false},
+    {"Contacts", 11, false},       {"$Alarms", 1, true},
+    {"$ByCategory", 15, true},     {"$Inbox-Categorized1", 15, true},
 };
 
 constexpr int kDefaultIcon = 10;

@@ -19,8 +19,8 @@ struct NsfFileEntry {
 
 // The main window's data that a job reads.
 struct MainWindowData {
-  std::uint8_t ExtractAll = 1;    // 1 after "Export", 0 after "Preview"
-  std::string PreviewFile;        // the database a preview scans
+  std::uint8_t ExtractAll = 1;  // 1 after "Export", 0 after "Preview"
+  std::string PreviewFile;      // the database a preview scans
   std::vector<NsfFileEntry> RunFileList;
 };
 

@@ -95,58 +95,54 @@ bool JobRunner::Start(JobHost host, Body body) {
   return true;
 }
 
-bool JobRunner::StartExtractAll(std::vector<NsfFileEntry> files, JobHost host,
-                                unsigned workers) {
+bool JobRunner::StartExtractAll(std::vector<NsfFileEntry> files, JobHost host, unsigned workers) {
   if (IsRunning()) return false;
   // Preview-only views stay out of a conversion of all files.
   state_->App.PreviewMode = 0;
   if (state_->OwnConverter) workers = 1;
-  return Start(std::move(host), [files = std::move(files), workers](
-                                    NsfExporter& exporter, JobHost&, sys::Prompter& prompter,
-                                    JobResult& result) {
-    exporter.RestartSession();
-    exporter.Catalogue.clear();
-    exporter.PreviewItems.clear();
-    ExtractAll(exporter, files, prompter, &result.Run, workers);
-    exporter.CloseDatabase();
-  });
+  return Start(std::move(host),
+               [files = std::move(files), workers](NsfExporter& exporter, JobHost&,
+                                                   sys::Prompter& prompter, JobResult& result) {
+                 exporter.RestartSession();
+                 exporter.Catalogue.clear();
+                 exporter.PreviewItems.clear();
+                 ExtractAll(exporter, files, prompter, &result.Run, workers);
+                 exporter.CloseDatabase();
+               });
 }
 
 bool JobRunner::StartPreviewScan(std::string nsf_path, JobHost host) {
   if (IsRunning()) return false;
   state_->App.PreviewMode = 1;
   return Start(std::move(host),
-                     [nsf_path = std::move(nsf_path)](NsfExporter& exporter, JobHost& host,
-                                                      sys::Prompter& prompter, JobResult&) {
-                       exporter.RestartSession();
-                       exporter.Catalogue.clear();
-                       exporter.PreviewItems.clear();
-                       exporter.CloseDatabase();
-                       if (!nsf_path.empty() && host.Tree && host.Status)
-                         PreviewScan(exporter, nsf_path, "", *host.Tree, *host.Status, prompter);
-                     });
+               [nsf_path = std::move(nsf_path)](NsfExporter& exporter, JobHost& host,
+                                                sys::Prompter& prompter, JobResult&) {
+                 exporter.RestartSession();
+                 exporter.Catalogue.clear();
+                 exporter.PreviewItems.clear();
+                 exporter.CloseDatabase();
+                 if (!nsf_path.empty() && host.Tree && host.Status)
+                   PreviewScan(exporter, nsf_path, "", *host.Tree, *host.Status, prompter);
+               });
 }
 
 bool JobRunner::StartFolderListing(NOTEID folder, JobHost host,
                                    std::function<void(std::vector<PreviewItem>)> rows) {
-  return Start(std::move(host),
-                     [folder, rows = std::move(rows)](NsfExporter& exporter, JobHost&,
-                                                      sys::Prompter&, JobResult&) {
-                       exporter.PreviewItems = exporter.ListFolderItems(folder);
-                       if (rows) rows(exporter.PreviewItems);
-                     });
+  return Start(std::move(host), [folder, rows = std::move(rows)](NsfExporter& exporter, JobHost&,
+                                                                 sys::Prompter&, JobResult&) {
+    exporter.PreviewItems = exporter.ListFolderItems(folder);
+    if (rows) rows(exporter.PreviewItems);
+  });
 }
 
-bool JobRunner::StartSelectedExport(const CXHtmlTree& tree, std::string destination,
-                                    JobHost host) {
+bool JobRunner::StartSelectedExport(const CXHtmlTree& tree, std::string destination, JobHost host) {
   if (IsRunning()) return false;
   std::vector<CheckedFolder> folders = CheckedFolders(tree, state_->App.Snapshot());
-  return Start(std::move(host), [folders = std::move(folders),
-                                 destination = std::move(destination)](
-                                    NsfExporter& exporter, JobHost&, sys::Prompter& prompter,
-                                    JobResult&) {
-    ExportCheckedFolders(exporter, folders, destination, prompter);
-  });
+  return Start(std::move(host),
+               [folders = std::move(folders), destination = std::move(destination)](
+                   NsfExporter& exporter, JobHost&, sys::Prompter& prompter, JobResult&) {
+                 ExportCheckedFolders(exporter, folders, destination, prompter);
+               });
 }
 
 void JobRunner::RequestStop() {

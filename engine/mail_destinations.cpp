@@ -12,9 +12,12 @@ namespace engine {
 std::unique_ptr<mail::MailDestination> MakeMailDestination(const app::ConversionSettings& settings,
                                                            app::LogWriter& log) {
   switch (settings.MailDestination) {
-    case app::MailDestinationKind::Maildir: return mail::MakeMaildirDestination(log);
-    case app::MailDestinationKind::Imap: return remote::MakeImapDestination(settings.MailServer, log);
-    case app::MailDestinationKind::Files: break;
+    case app::MailDestinationKind::Maildir:
+      return mail::MakeMaildirDestination(log);
+    case app::MailDestinationKind::Imap:
+      return remote::MakeImapDestination(settings.MailServer, log);
+    case app::MailDestinationKind::Files:
+      break;
   }
   if (settings.Tree == app::OutputTree::Thunderbird)
     return mail::MakeThunderbirdDestination(settings, log);
@@ -35,7 +38,8 @@ mail::FolderPlace FolderPlaceOf(const std::string& output_folder, const std::str
     place.DatabaseFolder = output_folder;
     relative = folder_path.substr(output_folder.size());
   } else {
-    const size_t slash = folder_path.find_last_of('/', folder_path.size() >= 2 ? folder_path.size() - 2 : 0);
+    const size_t slash =
+        folder_path.find_last_of('/', folder_path.size() >= 2 ? folder_path.size() - 2 : 0);
     place.DatabaseFolder = slash == std::string::npos ? "" : folder_path.substr(0, slash + 1);
     relative = folder_path.substr(place.DatabaseFolder.size());
   }

@@ -66,8 +66,7 @@ class NsfExporter {
   // Opens the database at `path` on `server` ("" for a local file); 1 on
   // success, 0 when it cannot be opened. Raises LNError for a Notes error.
   // `status` (optional) receives the reason.
-  int OpenDatabase(const std::string& path, const std::string& server,
-                   LNSTATUS* status = nullptr);
+  int OpenDatabase(const std::string& path, const std::string& server, LNSTATUS* status = nullptr);
   void CloseDatabase();
   // The path the open (or last opened) database was opened with.
   const std::string& DatabasePath() const { return database_path_; }

@@ -60,7 +60,8 @@ FolderOwner OwnerOf(const std::string& nsf_path, const std::string& replica) {
 }
 
 std::optional<FolderOwner> ReadFolderOwner(const std::string& folder) {
-  const auto lines = sys::ReadRecordLines(folder + kOwnerRecordName, kOwnerFirstLine, kMaxOwnerBytes);
+  const auto lines =
+      sys::ReadRecordLines(folder + kOwnerRecordName, kOwnerFirstLine, kMaxOwnerBytes);
   if (!lines) return std::nullopt;
   FolderOwner owner;
   bool has_replica = false, has_database = false;
@@ -77,8 +78,8 @@ bool WriteFolderOwner(const std::string& folder, const FolderOwner& owner) {
       owner.Replica.find('\n') != std::string::npos)
     return false;
   return sys::WriteDurableFile(folder + kOwnerRecordName,
-                               std::string(kOwnerFirstLine) + "\n" + kReplicaField +
-                                   owner.Replica + "\n" + kDatabaseField + owner.Database + "\n");
+                               std::string(kOwnerFirstLine) + "\n" + kReplicaField + owner.Replica +
+                                   "\n" + kDatabaseField + owner.Database + "\n");
 }
 
 bool HoldsNoFiles(const std::string& folder) {

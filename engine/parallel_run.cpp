@@ -86,8 +86,8 @@ struct SharedRun {
 
   std::mutex Mutex;
   std::condition_variable Changed;
-  size_t Next = 0;           // the next database to begin
-  size_t WorkersLeft = 0;    // workers that have not ended
+  size_t Next = 0;         // the next database to begin
+  size_t WorkersLeft = 0;  // workers that have not ended
   // Each database's log block from the moment it is begun, and its
   // outcome once it is done.
   std::vector<std::unique_ptr<LogBlock>> Blocks;

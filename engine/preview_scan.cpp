@@ -46,10 +46,9 @@ void AddFolder(FolderTree& tree, FolderTree::Node root, const FolderEntry& entry
       parent = existing;
       continue;
     }
-    FolderTree::Node node = tree.InsertChild(parent, parts[level],
-                                             FolderIcon(parts[level], level == 0),
-                                             last ? entry.NoteId : 0,
-                                             /*first=*/level != 0);
+    FolderTree::Node node = tree.InsertChild(
+        parent, parts[level], FolderIcon(parts[level], level == 0), last ? entry.NoteId : 0,
+        /*first=*/level != 0);
     tree.SetChecked(node, true);
     if (last) steps.Say("Processing Folder: " + parts[level], true);
     tree.Expand(parent);
@@ -83,9 +82,8 @@ void FillTree(NsfExporter& exporter, const std::string& nsf_path, FolderTree& tr
 
 }  // namespace
 
-void PreviewScan(NsfExporter& exporter, const std::string& nsf_path,
-                 const std::string& server_name, FolderTree& tree, StatusLine& status,
-                 sys::Prompter& prompter) {
+void PreviewScan(NsfExporter& exporter, const std::string& nsf_path, const std::string& server_name,
+                 FolderTree& tree, StatusLine& status, sys::Prompter& prompter) {
   app::CLotusNotesApp& app = exporter.App();
   RunLog& log = exporter.Log();
   const ScanSteps steps(status, log);

@@ -25,7 +25,8 @@ void SendDatabaseBegun(sys::MessageTarget* target, std::uint64_t index) {
 }
 
 void SendDatabaseCount(sys::MessageTarget* target, std::uint64_t count) {
-  if (target) target->Send(sys::WM_PROGRESS_DATABASE_SETRANGE, 0, static_cast<std::intptr_t>(count));
+  if (target)
+    target->Send(sys::WM_PROGRESS_DATABASE_SETRANGE, 0, static_cast<std::intptr_t>(count));
 }
 
 }  // namespace engine

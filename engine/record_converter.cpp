@@ -115,7 +115,8 @@ class RecordConverter : public DocumentConverter {
         if (Entries()) {
           std::string bytes;
           pim::WriteCalendarBytes(record, settings, log, bytes);
-          return entries_->Put(exporter_.OutputFolder, note_id, pim::EntryKind::CalendarEntry, bytes);
+          return entries_->Put(exporter_.OutputFolder, note_id, pim::EntryKind::CalendarEntry,
+                               bytes);
         }
         if (combined_) return combined_->AddCalendarEntry(record, settings, log);
         return pim::WriteCalendarFile(record, choice.Path, settings, log);
@@ -158,7 +159,8 @@ class RecordConverter : public DocumentConverter {
           return entries_->Put(exporter_.OutputFolder, note_id, pim::EntryKind::GroupCard, bytes);
         }
         if (combined_) return combined_->AddGroupCard(record, settings, log) && written;
-        return pim::WriteGroupCardFile(record, pim::GroupCardPath(choice.Path), settings, log) && written;
+        return pim::WriteGroupCardFile(record, pim::GroupCardPath(choice.Path), settings, log) &&
+               written;
       }
       case DocumentKind::Unknown:
         break;
@@ -230,10 +232,9 @@ class RecordConverter : public DocumentConverter {
       mbox_pending_ = false;
       mbox_.Open(folder_path_ + kMboxFileName);
     }
-    const mail::MessageSink sink =
-        destination_ ? destination_->SinkFor(record, note_id)
-        : mbox_mode_ ? mail::MboxSink(&mbox_, record, settings)
-                     : mail::EmlFileSink(choice.Path, &eml_behind_);
+    const mail::MessageSink sink = destination_ ? destination_->SinkFor(record, note_id)
+                                   : mbox_mode_ ? mail::MboxSink(&mbox_, record, settings)
+                                                : mail::EmlFileSink(choice.Path, &eml_behind_);
     return mail::WriteMessage(record, settings, log, error_line, sink);
   }
 

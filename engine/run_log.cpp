@@ -154,8 +154,13 @@ void RunLog::AddProblem(bool error) {
   std::optional<sys::WriteFailure> failure = sys::TakeWriteFailure();
   if (auto* watcher = dynamic_cast<ProblemWatcher*>(events_))
     watcher->ProblemCounted({error, place_, what_happened, std::move(failure)});
-  GatherOrWrite([&](LogBlock& block) { block.Problems.push_back({place_, std::move(what_happened)}); },
-                [&] { WriteProblem({place_, std::move(what_happened)}); });
+  GatherOrWrite(
+      [&](LogBlock& block) {
+        block.Problems.push_back({place_, std::move(what_happened)});
+      },
+      [&] {
+        WriteProblem({place_, std::move(what_happened)});
+      });
   recent_lines_.clear();
   current_line_.clear();
 }

@@ -9,8 +9,8 @@ namespace engine {
 namespace {
 
 app::OleDateTime ToOle(const std::tm& t) {
-  return app::OleDateTime::FromParts(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                                     t.tm_min, t.tm_sec);
+  return app::OleDateTime::FromParts(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                                     t.tm_sec);
 }
 
 }  // namespace
@@ -18,9 +18,9 @@ app::OleDateTime ToOle(const std::tm& t) {
 std::string RangeDateText(const std::tm& date) {
   static const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
   // The weekday is worked out from the date so that a picker's tm need not
   // carry it.
   std::tm copy = date;

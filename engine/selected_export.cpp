@@ -91,11 +91,11 @@ std::vector<CheckedFolder> CheckedFolders(const CXHtmlTree& tree,
     if (item == root || tree.GetItemData(item) == 0) continue;
     CheckedFolder folder;
     folder.NoteId = tree.GetItemData(item);
-    folder.FirstOfSiblings =
-        folders.empty() || tree.GetChildItem(tree.GetParentItem(item)) == item;
+    folder.FirstOfSiblings = folders.empty() || tree.GetChildItem(tree.GetParentItem(item)) == item;
     for (FolderTree::Node level = item; level != 0; level = tree.GetParentItem(level))
-      folder.Levels.insert(folder.Levels.begin(),
-                           MappedFolderName(settings, FolderNameOfItemText(tree.GetItemText(level))));
+      folder.Levels.insert(
+          folder.Levels.begin(),
+          MappedFolderName(settings, FolderNameOfItemText(tree.GetItemText(level))));
     folders.push_back(std::move(folder));
   }
   return folders;
@@ -111,7 +111,8 @@ bool ClaimDatabaseFolder(NsfExporter& exporter, const std::vector<CheckedFolder>
                          const std::string& base, std::unique_ptr<sys::FolderLock>& folder_lock) {
   if (folders.empty() || folders.front().Levels.empty()) return true;
   RunLog& log = exporter.Log();
-  const std::string database_folder = base + SafeDirectoryName(folders.front().Levels.front()) + "/";
+  const std::string database_folder =
+      base + SafeDirectoryName(folders.front().Levels.front()) + "/";
   MakeDirectory(database_folder);
   exporter.OutputFolder = database_folder;
   folder_lock = std::make_unique<sys::FolderLock>(database_folder);
@@ -159,13 +160,14 @@ bool ExportEachFolder(NsfExporter& exporter, const std::vector<CheckedFolder>& f
 // The closing lines: the time the export took and the run's totals.
 void WriteTotals(RunLog& log, const app::CLotusNotesApp& app,
                  std::chrono::steady_clock::time_point start) {
-  const long long elapsed = std::chrono::duration_cast<std::chrono::seconds>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
+  const long long elapsed =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
   log.WriteLineAndEvent("Elapse Time: " + ElapsedTimeText(elapsed));
   log.WriteLineAndEvent("Total Warnings:\t " + std::to_string(app.TotalWarnings));
   log.WriteLineAndEvent("Total Errors:\t" + std::to_string(app.TotalErrors));
-  if (app.PlaceholderAddresses > 0) log.WriteLineAndEvent(notes::PlaceholderTotalLine(app.PlaceholderAddresses));
+  if (app.PlaceholderAddresses > 0)
+    log.WriteLineAndEvent(notes::PlaceholderTotalLine(app.PlaceholderAddresses));
   log.WriteLineAndEvent("Conversion from NSF to MBOX file Completed!!!!");
 }
 

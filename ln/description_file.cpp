@@ -16,18 +16,22 @@ DescriptionFile::DescriptionFile(const std::string& path) : path_(path) {
   // Without O_NONBLOCK opening a pipe waits for a writer; a regular file
   // ignores the flag.
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) throw DescriptionError("description", std::string("cannot read the file: ") + std::strerror(errno));
+  if (fd_ < 0)
+    throw DescriptionError("description",
+                           std::string("cannot read the file: ") + std::strerror(errno));
   struct stat st;
   if (::fstat(fd_, &st) != 0) {
     const int error = errno;
     ::close(fd_);
-    throw DescriptionError("description", std::string("cannot read the file: ") + std::strerror(error));
+    throw DescriptionError("description",
+                           std::string("cannot read the file: ") + std::strerror(error));
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd_);
-    throw DescriptionError("description", S_ISDIR(st.st_mode)
-                                              ? "the path names a folder, not a description file"
-                                              : "the path names a device or pipe, not a description file");
+    throw DescriptionError("description",
+                           S_ISDIR(st.st_mode)
+                               ? "the path names a folder, not a description file"
+                               : "the path names a device or pipe, not a description file");
   }
   size_ = static_cast<uint64_t>(st.st_size);
   remaining_ = size_;
@@ -44,7 +48,8 @@ void DescriptionFile::Rewind() {
 
 void DescriptionFile::CheckRead() const {
   if (read_errno_)
-    throw DescriptionError("description", std::string("cannot read the file: ") + std::strerror(read_errno_));
+    throw DescriptionError("description",
+                           std::string("cannot read the file: ") + std::strerror(read_errno_));
 }
 
 DescriptionFile::int_type DescriptionFile::underflow() {

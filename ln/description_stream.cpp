@@ -62,7 +62,8 @@ class Reader final : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& e) override {
     const std::string what = e.what();
     if (dynamic_cast<const Json::parse_error*>(&e) == nullptr)
       // A number too large for any JSON number type, and the like.
@@ -87,7 +88,8 @@ class Reader final : public nlohmann::json_sax<Json> {
   std::string Place() const {
     std::string place;
     for (const Frame& f : frames_)
-      place = f.object ? (f.key.empty() ? place : PlaceOfKey(place, f.key)) : PlaceOfIndex(place, f.index);
+      place = f.object ? (f.key.empty() ? place : PlaceOfKey(place, f.key))
+                       : PlaceOfIndex(place, f.index);
     return place.empty() ? "top level" : place;
   }
 

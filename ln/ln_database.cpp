@@ -35,8 +35,7 @@ LNSTATUS ThreadReadyStatus() {
   SessionRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
   if (r.live_sessions == 0) return LNERR_SESSION_NOT_INITIALIZED;
-  if (thread_depth > 0 || r.session_threads.count(std::this_thread::get_id()))
-    return LNNOERROR;
+  if (thread_depth > 0 || r.session_threads.count(std::this_thread::get_id())) return LNNOERROR;
   return LNERR_THREAD_NOT_INITIALIZED;
 }
 
@@ -224,7 +223,8 @@ LNSTATUS LNViewFolder::Open(LNINT /*options*/) {
   // In a verifiable store the view's rows are read and checked once, here,
   // before anything of its row is trusted.
   if (data_->Store->Verifiable() && !data_->EntriesChecked) {
-    if (LNSTATUS status = data_->Store->ReadCheckedEntries(data_->Row, &data_->Entries)) return status;
+    if (LNSTATUS status = data_->Store->ReadCheckedEntries(data_->Row, &data_->Entries))
+      return status;
     data_->EntriesChecked = true;
   }
   if (data_->Row.FaultOpen) return LNERR_VIEW_CANNOT_OPEN;

@@ -59,9 +59,9 @@ class LNDatetime {
   friend bool operator==(const LNDatetime& a, const LNDatetime& b) = default;
 
  private:
-  int32_t julian_day_ = 0;        // local date; 0 = null
-  int32_t hundredths_ = 0;        // since local midnight
-  int32_t zone_minutes_ = 0;      // east of UTC
+  int32_t julian_day_ = 0;    // local date; 0 = null
+  int32_t hundredths_ = 0;    // since local midnight
+  int32_t zone_minutes_ = 0;  // east of UTC
   bool has_time_ = false;
 };
 

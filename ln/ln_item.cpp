@@ -15,7 +15,8 @@ std::string_view LNItemData::Value() const {
       loaded_ = Store->ReadBlob(Row.BlobId);
       if (loaded_.size() != Row.ValueSize) throw LNError(LNERR_DAMAGED_DATABASE);
     }
-    if (Row.Checksum && *Row.Checksum != ln::ItemValueChecksum(Row.Type, Row.Inline ? Row.Value : loaded_))
+    if (Row.Checksum &&
+        *Row.Checksum != ln::ItemValueChecksum(Row.Type, Row.Inline ? Row.Value : loaded_))
       throw LNError(LNERR_CHECKSUM_MISMATCH);
   });
   return Row.Inline ? Row.Value : std::string_view(loaded_);

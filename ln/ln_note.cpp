@@ -89,7 +89,8 @@ LNSTATUS LNAttachment::ReadBytes(std::string& bytes) const {
 
 bool LNAttachment::CanDetach() const { return data_ && !data_->Row.FaultDetach; }
 
-LNSTATUS LNAttachment::ReadPieces(const std::function<void(const char* bytes, size_t size)>& put) const {
+LNSTATUS LNAttachment::ReadPieces(
+    const std::function<void(const char* bytes, size_t size)>& put) const {
   if (!data_) return LNERR_NULL_OBJECT;
   if (data_->Row.FaultDetach) return LNERR_CANNOT_DETACH;
   data_->Store->ReadAttachmentPieces(data_->Row, put);
@@ -205,9 +206,7 @@ LNSTATUS LNNote::Decrypt() {
   return LNNOERROR;
 }
 
-bool LNNote::HasItem(const LNString& name) const {
-  return ReadableData().Find(name) != nullptr;
-}
+bool LNNote::HasItem(const LNString& name) const { return ReadableData().Find(name) != nullptr; }
 
 LNSTATUS LNNote::GetItem(const LNString& name, LNItem* item) const {
   auto found = ReadableData().Find(name);
@@ -329,10 +328,15 @@ LNString LNMailMessage::GetSender() const { return FirstText(ItemForAccessor("Fr
 
 LNText LNMailMessage::GetRecipients(LNRECIPIENTTYPE type) const {
   switch (type) {
-    case LNRECIPIENTTYPE_TO: return ItemForAccessor("SendTo");
-    case LNRECIPIENTTYPE_CC: return ItemForAccessor("CopyTo");
-    case LNRECIPIENTTYPE_BCC: return ItemForAccessor("BlindCopyTo");
-    default: ReadableData(); return LNText();
+    case LNRECIPIENTTYPE_TO:
+      return ItemForAccessor("SendTo");
+    case LNRECIPIENTTYPE_CC:
+      return ItemForAccessor("CopyTo");
+    case LNRECIPIENTTYPE_BCC:
+      return ItemForAccessor("BlindCopyTo");
+    default:
+      ReadableData();
+      return LNText();
   }
 }
 

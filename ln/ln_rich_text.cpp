@@ -8,8 +8,10 @@ namespace {
 // The text of one paragraph: its runs and the runs of its links.
 void AppendRunText(std::string& out, const std::vector<LNRTElement>& runs) {
   for (const LNRTElement& run : runs) {
-    if (run.Type == LNRTTYPE_STYLED_TEXT) out += run.Text;
-    else if (run.Type == LNRTTYPE_URL_LINK) AppendRunText(out, run.Children);
+    if (run.Type == LNRTTYPE_STYLED_TEXT)
+      out += run.Text;
+    else if (run.Type == LNRTTYPE_URL_LINK)
+      AppendRunText(out, run.Children);
   }
 }
 
@@ -83,7 +85,8 @@ LNSTATUS LNRichText::GetCursor(LNRTCursor* cursor) const {
   return LNNOERROR;
 }
 
-void LNRTCursor::Reset(std::shared_ptr<const void> owner, const std::vector<LNRTElement>* elements) {
+void LNRTCursor::Reset(std::shared_ptr<const void> owner,
+                       const std::vector<LNRTElement>* elements) {
   owner_ = std::move(owner);
   order_.clear();
   if (elements) ln::Flatten(*elements, order_);
@@ -97,8 +100,8 @@ LNSTATUS LNRTCursor::Seek(size_t from, LNRTTYPE type, LNDocumentLink* link) {
     position_ = i;
     placed_ = true;
     if (link)
-      *link = order_[i]->Type == LNRTTYPE_DOCUMENT_LINK ? LNDocumentLink(*order_[i])
-                                                         : LNDocumentLink();
+      *link =
+          order_[i]->Type == LNRTTYPE_DOCUMENT_LINK ? LNDocumentLink(*order_[i]) : LNDocumentLink();
     return LNNOERROR;
   }
   position_ = order_.size();

@@ -18,7 +18,8 @@ class NsfStore::Statement {
   // `rc`, when given, gets SQLite's result; without it a statement that
   // cannot be prepared is null.
   Statement(sqlite3* db, const char* sql, int* rc) {
-    const int result = sqlite3_prepare_v3(db, sql, -1, rc ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
+    const int result =
+        sqlite3_prepare_v3(db, sql, -1, rc ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
     if (rc) *rc = result;
   }
   ~Statement() { sqlite3_finalize(stmt_); }
@@ -57,7 +58,8 @@ const char* const kSql[kStatementCount] = {
     "(SELECT length(bytes) FROM blobs WHERE blobs.blob_id = items.blob_id), seq, checksum "
     "FROM items WHERE note_id = ?1 ORDER BY seq",
     "SELECT bytes FROM blobs WHERE blob_id = ?1",
-    "SELECT name, size, fault, blob_id, seq, checksum FROM attachments WHERE note_id = ?1 ORDER BY seq",
+    "SELECT name, size, fault, blob_id, seq, checksum FROM attachments WHERE note_id = ?1 ORDER BY "
+    "seq",
     "SELECT v.note_id, v.name, v.is_folder, v.view_type, v.entry_count, v.fault_open, "
     "v.fault_entry, n.unid, v.position FROM views v JOIN notes n ON n.note_id = v.note_id "
     "ORDER BY v.position",
@@ -110,13 +112,15 @@ std::optional<uint32_t> ColumnChecksum(sqlite3_stmt* s, int i) {
 // statement steps on.
 std::string_view ColumnBytes(sqlite3_stmt* s, int i) {
   const void* p = sqlite3_column_blob(s, i);
-  return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, i)))
+  return p ? std::string_view(static_cast<const char*>(p),
+                              static_cast<size_t>(sqlite3_column_bytes(s, i)))
            : std::string_view();
 }
 
 std::string_view ColumnTextBytes(sqlite3_stmt* s, int i) {
   const unsigned char* p = sqlite3_column_text(s, i);
-  return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, i)))
+  return p ? std::string_view(reinterpret_cast<const char*>(p),
+                              static_cast<size_t>(sqlite3_column_bytes(s, i)))
            : std::string_view();
 }
 
@@ -155,7 +159,8 @@ LNSTATUS CheckHeader(const std::string& path) {
   // A pipe or device would block or never end: refuse before opening it.
   if (!S_ISREG(st.st_mode)) return LNERR_NOT_A_FILE;
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == EACCES || errno == EPERM ? LNERR_FILE_NO_ACCESS : LNERR_FILE_READ;
+  if (fd.get() < 0)
+    return errno == EACCES || errno == EPERM ? LNERR_FILE_NO_ACCESS : LNERR_FILE_READ;
   if (st.st_size == 0) return LNERR_FILE_EMPTY;
 
   unsigned char header[100];
@@ -228,8 +233,7 @@ LNSTATUS NsfStore::Open(const std::string& path, std::shared_ptr<NsfStore>* stor
 
   std::shared_ptr<NsfStore> opened(new NsfStore());
   int rc = sqlite3_open_v2(StoreUri(path).c_str(), &opened->db_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE;
   sqlite3_extended_result_codes(opened->db_, 1);
   if (LNSTATUS status = opened->Prepare()) return status;
@@ -271,7 +275,8 @@ std::string WithoutChecksum(const char* sql) {
 LNSTATUS NsfStore::Prepare() {
   const bool item_checksums = HasChecksumColumn(db_, "items");
   const bool attachment_checksums = HasChecksumColumn(db_, "attachments");
-  verifiable_ = item_checksums && attachment_checksums && HasChecksumColumn(db_, "note_checksums") &&
+  verifiable_ = item_checksums && attachment_checksums &&
+                HasChecksumColumn(db_, "note_checksums") &&
                 HasChecksumColumn(db_, "view_checksums");
   for (int i = 0; i < kStatementCount; ++i) {
     if (i >= kNoteChecksum && !verifiable_) {
@@ -285,7 +290,8 @@ LNSTATUS NsfStore::Prepare() {
     auto stmt = std::make_unique<Statement>(db_, sql.c_str(), &rc);
     // A store whose tables cannot be read (a missing table, a damaged
     // schema page) is damaged.
-    if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_IOERR ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE;
+    if (rc != SQLITE_OK)
+      return (rc & 0xFF) == SQLITE_IOERR ? LNERR_FILE_READ : LNERR_DAMAGED_DATABASE;
     statements_.push_back(std::move(stmt));
   }
   return LNNOERROR;
@@ -405,7 +411,8 @@ std::vector<NOTEID> NsfStore::FindDocumentsOfForm(const std::string& form) {
   sqlite3_bind_int(*q, 2, kNoteClassDocument);
   std::vector<NOTEID> note_ids;
   int rc;
-  while ((rc = sqlite3_step(*q)) == SQLITE_ROW) note_ids.push_back(static_cast<NOTEID>(sqlite3_column_int64(*q, 0)));
+  while ((rc = sqlite3_step(*q)) == SQLITE_ROW)
+    note_ids.push_back(static_cast<NOTEID>(sqlite3_column_int64(*q, 0)));
   if (rc != SQLITE_DONE) Fail(rc);
   return note_ids;
 }
@@ -452,8 +459,7 @@ NoteItems NsfStore::ReadItemRows(NOTEID note_id, RowChecksum* sum) {
       gathered_values_.append(static_cast<const char*>(value), size);
     } else {
       row.BlobId = sqlite3_column_int64(*q, 6);
-      if (sqlite3_column_type(*q, 7) == SQLITE_NULL ||
-          sqlite3_column_int64(*q, 7) != value_size)
+      if (sqlite3_column_type(*q, 7) == SQLITE_NULL || sqlite3_column_int64(*q, 7) != value_size)
         throw LNError(LNERR_DAMAGED_DATABASE);
     }
     row.Checksum = ColumnChecksum(*q, 9);
@@ -478,7 +484,8 @@ NoteItems NsfStore::ReadItemRows(NOTEID note_id, RowChecksum* sum) {
   size_t next = 0;
   for (ItemRow& item : items)
     if (item.Inline) {
-      item.Value = std::string_view(note_items.Values.get() + offsets[next++], static_cast<size_t>(item.ValueSize));
+      item.Value = std::string_view(note_items.Values.get() + offsets[next++],
+                                    static_cast<size_t>(item.ValueSize));
     }
   // A large note's values are not kept for the next.
   if (gathered_values_.capacity() > (1u << 20)) std::string().swap(gathered_values_);
@@ -498,7 +505,8 @@ std::string NsfStore::ReadBlob(int64_t blob_id) {
 bool NsfStore::ReadAttachmentChunks(const AttachmentRow& attachment,
                                     const std::function<bool(const char*, size_t)>& put) {
   std::vector<char> chunk(1 << 16);
-  return ReadAttachmentTo(attachment, [&](size_t, size_t) { return chunk.data(); }, put);
+  return ReadAttachmentTo(
+      attachment, [&](size_t, size_t) { return chunk.data(); }, put);
 }
 
 void NsfStore::ReadAttachmentInto(const AttachmentRow& attachment, char* out) {
@@ -545,7 +553,8 @@ bool NsfStore::ReadAttachmentTo(const AttachmentRow& attachment,
     offset += n;
   }
   // Checked once every byte was read.
-  if (attachment.Checksum && *attachment.Checksum != checksum.Value()) throw LNError(LNERR_CHECKSUM_MISMATCH);
+  if (attachment.Checksum && *attachment.Checksum != checksum.Value())
+    throw LNError(LNERR_CHECKSUM_MISMATCH);
   return true;
 }
 
@@ -696,8 +705,8 @@ LNSTATUS NsfStore::ReadCheckedEntries(const ViewRow& view, std::vector<ViewEntry
     NoteItems items;
     std::vector<AttachmentRow> attachments;
     const bool note_found = ReadCheckedNote(view.NoteId, &note, &items, &attachments);
-    if (!stored || *stored != sum.Value() || entries->size() != static_cast<size_t>(view.EntryCount) ||
-        !note_found || note.Damage) {
+    if (!stored || *stored != sum.Value() ||
+        entries->size() != static_cast<size_t>(view.EntryCount) || !note_found || note.Damage) {
       entries->clear();
       return LNERR_VIEW_DAMAGED;
     }
@@ -801,7 +810,8 @@ bool NsfStore::FindForm(const std::string& name, NoteRow* form) {
       // check, is damage.
       NoteItems items;
       std::vector<AttachmentRow> attachments;
-      if (!ReadCheckedNote(form_id, &*found, &items, &attachments)) throw LNError(LNERR_DAMAGED_DATABASE);
+      if (!ReadCheckedNote(form_id, &*found, &items, &attachments))
+        throw LNError(LNERR_DAMAGED_DATABASE);
       if (found->Damage) throw LNError(found->Damage);
     }
   }

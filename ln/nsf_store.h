@@ -166,7 +166,8 @@ class NsfStore {
   void ReadAttachmentInto(const AttachmentRow& attachment, char* out);
   // The attachment's bytes handed to `put` a piece at a time as they are
   // read, with the same checks (a checksum mismatch after the last piece).
-  void ReadAttachmentPieces(const AttachmentRow& attachment, const std::function<void(const char*, size_t)>& put);
+  void ReadAttachmentPieces(const AttachmentRow& attachment,
+                            const std::function<void(const char*, size_t)>& put);
   std::vector<AttachmentRow> ReadAttachments(NOTEID note_id);
   // Every view and folder, in database order; read once, then kept.
   const std::vector<ViewRow>& Views();
@@ -196,7 +197,8 @@ class NsfStore {
                             const std::function<bool(const char*, size_t)>& put);
   // The reading behind the others: each piece is read to where `where` says
   // (given its offset and size), checked, and handed to `put`.
-  bool ReadAttachmentTo(const AttachmentRow& attachment, const std::function<char*(size_t offset, size_t n)>& where,
+  bool ReadAttachmentTo(const AttachmentRow& attachment,
+                        const std::function<char*(size_t offset, size_t n)>& where,
                         const std::function<bool(const char*, size_t)>& put);
 
   class Statement;

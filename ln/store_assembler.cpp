@@ -178,9 +178,7 @@ LNUniversalID StoreAssembler::ClaimUnid(const LNUniversalID& wanted, NOTEID note
   }
 }
 
-bool StoreAssembler::HasUnid(const LNUniversalID& unid) const {
-  return unids_.count(unid) != 0;
-}
+bool StoreAssembler::HasUnid(const LNUniversalID& unid) const { return unids_.count(unid) != 0; }
 
 NOTEID StoreAssembler::AddDocument(AssembledDocument doc) {
   Pending pending;
@@ -198,8 +196,10 @@ NOTEID StoreAssembler::AddDocument(AssembledDocument doc) {
     // The writer starts on the attachments at once, while the caller reads
     // on; the caller waits only once too many bytes wait to be written.
     attachment_bytes_waiting_ += attachment_bytes;
-    if (attachment_bytes_waiting_ > kMaxAttachmentBytesWaiting) Drain();
-    else HandOver(true);
+    if (attachment_bytes_waiting_ > kMaxAttachmentBytesWaiting)
+      Drain();
+    else
+      HandOver(true);
   } else if (outgoing_.size() >= kBatch) {
     HandOver(false);
   }
@@ -229,8 +229,7 @@ void StoreAssembler::WriteDocument(const Pending& pending) {
   for (const AssembledAttachment& attachment : doc.Attachments) {
     uint32_t checksum = 0;
     int64_t blob = writer_->AddBlob(attachment.Size, attachment.Fill, &checksum);
-    writer_->AddAttachment(id, position++, attachment.Name, attachment.Size, false, blob,
-                           checksum);
+    writer_->AddAttachment(id, position++, attachment.Name, attachment.Size, false, blob, checksum);
   }
 }
 

@@ -55,13 +55,13 @@ struct AssembledAttachment {
 };
 
 struct AssembledDocument {
-  NOTEID NoteId = 0;      // wanted note ID; 0 or one already used: the next free one
-  LNUniversalID Unid;     // null: derived from the replica ID and note ID
+  NOTEID NoteId = 0;   // wanted note ID; 0 or one already used: the next free one
+  LNUniversalID Unid;  // null: derived from the replica ID and note ID
   std::string Form;
   LNDatetime Created;
   LNDatetime Modified;
-  bool Encrypted = false;    // its sealed items hold ciphertext
-  bool Decryptable = true;   // whether Decrypt succeeds
+  bool Encrypted = false;   // its sealed items hold ciphertext
+  bool Decryptable = true;  // whether Decrypt succeeds
   std::vector<AssembledItem> Items;
   std::vector<AssembledAttachment> Attachments;
   // The document links of its rich text: they make the note's $Links item

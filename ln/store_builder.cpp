@@ -116,7 +116,8 @@ LNReplicaID AsReplicaId(const Json& v, const std::string& place) {
   const std::string& text = AsString(v, place);
   size_t colon = text.find(':');
   LNReplicaID id;
-  if (colon == std::string::npos || !ParseHex32(std::string_view(text).substr(0, colon), &id.First) ||
+  if (colon == std::string::npos ||
+      !ParseHex32(std::string_view(text).substr(0, colon), &id.First) ||
       !ParseHex32(std::string_view(text).substr(colon + 1), &id.Second))
     Fail(place, "not a replica ID (two 8-digit hexadecimal numbers, \"85257A3B:00512E1F\")");
   return id;
@@ -201,8 +202,9 @@ bool ParseIsoTime(const std::string& s, bool allow_date_only, LNDatetime* out) {
 LNDatetime AsTime(const Json& v, const std::string& place, bool allow_date_only) {
   LNDatetime value;
   if (!v.is_string() || !ParseIsoTime(v.get<std::string>(), allow_date_only, &value))
-    Fail(place, allow_date_only ? "not a date-time (2011-03-07T09:05:00+01:00) or a date (1980-03-15)"
-                                : "not a date-time with an offset (2011-03-07T09:05:00+01:00)");
+    Fail(place, allow_date_only
+                    ? "not a date-time (2011-03-07T09:05:00+01:00) or a date (1980-03-15)"
+                    : "not a date-time with an offset (2011-03-07T09:05:00+01:00)");
   return value;
 }
 
@@ -217,11 +219,16 @@ std::string AsBase64(const Json& v, const std::string& place) {
   for (char c : text) {
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
     int d;
-    if (c >= 'A' && c <= 'Z') d = c - 'A';
-    else if (c >= 'a' && c <= 'z') d = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') d = c - '0' + 52;
-    else if (c == '+') d = 62;
-    else if (c == '/') d = 63;
+    if (c >= 'A' && c <= 'Z')
+      d = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      d = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      d = c - '0' + 52;
+    else if (c == '+')
+      d = 62;
+    else if (c == '/')
+      d = 63;
     else if (c == '=') {
       ++padding;
       continue;
@@ -276,11 +283,12 @@ LNUniversalID DerivedUnid(const LNReplicaID& replica, NOTEID note_id) {
 
 // The keys of a document and of a view, and those of them that planning
 // reads; the first pass keeps only these of each document and view.
-constexpr const char* kDocumentKeys[] = {"key",       "noteId",    "unid",        "form",  "created",
-                                         "modified",  "signed",    "encrypted",   "sealed", "decryptable",
-                                         "fault",     "items",     "attachments"};
+constexpr const char* kDocumentKeys[] = {
+    "key",       "noteId", "unid",        "form",  "created", "modified",   "signed",
+    "encrypted", "sealed", "decryptable", "fault", "items",   "attachments"};
 constexpr const char* kDocumentPlanKeys[] = {"key", "noteId", "unid"};
-constexpr const char* kViewKeys[] = {"name", "folder", "type", "noteId", "unid", "entries", "fault"};
+constexpr const char* kViewKeys[] = {"name", "folder",  "type", "noteId",
+                                     "unid", "entries", "fault"};
 constexpr const char* kViewPlanKeys[] = {"name", "noteId", "unid"};
 
 struct NoteRef {
@@ -358,12 +366,12 @@ class Builder {
              a.Note[1] == b.Note[1];
     }
   };
-  std::unordered_map<NOTEID, Owner> note_ids_;                          // note ID -> holder
+  std::unordered_map<NOTEID, Owner> note_ids_;                           // note ID -> holder
   std::unordered_map<LNUniversalID, Owner, UnidHash, UnidEqual> unids_;  // UNID -> holder
-  std::vector<NoteRef> documents_;                       // per document
-  std::vector<NoteRef> views_;                           // per view
-  std::unordered_map<std::string, size_t> keys_;         // document key -> index
-  std::unordered_map<std::string, size_t> view_names_;   // view name -> first index
+  std::vector<NoteRef> documents_;                                       // per document
+  std::vector<NoteRef> views_;                                           // per view
+  std::unordered_map<std::string, size_t> keys_;                         // document key -> index
+  std::unordered_map<std::string, size_t> view_names_;                   // view name -> first index
   std::vector<FormPlan> forms_;
   NOTEID next_id_ = kFirstNoteId;
   RichContext* rich_ = nullptr;
@@ -372,22 +380,28 @@ class Builder {
 
 std::string Builder::PlaceOf(Owner owner) const {
   switch (owner.What) {
-    case Owner::kDocument: return PlaceOfIndex("documents", owner.Index);
-    case Owner::kView: return PlaceOfIndex("views", owner.Index);
-    case Owner::kForm: return "the form " + forms_[owner.Index].Form.Name;
-    case Owner::kAssigned: break;
+    case Owner::kDocument:
+      return PlaceOfIndex("documents", owner.Index);
+    case Owner::kView:
+      return PlaceOfIndex("views", owner.Index);
+    case Owner::kForm:
+      return "the form " + forms_[owner.Index].Form.Name;
+    case Owner::kAssigned:
+      break;
   }
   return "an assigned note ID";
 }
 
 void Builder::ClaimNoteId(NOTEID id, Owner owner) {
   auto [it, fresh] = note_ids_.emplace(id, owner);
-  if (!fresh) Fail(PlaceOf(owner), "note ID " + Hex(id) + " is already used by " + PlaceOf(it->second));
+  if (!fresh)
+    Fail(PlaceOf(owner), "note ID " + Hex(id) + " is already used by " + PlaceOf(it->second));
 }
 
 void Builder::ClaimUnid(const LNUniversalID& id, Owner owner) {
   auto [it, fresh] = unids_.emplace(id, owner);
-  if (!fresh) Fail(PlaceOf(owner), "UNID " + id.GetText() + " is already used by " + PlaceOf(it->second));
+  if (!fresh)
+    Fail(PlaceOf(owner), "UNID " + id.GetText() + " is already used by " + PlaceOf(it->second));
 }
 
 NOTEID Builder::NextNoteId() {
@@ -411,7 +425,8 @@ void Builder::Plan(const Json& root) {
   }
 
   static const Json kEmpty = Json::array();
-  const Json& documents = root.contains("documents") ? AsArray(root["documents"], "documents") : kEmpty;
+  const Json& documents =
+      root.contains("documents") ? AsArray(root["documents"], "documents") : kEmpty;
   const Json& views = root.contains("views") ? AsArray(root["views"], "views") : kEmpty;
   const Json& forms = root.contains("forms") ? AsArray(root["forms"], "forms") : kEmpty;
 
@@ -529,10 +544,12 @@ void Builder::WriteStart(StoreWriter& out) {
   out.WriteInfo(title_, replica_);
   static const LNDatetime kDefaultTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
   for (const FormPlan& form : forms_) {
-    out.AddNote(form.NoteId, kNoteClassForm, form.Unid, form.Form.Name, kDefaultTime, kDefaultTime, 0, 0);
+    out.AddNote(form.NoteId, kNoteClassForm, form.Unid, form.Form.Name, kDefaultTime, kDefaultTime,
+                0, 0);
     out.AddForm(form.NoteId, form.Form.Name);
     for (size_t f = 0; f < form.Form.Fields.size(); ++f)
-      out.AddFormField(form.NoteId, static_cast<int>(f), form.Form.Fields[f].Name, form.Form.Fields[f].Type);
+      out.AddFormField(form.NoteId, static_cast<int>(f), form.Form.Fields[f].Name,
+                       form.Form.Fields[f].Type);
   }
   summary_.Forms = forms_.size();
   summary_.Documents = documents_.size();
@@ -549,31 +566,39 @@ void Builder::WriteDocumentAt(StoreWriter& out, const Json& doc, size_t index) {
 }
 
 void Builder::WriteViewAt(StoreWriter& out, const Json& view, size_t index) {
-  if (index >= views_.size() || !view.is_object() || !view.contains("name") || !view["name"].is_string())
+  if (index >= views_.size() || !view.is_object() || !view.contains("name") ||
+      !view["name"].is_string())
     FailChanged();
   WriteView(out, view, PlaceOfIndex("views", index), index);
 }
 
 // --- Documents --------------------------------------------------------------
 
-void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string& place, size_t index) {
+void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string& place,
+                            size_t index) {
   const NoteRef& ref = documents_[index];
   static const LNDatetime kDefaultTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
-  LNDatetime created =
-      doc.contains("created") ? AsTime(doc["created"], PlaceOfKey(place, "created"), false) : kDefaultTime;
-  LNDatetime modified =
-      doc.contains("modified") ? AsTime(doc["modified"], PlaceOfKey(place, "modified"), false) : kDefaultTime;
+  LNDatetime created = doc.contains("created")
+                           ? AsTime(doc["created"], PlaceOfKey(place, "created"), false)
+                           : kDefaultTime;
+  LNDatetime modified = doc.contains("modified")
+                            ? AsTime(doc["modified"], PlaceOfKey(place, "modified"), false)
+                            : kDefaultTime;
   uint32_t flags = 0;
-  if (doc.contains("signed") && AsBool(doc["signed"], PlaceOfKey(place, "signed"))) flags |= kNoteSigned;
+  if (doc.contains("signed") && AsBool(doc["signed"], PlaceOfKey(place, "signed")))
+    flags |= kNoteSigned;
   if (doc.contains("encrypted") && AsBool(doc["encrypted"], PlaceOfKey(place, "encrypted")))
     flags |= kNoteEncrypted;
   if (doc.contains("decryptable") && !AsBool(doc["decryptable"], PlaceOfKey(place, "decryptable")))
     flags |= kNoteCannotDecrypt;
   if (doc.contains("fault")) {
     const std::string& fault = AsString(doc["fault"], PlaceOfKey(place, "fault"));
-    if (fault == "open") flags |= kNoteFaultOpen;
-    else if (fault == "read") flags |= kNoteFaultRead;
-    else Fail(PlaceOfKey(place, "fault"), "not a document fault (\"open\" or \"read\")");
+    if (fault == "open")
+      flags |= kNoteFaultOpen;
+    else if (fault == "read")
+      flags |= kNoteFaultRead;
+    else
+      Fail(PlaceOfKey(place, "fault"), "not a document fault (\"open\" or \"read\")");
   }
 
   // Attachments first: rich text may show their icons.
@@ -582,8 +607,8 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
     std::string Name;
     bool Fault = false;
     uint64_t Size = 0;
-    std::string Bytes;       // base64 or text
-    std::string File;        // a file to copy
+    std::string Bytes;  // base64 or text
+    std::string File;   // a file to copy
     bool Generated = false;
     uint32_t Seed = 0;
   };
@@ -599,10 +624,11 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
       if (!att.contains("name")) Fail(p, "the key name is missing");
       plan.Name = AsNotesText(att["name"], PlaceOfKey(p, "name"));
       if (plan.Name.empty()) Fail(PlaceOfKey(p, "name"), "empty");
-      int sources =
-          att.contains("base64") + att.contains("text") + att.contains("size") + att.contains("file");
+      int sources = att.contains("base64") + att.contains("text") + att.contains("size") +
+                    att.contains("file");
       if (sources != 1) Fail(p, "needs exactly one of base64, text, size and file");
-      if (att.contains("seed") && !att.contains("size")) Fail(PlaceOfKey(p, "seed"), "only goes with size");
+      if (att.contains("seed") && !att.contains("size"))
+        Fail(PlaceOfKey(p, "seed"), "only goes with size");
       if (att.contains("base64")) {
         plan.Bytes = AsBase64(att["base64"], PlaceOfKey(p, "base64"));
         plan.Size = plan.Bytes.size();
@@ -611,11 +637,13 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
         plan.Size = plan.Bytes.size();
       } else if (att.contains("size")) {
         plan.Generated = true;
-        plan.Size = static_cast<uint64_t>(AsInteger(att["size"], PlaceOfKey(p, "size"), 0, kMaxAttachmentSize,
+        plan.Size = static_cast<uint64_t>(AsInteger(att["size"], PlaceOfKey(p, "size"), 0,
+                                                    kMaxAttachmentSize,
                                                     "a size in bytes (0 to 1000000000)"));
         if (att.contains("seed"))
-          plan.Seed = static_cast<uint32_t>(AsInteger(att["seed"], PlaceOfKey(p, "seed"), 0, 0xFFFFFFFFLL,
-                                                      "a seed (a whole number from 0 to 4294967295)"));
+          plan.Seed =
+              static_cast<uint32_t>(AsInteger(att["seed"], PlaceOfKey(p, "seed"), 0, 0xFFFFFFFFLL,
+                                              "a seed (a whole number from 0 to 4294967295)"));
       } else {
         const std::string& file = AsString(att["file"], PlaceOfKey(p, "file"));
         std::filesystem::path path(file);
@@ -655,7 +683,8 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
         if (SameItemName(it.key(), "Form"))
           Fail(PlaceOfKey(PlaceOfKey(place, "items"), it.key()),
                "the item Form is already given by the key form");
-    items.push_back({"Form", {LNITEMTYPE_TEXT, LNITEMFLAGS_SUMMARY, format::EncodeTextList({form})}});
+    items.push_back(
+        {"Form", {LNITEMTYPE_TEXT, LNITEMFLAGS_SUMMARY, format::EncodeTextList({form})}});
   }
   bool explicit_links = false;
   rich_ = &rich;
@@ -663,7 +692,8 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
     for (auto it = item_object->begin(); it != item_object->end(); ++it) {
       std::string iplace = PlaceOfKey(PlaceOfKey(place, "items"), it.key());
       if (it.key().empty()) Fail(iplace, "an item needs a name");
-      if (it.key().find('\0') != std::string::npos) Fail(iplace, "an item name may not hold U+0000");
+      if (it.key().find('\0') != std::string::npos)
+        Fail(iplace, "an item name may not hold U+0000");
       ItemValue value = ReadItem(it.value(), iplace);
       if (SameItemName(it.key(), "$Links")) explicit_links = true;
       // Without a form key, a text item Form names the form.
@@ -688,8 +718,9 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
     const Json& list = AsArray(doc["sealed"], splace);
     for (size_t s = 0; s < list.size(); ++s) {
       const std::string& name = AsString(list[s], PlaceOfIndex(splace, s));
-      bool found = std::any_of(items.begin(), items.end(),
-                               [&](const PlannedItem& item) { return SameItemName(item.Name, name); });
+      bool found = std::any_of(items.begin(), items.end(), [&](const PlannedItem& item) {
+        return SameItemName(item.Name, name);
+      });
       if (!found) Fail(PlaceOfIndex(splace, s), "the document has no item named " + name);
       sealed.push_back(name);
     }
@@ -698,8 +729,9 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
   out.AddNote(ref.NoteId, kNoteClassDocument, ref.Unid, form, created, modified, flags,
               static_cast<int>(attachments.size()));
   for (size_t s = 0; s < items.size(); ++s) {
-    bool is_sealed = std::any_of(sealed.begin(), sealed.end(),
-                                 [&](const std::string& n) { return SameItemName(n, items[s].Name); });
+    bool is_sealed = std::any_of(sealed.begin(), sealed.end(), [&](const std::string& n) {
+      return SameItemName(n, items[s].Name);
+    });
     out.AddItem(ref.NoteId, static_cast<int>(s), items[s].Name, items[s].Value.Type,
                 items[s].Value.Flags, is_sealed, items[s].Value.Bytes);
   }
@@ -710,24 +742,36 @@ void Builder::WriteDocument(StoreWriter& out, const Json& doc, const std::string
     uint32_t checksum = 0;
     if (plan.Generated) {
       uint32_t seed = plan.Seed;
-      blob_id = out.AddBlob(plan.Size, [seed](char* buffer, size_t n, uint64_t offset) {
-        for (size_t i = 0; i < n; ++i)
-          buffer[i] = static_cast<char>(((offset + i) * 31 + seed) % 256);
-      }, &checksum);
+      blob_id = out.AddBlob(
+          plan.Size,
+          [seed](char* buffer, size_t n, uint64_t offset) {
+            for (size_t i = 0; i < n; ++i)
+              buffer[i] = static_cast<char>(((offset + i) * 31 + seed) % 256);
+          },
+          &checksum);
     } else if (!plan.File.empty()) {
       std::ifstream in(plan.File, std::ios::binary);
-      if (!in) Fail(PlaceOfKey(p, "file"), "cannot read " + plan.File + ": " + std::strerror(errno));
-      blob_id = out.AddBlob(plan.Size, [&](char* buffer, size_t n, uint64_t) {
-        if (!in.read(buffer, static_cast<std::streamsize>(n)))
-          Fail(PlaceOfKey(p, "file"), "cannot read " + plan.File + " (it changed while being read)");
-      }, &checksum);
+      if (!in)
+        Fail(PlaceOfKey(p, "file"), "cannot read " + plan.File + ": " + std::strerror(errno));
+      blob_id = out.AddBlob(
+          plan.Size,
+          [&](char* buffer, size_t n, uint64_t) {
+            if (!in.read(buffer, static_cast<std::streamsize>(n)))
+              Fail(PlaceOfKey(p, "file"),
+                   "cannot read " + plan.File + " (it changed while being read)");
+          },
+          &checksum);
     } else {
       const std::string& bytes = plan.Bytes;
-      blob_id = out.AddBlob(plan.Size, [&bytes](char* buffer, size_t n, uint64_t offset) {
-        std::memcpy(buffer, bytes.data() + offset, n);
-      }, &checksum);
+      blob_id = out.AddBlob(
+          plan.Size,
+          [&bytes](char* buffer, size_t n, uint64_t offset) {
+            std::memcpy(buffer, bytes.data() + offset, n);
+          },
+          &checksum);
     }
-    out.AddAttachment(ref.NoteId, static_cast<int>(a), plan.Name, plan.Size, plan.Fault, blob_id, checksum);
+    out.AddAttachment(ref.NoteId, static_cast<int>(a), plan.Name, plan.Size, plan.Fault, blob_id,
+                      checksum);
   }
 }
 
@@ -741,7 +785,8 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
   }
   if (v.is_array()) {
     std::vector<std::string> texts;
-    for (size_t i = 0; i < v.size(); ++i) texts.push_back(AsNotesText(v[i], PlaceOfIndex(place, i)));
+    for (size_t i = 0; i < v.size(); ++i)
+      texts.push_back(AsNotesText(v[i], PlaceOfIndex(place, i)));
     value.Type = LNITEMTYPE_TEXT;
     value.Bytes = format::EncodeTextList(texts);
     return value;
@@ -756,7 +801,8 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
   if (!v.is_object())
     Fail(place, "not an item value (a text, a list of texts, a number or a value object)");
 
-  static const char* const kKinds[] = {"numbers", "datetime", "datetimes", "richtext", "html", "mime", "raw"};
+  static const char* const kKinds[] = {"numbers", "datetime", "datetimes", "richtext",
+                                       "html",    "mime",     "raw"};
   const char* kind = nullptr;
   for (const char* k : kKinds)
     if (v.contains(k)) {
@@ -764,7 +810,8 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
       kind = k;
     }
   if (!kind)
-    Fail(place, "not a value object (one of numbers, datetime, datetimes, richtext, html, mime, raw)");
+    Fail(place,
+         "not a value object (one of numbers, datetime, datetimes, richtext, html, mime, raw)");
   std::string kplace = PlaceOfKey(place, kind);
   std::string k = kind;
   if (k == "numbers") {
@@ -786,7 +833,8 @@ Builder::ItemValue Builder::ReadItem(const Json& v, const std::string& place) {
     CheckKeys(v, place, {"datetimes", "flags"});
     std::vector<LNDatetime> times;
     const Json& list = AsArray(v["datetimes"], kplace);
-    for (size_t i = 0; i < list.size(); ++i) times.push_back(AsTime(list[i], PlaceOfIndex(kplace, i), true));
+    for (size_t i = 0; i < list.size(); ++i)
+      times.push_back(AsTime(list[i], PlaceOfIndex(kplace, i), true));
     value.Type = LNITEMTYPE_TIME_LIST;
     value.Bytes = format::EncodeTimeList(times);
   } else if (k == "richtext") {
@@ -860,11 +908,16 @@ LNRTElement Builder::ReadBlock(const Json& v, const std::string& place, int dept
     e.Type = LNRTTYPE_PARAGRAPH;
     if (v.contains("align")) {
       const std::string& align = AsString(v["align"], PlaceOfKey(place, "align"));
-      if (align == "left") e.Align = LNRTALIGN_LEFT;
-      else if (align == "center") e.Align = LNRTALIGN_CENTER;
-      else if (align == "right") e.Align = LNRTALIGN_RIGHT;
-      else if (align == "justify") e.Align = LNRTALIGN_JUSTIFY;
-      else Fail(PlaceOfKey(place, "align"), "not an alignment (left, center, right or justify)");
+      if (align == "left")
+        e.Align = LNRTALIGN_LEFT;
+      else if (align == "center")
+        e.Align = LNRTALIGN_CENTER;
+      else if (align == "right")
+        e.Align = LNRTALIGN_RIGHT;
+      else if (align == "justify")
+        e.Align = LNRTALIGN_JUSTIFY;
+      else
+        Fail(PlaceOfKey(place, "align"), "not an alignment (left, center, right or justify)");
     }
     ReadRuns(v["par"], PlaceOfKey(place, "par"), e.Children);
   } else if (v.contains("table")) {
@@ -888,7 +941,8 @@ LNRTElement Builder::ReadBlock(const Json& v, const std::string& place, int dept
     CheckKeys(v, place, {"section", "body"});
     e.Type = LNRTTYPE_SECTION;
     e.Text = AsString(v["section"], PlaceOfKey(place, "section"));
-    if (v.contains("body")) e.Children = ReadBlocks(v["body"], PlaceOfKey(place, "body"), depth + 1);
+    if (v.contains("body"))
+      e.Children = ReadBlocks(v["body"], PlaceOfKey(place, "body"), depth + 1);
   } else if (v.contains("image")) {
     CheckKeys(v, place, {"image"});
     std::string iplace = PlaceOfKey(place, "image");
@@ -934,18 +988,22 @@ void Builder::ReadRuns(const Json& v, const std::string& place, std::vector<LNRT
       continue;
     }
     const Json& r = AsObject(runs[i], p);
-    CheckKeys(r, p, {"text", "bold", "italic", "underline", "strike", "color", "size", "font", "link"});
+    CheckKeys(r, p,
+              {"text", "bold", "italic", "underline", "strike", "color", "size", "font", "link"});
     if (!r.contains("text")) Fail(p, "the key text is missing");
     run.Text = AsString(r["text"], PlaceOfKey(p, "text"));
     if (r.contains("bold") && AsBool(r["bold"], PlaceOfKey(p, "bold"))) run.Style |= LNRTSTYLE_BOLD;
-    if (r.contains("italic") && AsBool(r["italic"], PlaceOfKey(p, "italic"))) run.Style |= LNRTSTYLE_ITALIC;
+    if (r.contains("italic") && AsBool(r["italic"], PlaceOfKey(p, "italic")))
+      run.Style |= LNRTSTYLE_ITALIC;
     if (r.contains("underline") && AsBool(r["underline"], PlaceOfKey(p, "underline")))
       run.Style |= LNRTSTYLE_UNDERLINE;
-    if (r.contains("strike") && AsBool(r["strike"], PlaceOfKey(p, "strike"))) run.Style |= LNRTSTYLE_STRIKE;
+    if (r.contains("strike") && AsBool(r["strike"], PlaceOfKey(p, "strike")))
+      run.Style |= LNRTSTYLE_STRIKE;
     if (r.contains("color")) {
       const std::string& color = AsString(r["color"], PlaceOfKey(p, "color"));
       uint32_t rgb = 0;
-      if (color.size() != 7 || color[0] != '#' || !ParseHex32(std::string_view(color).substr(1), &rgb))
+      if (color.size() != 7 || color[0] != '#' ||
+          !ParseHex32(std::string_view(color).substr(1), &rgb))
         Fail(PlaceOfKey(p, "color"), "not a colour (#RRGGBB)");
       run.Color = static_cast<int32_t>(rgb);
     }
@@ -989,27 +1047,30 @@ LNRTElement Builder::ReadDocLink(const Json& v, const std::string& place) {
   if (link.contains("view")) {
     const std::string& name = AsString(link["view"], PlaceOfKey(place, "view"));
     auto it = view_names_.find(name);
-    if (it == view_names_.end()) Fail(PlaceOfKey(place, "view"), "no view or folder is named " + name);
+    if (it == view_names_.end())
+      Fail(PlaceOfKey(place, "view"), "no view or folder is named " + name);
     e.LinkedView = views_[it->second].Unid;
   } else if (link.contains("viewUnid")) {
     e.LinkedView = AsUnid(link["viewUnid"], PlaceOfKey(place, "viewUnid"));
   }
   if (link.contains("replicaId"))
     e.LinkedReplica = AsReplicaId(link["replicaId"], PlaceOfKey(place, "replicaId"));
-  if (link.contains("description")) e.Text = AsString(link["description"], PlaceOfKey(place, "description"));
+  if (link.contains("description"))
+    e.Text = AsString(link["description"], PlaceOfKey(place, "description"));
   return e;
 }
 
 // --- Views ------------------------------------------------------------------
 
-void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& place, size_t index) {
+void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& place,
+                        size_t index) {
   const NoteRef& ref = views_[index];
   const std::string& name = view["name"].get_ref<const std::string&>();
   bool folder = view.contains("folder") && AsBool(view["folder"], PlaceOfKey(place, "folder"));
   int32_t type = 0;
   if (view.contains("type"))
-    type = static_cast<int32_t>(AsInteger(view["type"], PlaceOfKey(place, "type"), INT32_MIN, INT32_MAX,
-                                          "a view type code (a 32-bit whole number)"));
+    type = static_cast<int32_t>(AsInteger(view["type"], PlaceOfKey(place, "type"), INT32_MIN,
+                                          INT32_MAX, "a view type code (a 32-bit whole number)"));
   struct Entry {
     NOTEID NoteId;
     bool Unread;
@@ -1054,7 +1115,8 @@ void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& p
     } else if (fault.is_object()) {
       CheckKeys(fault, fplace, {"entry"});
       if (!fault.contains("entry")) Fail(fplace, "the key entry is missing");
-      fault_entry = AsInteger(fault["entry"], PlaceOfKey(fplace, "entry"), 0, INT32_MAX, "an entry index");
+      fault_entry =
+          AsInteger(fault["entry"], PlaceOfKey(fplace, "entry"), 0, INT32_MAX, "an entry index");
       if (fault_entry >= static_cast<int64_t>(entries.size()))
         Fail(PlaceOfKey(fplace, "entry"), "the view has no entry " + std::to_string(fault_entry) +
                                               " (it has " + std::to_string(entries.size()) + ")");
@@ -1064,8 +1126,8 @@ void Builder::WriteView(StoreWriter& out, const Json& view, const std::string& p
   }
   static const LNDatetime kDefaultTime = LNDatetime::FromParts(2011, 1, 1, 0, 0, 0, 0, 0);
   out.AddNote(ref.NoteId, kNoteClassView, ref.Unid, "", kDefaultTime, kDefaultTime, 0, 0);
-  out.AddView(ref.NoteId, static_cast<int>(index), name, folder, type, static_cast<int32_t>(entries.size()),
-              fault_open, fault_entry);
+  out.AddView(ref.NoteId, static_cast<int>(index), name, folder, type,
+              static_cast<int32_t>(entries.size()), fault_open, fault_entry);
   for (size_t i = 0; i < entries.size(); ++i)
     out.AddViewEntry(ref.NoteId, static_cast<int>(i), entries[i].NoteId, entries[i].Unread);
 }
@@ -1108,10 +1170,12 @@ class PlanningCopy : public DescriptionSink {
  private:
   // What Plan needs of a document or view: its type; for an object the
   // keys it reads, and the names of all keys when one is unknown.
-  static Json Keep(const Json& value, std::span<const char* const> known, std::span<const char* const> read) {
+  static Json Keep(const Json& value, std::span<const char* const> known,
+                   std::span<const char* const> read) {
     if (!value.is_object()) return Json(value.type());
     bool all_known = true;
-    for (auto it = value.begin(); it != value.end(); ++it) all_known = all_known && IsOneOf(it.key(), known);
+    for (auto it = value.begin(); it != value.end(); ++it)
+      all_known = all_known && IsOneOf(it.key(), known);
     Json kept = Json::object();
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (IsOneOf(it.key(), read))
@@ -1134,7 +1198,8 @@ class WritingPass : public DescriptionSink {
       : builder_(builder), out_(out), documents_(documents), views_(views) {}
 
   bool Wants(DescriptionPart part) const override {
-    return (part == DescriptionPart::kDocument && documents_) || (part == DescriptionPart::kView && views_);
+    return (part == DescriptionPart::kDocument && documents_) ||
+           (part == DescriptionPart::kView && views_);
   }
   void TopLevel(const std::string&, Json) override {}
   void ListBegins(DescriptionPart) override {}
@@ -1163,7 +1228,8 @@ class WritingPass : public DescriptionSink {
 // one document or view of it is held at a time: the first plans (note IDs,
 // UNIDs, keys, forms), the second writes the documents, and the views
 // as they come after them (else a third pass writes the views).
-StoreSummary Build(DescriptionSource& source, const std::string& store_path, const std::string& base_folder) {
+StoreSummary Build(DescriptionSource& source, const std::string& store_path,
+                   const std::string& base_folder) {
   Builder builder(base_folder);
   bool views_first = false;
   {

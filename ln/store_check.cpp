@@ -16,14 +16,15 @@ namespace {
 constexpr int kPageProblems = 20;
 
 std::string NoteName(const NoteRow& row) {
-  std::string kind = row.NoteClass == kNoteClassView ? "view note"
+  std::string kind = row.NoteClass == kNoteClassView   ? "view note"
                      : row.NoteClass == kNoteClassForm ? "form"
                                                        : "document";
   // The note ID in decimal, as the run log gives it, and in hexadecimal, as
   // the problems report does.
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(row.NoteId));
-  std::string text = kind + " " + std::to_string(row.NoteId) + " (hex " + hex + ", UNID " + row.Unid.GetText();
+  std::string text =
+      kind + " " + std::to_string(row.NoteId) + " (hex " + hex + ", UNID " + row.Unid.GetText();
   if (!row.Form.empty()) text += ", form \"" + row.Form + "\"";
   return text + ")";
 }
@@ -97,15 +98,18 @@ class Checker {
     }
     if (row.Damage) {
       // A note class of 0 is none: the row itself is gone.
-      Add(row.NoteClass == 0 ? "note " + std::to_string(id) + " is missing: its checksum is stored but its row is gone"
-                             : NoteName(row) + " is damaged: its stored rows (the note, its items or its "
-                                               "attachments) fail their checksum or are missing");
+      Add(row.NoteClass == 0 ? "note " + std::to_string(id) +
+                                   " is missing: its checksum is stored but its row is gone"
+                             : NoteName(row) +
+                                   " is damaged: its stored rows (the note, its items or its "
+                                   "attachments) fail their checksum or are missing");
       return;
     }
     try {
       for (const ItemRow& item : store_.ReadItems(id)) CheckValue(row, item);
       if (row.AttachmentCount > 0)
-        for (const AttachmentRow& attachment : store_.ReadAttachments(id)) CheckAttachment(row, attachment);
+        for (const AttachmentRow& attachment : store_.ReadAttachments(id))
+          CheckAttachment(row, attachment);
     } catch (const LNError& error) {
       Add(NoteName(row) + " cannot be read: " + error.what());
     }
@@ -129,7 +133,8 @@ class Checker {
     try {
       store_.ReadAttachmentPieces(attachment, [](const char*, size_t) {});
     } catch (const LNError& error) {
-      Add("attachment \"" + attachment.Name + "\" of " + NoteName(note) + " is damaged: " + error.what());
+      Add("attachment \"" + attachment.Name + "\" of " + NoteName(note) +
+          " is damaged: " + error.what());
     }
   }
 

@@ -19,7 +19,7 @@ struct StoreCheckReport {
   // False for a store built before stores kept checksums over their rows:
   // only its pages and the value checksums it has could be checked.
   bool Verifiable = false;
-  uint64_t Documents = 0;    // notes checked, of every class
+  uint64_t Documents = 0;  // notes checked, of every class
   uint64_t Views = 0;
   uint64_t Values = 0;       // item values read and checked
   uint64_t Attachments = 0;  // attachment contents read and checked

@@ -21,7 +21,8 @@ constexpr size_t kFoldedWithoutWideVectorsFrom = 256;
 
 size_t FoldedFrom() {
 #if defined(__x86_64__) || defined(__i386__)
-  static const size_t from = __builtin_cpu_supports("avx512f") ? kFoldedFrom : kFoldedWithoutWideVectorsFrom;
+  static const size_t from =
+      __builtin_cpu_supports("avx512f") ? kFoldedFrom : kFoldedWithoutWideVectorsFrom;
   return from;
 #else
   return kFoldedFrom;

@@ -147,13 +147,12 @@ void SyncPath(const std::string& path, bool directory) {
 StoreWriter::StoreWriter(const std::string& store_path) : store_path_(store_path) {
   std::filesystem::path target(store_path);
   std::string folder = target.parent_path().string();
-  std::string pattern =
-      (folder.empty() ? std::string() : folder + "/") + "." + target.filename().string() + ".tmp-XXXXXX";
+  std::string pattern = (folder.empty() ? std::string() : folder + "/") + "." +
+                        target.filename().string() + ".tmp-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   int fd = ::mkstemp(buffer.data());
-  if (fd < 0)
-    throw StoreWriteError("cannot write " + store_path + ": " + std::strerror(errno));
+  if (fd < 0) throw StoreWriteError("cannot write " + store_path + ": " + std::strerror(errno));
   temp_path_ = buffer.data();
   // mkstemp makes the file private; a store is an ordinary file.
   ::fchmod(fd, 0644);
@@ -203,7 +202,8 @@ void StoreWriter::Fail(const std::string& what) const {
 }
 
 void StoreWriter::Exec(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot set up the store");
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    Fail("cannot set up the store");
 }
 
 sqlite3_stmt* StoreWriter::Stmt(int id) { return statements_[id]; }
@@ -297,7 +297,8 @@ void StoreWriter::AddItem(NOTEID note_id, int seq, const std::string& name, uint
       .Int(flags)
       .Int(sealed ? 1 : 0)
       .Int(static_cast<int64_t>(value.size()));
-  note_.Checksum.IntOrNull(inline_value ? std::nullopt : std::optional<int64_t>(blob_id)).Int(checksum);
+  note_.Checksum.IntOrNull(inline_value ? std::nullopt : std::optional<int64_t>(blob_id))
+      .Int(checksum);
   sqlite3_stmt* s = Stmt(kInsertItem);
   sqlite3_bind_int64(s, 1, note_id);
   sqlite3_bind_int(s, 2, seq);
@@ -372,8 +373,7 @@ void StoreWriter::AddAttachment(NOTEID note_id, int seq, const std::string& name
 }
 
 void StoreWriter::AddView(NOTEID note_id, int position, const std::string& name, bool folder,
-                          int32_t type, int32_t entry_count, bool fault_open,
-                          int64_t fault_entry) {
+                          int32_t type, int32_t entry_count, bool fault_open, int64_t fault_entry) {
   sqlite3_stmt* s = Stmt(kInsertView);
   sqlite3_bind_int64(s, 1, note_id);
   sqlite3_bind_int(s, 2, position);
@@ -382,8 +382,10 @@ void StoreWriter::AddView(NOTEID note_id, int position, const std::string& name,
   sqlite3_bind_int(s, 5, type);
   sqlite3_bind_int(s, 6, entry_count);
   sqlite3_bind_int(s, 7, fault_open ? 1 : 0);
-  if (fault_entry >= 0) sqlite3_bind_int64(s, 8, fault_entry);
-  else sqlite3_bind_null(s, 8);
+  if (fault_entry >= 0)
+    sqlite3_bind_int64(s, 8, fault_entry);
+  else
+    sqlite3_bind_null(s, 8);
   Step(s);
   FinishView();
   view_ = OpenRows{note_id, 0, -1, {}};
@@ -411,8 +413,10 @@ void StoreWriter::AddViewEntry(NOTEID view_id, int position, NOTEID note_id, boo
   sqlite3_stmt* s = Stmt(kInsertEntry);
   sqlite3_bind_int64(s, 1, view_id);
   sqlite3_bind_int(s, 2, position);
-  if (note_id) sqlite3_bind_int64(s, 3, note_id);
-  else sqlite3_bind_null(s, 3);
+  if (note_id)
+    sqlite3_bind_int64(s, 3, note_id);
+  else
+    sqlite3_bind_null(s, 3);
   sqlite3_bind_int(s, 4, unread ? 1 : 0);
   Step(s);
 }

@@ -162,8 +162,9 @@ void PutEncodedWords(std::string_view text, WordSink& sink) {
     const std::size_t encoded = mime::CMimeCodeBase64::EncodedSize(end - start);
     word.resize(kOpen.size() + encoded + 2);
     std::memcpy(word.data(), kOpen.data(), kOpen.size());
-    mime::CMimeCodeBase64::EncodeBlock(reinterpret_cast<const unsigned char*>(text.data() + start), end - start,
-                                       reinterpret_cast<unsigned char*>(word.data() + kOpen.size()));
+    mime::CMimeCodeBase64::EncodeBlock(
+        reinterpret_cast<const unsigned char*>(text.data() + start), end - start,
+        reinterpret_cast<unsigned char*>(word.data() + kOpen.size()));
     std::memcpy(word.data() + kOpen.size() + encoded, "?=", 2);
     sink.Word(word);
     any = true;
@@ -247,7 +248,9 @@ std::string FoldedOf(std::string_view name, void (*put)(Input, WordSink&), Input
 
 }  // namespace
 
-std::vector<std::string> EncodedWords(std::string_view text) { return WordsOf(PutEncodedWords, text); }
+std::vector<std::string> EncodedWords(std::string_view text) {
+  return WordsOf(PutEncodedWords, text);
+}
 
 std::vector<std::string> PhraseWords(std::string_view name) { return WordsOf(PutPhrase, name); }
 
@@ -255,7 +258,9 @@ std::vector<std::string> AddressListWords(const notes::MailAddressList& list) {
   return WordsOf<const notes::MailAddressList&>(PutAddressList, list);
 }
 
-std::vector<std::string> UnstructuredWords(std::string_view text) { return WordsOf(PutUnstructured, text); }
+std::vector<std::string> UnstructuredWords(std::string_view text) {
+  return WordsOf(PutUnstructured, text);
+}
 
 std::string FoldedValue(std::string_view name, const std::vector<std::string>& words) {
   FoldedWords folded(name);

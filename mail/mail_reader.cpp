@@ -61,7 +61,8 @@ MailRecord ReadMail(const LNDatabase& database, const LNDocument& document,
   return ReadMailDocument(database, document, settings, settings.SaveInternetHeader == 1);
 }
 
-MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings) {
+MailRecord ReadMail(const LNDatabase& database, NOTEID note_id,
+                    const app::ConversionSettings& settings) {
   return ReadMail(database, notes::FetchDocument(database, note_id), settings);
 }
 

@@ -29,7 +29,8 @@ namespace mail {
 // A Notes error ends the reading of the fields: the record holds what was
 // read before it (the document links are still read). Nothing is logged;
 // IsRead stays 0 for the folder export to set.
-MailRecord ReadMail(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings);
+MailRecord ReadMail(const LNDatabase& database, NOTEID note_id,
+                    const app::ConversionSettings& settings);
 
 // A document of a form that is no mail (a phone message, a delivery
 // report, a discussion topic ...) read as ReadMail reads a mail, but always

@@ -3,9 +3,9 @@
 namespace mail {
 
 bool NothingRead(const MessageContent& content) {
-  return content.From.empty() && content.To.empty() && content.Cc.empty() &&
-         content.Bcc.empty() && content.Subject.empty() && content.DateText.empty() &&
-         content.Body.empty() && content.MimeMessage.empty() && content.Attachments.empty();
+  return content.From.empty() && content.To.empty() && content.Cc.empty() && content.Bcc.empty() &&
+         content.Subject.empty() && content.DateText.empty() && content.Body.empty() &&
+         content.MimeMessage.empty() && content.Attachments.empty();
 }
 
 void ClearMailRecord(MailRecord& record) { record = MailRecord(); }

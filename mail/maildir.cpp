@@ -105,7 +105,8 @@ class MaildirDestination : public MailDestination {
                 MakeDirectory(folder_ + "new") && MakeDirectory(folder_ + "tmp");
     // Maildir++ marks every folder but the Inbox so.
     if (made && subfolder_) {
-      const int fd = ::open((folder_ + "maildirfolder").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      const int fd =
+          ::open((folder_ + "maildirfolder").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
       made = fd >= 0 && ::close(fd) == 0;
     }
     state_ = made ? State::Made : State::Failed;

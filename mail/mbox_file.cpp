@@ -73,7 +73,8 @@ size_t FindLineEnd(std::string_view bytes, size_t from) {
     }
     if ((masks[0] | masks[1] | masks[2] | masks[3]) == 0) continue;
     for (int k = 0; k < 4; ++k)
-      if (masks[k] != 0) return i + 16 * static_cast<size_t>(k) + static_cast<size_t>(__builtin_ctz(masks[k]));
+      if (masks[k] != 0)
+        return i + 16 * static_cast<size_t>(k) + static_cast<size_t>(__builtin_ctz(masks[k]));
   }
 #endif
   for (; i < n; ++i)
@@ -96,8 +97,8 @@ bool IsFromLine(std::string_view message, size_t line) {
 // The stretches in `plain` (LF base64 lines) hold neither a CR nor a
 // "From " line and are stepped over; only the line after one is looked at.
 template <class Put>
-void PutStandardMboxEntry(std::string_view message, std::string_view separator, std::span<const PlainSpan> plain,
-                          Put&& put) {
+void PutStandardMboxEntry(std::string_view message, std::string_view separator,
+                          std::span<const PlainSpan> plain, Put&& put) {
   put(separator);
   put("\n");
   size_t span = 0;
@@ -174,7 +175,8 @@ std::string StandardMboxEntry(std::string_view message, std::string_view separat
                               std::span<const PlainSpan> plain) {
   std::string entry;
   entry.reserve(separator.size() + message.size() + 16);
-  PutStandardMboxEntry(message, separator, plain, [&entry](std::string_view piece) { entry += piece; });
+  PutStandardMboxEntry(message, separator, plain,
+                       [&entry](std::string_view piece) { entry += piece; });
   return entry;
 }
 

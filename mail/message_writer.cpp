@@ -48,7 +48,8 @@ void SetAddressField(mime::CMimeMessage& message, std::string_view name, const s
 
 // The header fields in front of Content-Type: Date (when DateText
 // parses), the addresses, Subject, and those the format adds.
-void SetHeaderFields(mime::CMimeMessage& message, const MessageContent& content, const MessageFormat& format) {
+void SetHeaderFields(mime::CMimeMessage& message, const MessageContent& content,
+                     const MessageFormat& format) {
   if (const auto date = notes::ParseDateText(content.DateText))
     message.SetDate(date->Year, date->Month, date->Day, date->Hour, date->Minute, date->Second);
   SetAddressField(message, "From", content.From, content.FromList, format);
@@ -86,7 +87,8 @@ void NameFilePart(mime::CMimeBody& part, std::string_view media_type, std::strin
   }
   part.SetFieldValue("Content-Type", std::string(media_type) + "; " + ParameterText("name", name));
   if (!disposition.empty())
-    part.SetFieldValue("Content-Disposition", std::string(disposition) + "; " + ParameterText("filename", name));
+    part.SetFieldValue("Content-Disposition",
+                       std::string(disposition) + "; " + ParameterText("filename", name));
 }
 
 // A base64 part that carries an attached file or a document link, named
@@ -96,7 +98,8 @@ template <class SetContent>
 void AddFilePart(mime::CMimeBody& parent, std::string_view name, const MessageFormat& format,
                  SetContent&& set_content) {
   mime::CMimeBody* part = parent.CreatePart();
-  const std::string content_name = format.FileNamesAsEncodedWords ? MakeUtf8EncodedWord(name) : std::string(name);
+  const std::string content_name =
+      format.FileNamesAsEncodedWords ? MakeUtf8EncodedWord(name) : std::string(name);
   if (format.FilePartForm == MessageFormat::FileParts::OctetStream) {
     part->SetFieldValue("Content-Transfer-Encoding", "base64");
     part->SetFieldValue("Content-Type", kOctetStream);
@@ -132,8 +135,8 @@ void FillTextPart(mime::CMimeBody& part, std::string_view media_type, std::strin
 // The first part: the body, with its pictures when it is HTML that has any
 // (a multipart/related of the text/html part and one inline part per
 // picture with its Content-ID).
-void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, const MessageFormat& format,
-                 app::LogWriter& log) {
+void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content,
+                 const MessageFormat& format, app::LogWriter& log) {
   mime::CMimeBody* first = message.CreatePart();
   if (content.Body.empty() && !format.TextPartForEmptyBody) return;
   const bool is_html = content.BodyIsHtml == 1;
@@ -165,8 +168,8 @@ void AddBodyPart(mime::CMimeMessage& message, const MessageContent& content, con
 // One NDL part per document link of the body, named 1.ndl, 2.ndl ... A
 // link list whose reading broke off gives the links read before the break;
 // the reader reports the break, and the message is written all the same.
-void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& links, const sys::CodePage& ansi,
-                      const MessageFormat& format, app::LogWriter& log) {
+void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& links,
+                      const sys::CodePage& ansi, const MessageFormat& format, app::LogWriter& log) {
   if (!links.Listed) return;
   log.Write("Link Documents :\t");
   int count = 0;
@@ -174,9 +177,10 @@ void AddDocumentLinks(mime::CMimeMessage& message, const notes::DocumentLinks& l
     const std::string name = notes::NdlFileName(++count);
     log.Write(name + ",");
     const std::string text = notes::MakeNdlText(link, ansi);
-    AddFilePart(message, name, format, [&text](mime::CMimeBody& part, const std::string& content_name) {
-      part.SetContentFromBytes(content_name, text.data(), text.size());
-    });
+    AddFilePart(message, name, format,
+                [&text](mime::CMimeBody& part, const std::string& content_name) {
+                  part.SetContentFromBytes(content_name, text.data(), text.size());
+                });
   }
   log.Write("\r\n");
 }
@@ -199,8 +203,8 @@ bool PrepareAttachment(const notes::Attachment& attachment, FileContent& content
 }
 
 // Gives the base64 `part` the readied file, named `name`.
-void SetAttachmentContent(mime::CMimeBody& part, std::string_view name, const notes::Attachment& attachment,
-                          const FileContent& content) {
+void SetAttachmentContent(mime::CMimeBody& part, std::string_view name,
+                          const notes::Attachment& attachment, const FileContent& content) {
   if (!content.Streamed) {
     part.SetContentFromBytes(name, content.Bytes.data(), content.Bytes.size());
     return;
@@ -216,7 +220,8 @@ void SetAttachmentContent(mime::CMimeBody& part, std::string_view name, const no
 
 // One base64 part per attached file; a file the message cannot carry or
 // whose bytes cannot be had is logged and counted instead.
-void AddAttachments(mime::CMimeMessage& message, const std::vector<const notes::Attachment*>& attachments,
+void AddAttachments(mime::CMimeMessage& message,
+                    const std::vector<const notes::Attachment*>& attachments,
                     const MessageFormat& format, app::LogWriter& log) {
   log.Write("Attachments:\t");
   for (const notes::Attachment* file : attachments) {
@@ -227,9 +232,10 @@ void AddAttachments(mime::CMimeMessage& message, const std::vector<const notes::
       continue;
     }
     app::LogAttachedFileName(log, attachment.Name);
-    AddFilePart(message, attachment.Name, format, [&](mime::CMimeBody& part, const std::string& content_name) {
-      SetAttachmentContent(part, content_name, attachment, content);
-    });
+    AddFilePart(message, attachment.Name, format,
+                [&](mime::CMimeBody& part, const std::string& content_name) {
+                  SetAttachmentContent(part, content_name, attachment, content);
+                });
   }
   log.Write("\r\n");
 }
@@ -253,13 +259,15 @@ MessageBytes StoreMessage(const mime::CMimeMessage& message, bool lf_base64_line
   MessageBytes bytes;
   bytes.Data.reset(new char[capacity]);
   std::vector<mime::CMimeBody::Span> spans;
-  const std::int64_t stored = message.Store(bytes.Data.get(), capacity,
-                                            lf_base64_lines ? mime::Base64LineEnd::kLf : mime::Base64LineEnd::kCrLf,
-                                            lf_base64_lines ? &spans : nullptr);
+  const std::int64_t stored =
+      message.Store(bytes.Data.get(), capacity,
+                    lf_base64_lines ? mime::Base64LineEnd::kLf : mime::Base64LineEnd::kCrLf,
+                    lf_base64_lines ? &spans : nullptr);
   if (stored <= 0) throw std::runtime_error("the message cannot be stored");
   bytes.Size = static_cast<std::size_t>(stored);
   for (const mime::CMimeBody::Span& span : spans)
-    bytes.Base64Spans.push_back(PlainSpan{static_cast<std::size_t>(span.Offset), static_cast<std::size_t>(span.Size)});
+    bytes.Base64Spans.push_back(
+        PlainSpan{static_cast<std::size_t>(span.Offset), static_cast<std::size_t>(span.Size)});
   return bytes;
 }
 
@@ -297,20 +305,23 @@ MessageBytes BuildMessage(const MessageContent& content, const app::ConversionSe
   }
   if (content.MimeMessage.empty()) {
     AddBodyPart(message, content, format, log);
-    for (const notes::Attachment& attachment : content.Attachments) attachments.push_back(&attachment);
+    for (const notes::Attachment& attachment : content.Attachments)
+      attachments.push_back(&attachment);
   } else {
     // A mail kept as MIME: its own body goes out unchanged, as the whole
     // body or as the first part of a multipart/mixed.
     detail::OriginalMime original(content.MimeMessage);
     for (const notes::Attachment& attachment : content.Attachments)
       if (!original.CarriesFile(attachment.Name)) attachments.push_back(&attachment);
-    const bool more_parts = content.DocumentLinks.Listed || !attachments.empty() || !content.ItemDump.empty();
+    const bool more_parts =
+        content.DocumentLinks.Listed || !attachments.empty() || !content.ItemDump.empty();
     original.PutInto(message, more_parts || format.MixedAroundOriginal);
   }
   log.Write("Item Name:\t" + app::LogSafe(label) + "\r\n");
 
   AddDocumentLinks(message, content.DocumentLinks, settings.AnsiCodePage, format, log);
-  if (!attachments.empty() || (format.AttachmentsLineForCarriedFiles && !content.Attachments.empty()))
+  if (!attachments.empty() ||
+      (format.AttachmentsLineForCarriedFiles && !content.Attachments.empty()))
     AddAttachments(message, attachments, format, log);
   if (!content.ItemDump.empty()) AddItemDump(message, content.ItemDump);
   if (content.MimeMessage.empty()) detail::KeepBoundaryOutOf(message, content.Body);
@@ -348,7 +359,9 @@ bool WriteMessage(const MessageContent& content, const app::ConversionSettings& 
 }
 
 MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi) {
-  return [mbox, &ansi](std::string_view message) { return mbox && mbox->AppendDatedNow(message, ansi); };
+  return [mbox, &ansi](std::string_view message) {
+    return mbox && mbox->AppendDatedNow(message, ansi);
+  };
 }
 
 std::time_t MessageTime(std::string_view date_text) {
@@ -359,7 +372,8 @@ std::time_t MessageTime(std::string_view date_text) {
   return moment == static_cast<std::time_t>(-1) ? std::time(nullptr) : moment;
 }
 
-MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::ConversionSettings& settings) {
+MessageSink MboxSink(MboxFile* mbox, const MessageContent& content,
+                     const app::ConversionSettings& settings) {
   if (FormatOf(settings.OutputLayout).Mbox == MessageFormat::MboxEntry::DatedNow)
     return MboxSink(mbox, settings.AnsiCodePage);
   std::string sender;

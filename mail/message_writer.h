@@ -48,7 +48,8 @@ struct MessageSink {
   template <class Function,
             class = std::enable_if_t<std::is_invocable_r_v<bool, Function&, std::string_view>>>
   MessageSink(Function write)
-      : Write([write = std::move(write)](std::string_view message, std::span<const PlainSpan>) mutable {
+      : Write([write = std::move(write)](std::string_view message,
+                                         std::span<const PlainSpan>) mutable {
           return write(message);
         }) {}
 
@@ -73,7 +74,8 @@ MessageSink MboxSink(MboxFile* mbox, const sys::CodePage& ansi);
 // (MessageFormat::Mbox): the "From - " entry dated now, or the standard
 // entry (StandardMboxEntry) whose separator names the first sender address
 // of `content` and its date.
-MessageSink MboxSink(MboxFile* mbox, const MessageContent& content, const app::ConversionSettings& settings);
+MessageSink MboxSink(MboxFile* mbox, const MessageContent& content,
+                     const app::ConversionSettings& settings);
 
 // The time a date text of the readers names (local time); now when it
 // does not parse.

@@ -69,7 +69,8 @@ std::string IdList(std::string_view text) {
     id.clear();
   };
   for (char c : text) {
-    if (c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';')
+    if (c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' ||
+        c == ';')
       flush();
     else
       id.push_back(c);
@@ -117,7 +118,8 @@ std::string FirstId(std::string_view ids) {
 // has no such item or it names none.
 bool ParentUnid(const LNMailMessage& mail, LNUniversalID* unid) {
   LNItem item;
-  if (mail.GetItem("$REF", &item) != LNNOERROR || item.GetType() != LNITEMTYPE_NOTEREF_LIST) return false;
+  if (mail.GetItem("$REF", &item) != LNNOERROR || item.GetType() != LNITEMTYPE_NOTEREF_LIST)
+    return false;
   // The type word, the count, and the first reference.
   constexpr std::size_t kFirst = 2 + 4;
   constexpr std::size_t kUnidSize = 16;
@@ -156,7 +158,8 @@ std::vector<std::string> ThreadIdsOf(const LNDatabase& database, const LNMailMes
       seen.push_back(unid);
       LNDocument document;
       LNMailMessage parent;
-      if (database.GetDocument(unid, &document) != LNNOERROR || !OpenMailMessage(document, parent)) break;
+      if (database.GetDocument(unid, &document) != LNNOERROR || !OpenMailMessage(document, parent))
+        break;
       const std::string id = WrittenMessageIdOf(database, parent);
       if (id.empty()) break;
       ids.insert(ids.begin(), id);
@@ -168,7 +171,8 @@ std::vector<std::string> ThreadIdsOf(const LNDatabase& database, const LNMailMes
   return ids;
 }
 
-void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, MessageContent& content) {
+void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail,
+                    MessageContent& content) {
   content.MessageId = MessageIdOf(database, mail);
   content.InReplyTo = IdList(ItemText(mail, "In_Reply_To"));
   content.References = IdList(ItemText(mail, "References"));
@@ -179,7 +183,8 @@ void ReadMessageIds(const LNDatabase& database, const LNMailMessage& mail, Messa
   if (thread.empty()) return;
   if (content.InReplyTo.empty()) content.InReplyTo = thread.back();
   if (content.References.empty()) {
-    for (const std::string& id : thread) content.References += (content.References.empty() ? "" : " ") + id;
+    for (const std::string& id : thread)
+      content.References += (content.References.empty() ? "" : " ") + id;
   }
 }
 
@@ -244,8 +249,9 @@ std::string UntakenItemsText(const std::vector<UntakenItem>& items) {
     parts.push_back(std::string(item.Name) + " (type " + TypeText(item.Type) + ")");
   text += "the items " + ListText(parts) + " cannot be read; the message is written without them";
   if (body_in_parts)
-    text += " (the body is kept in Notes MIME part items: export the mail again as DXL with MIME "
-            "as DXL, MIMEOption 0, and import that)";
+    text +=
+        " (the body is kept in Notes MIME part items: export the mail again as DXL with MIME "
+        "as DXL, MIMEOption 0, and import that)";
   return text;
 }
 
@@ -302,7 +308,8 @@ void ReadLinksInto(LNMailMessage& mail, const app::ConversionSettings& settings,
     content.ReadError = "the document links cannot be read";
 }
 
-notes::DocumentLinks ReadMessageLinks(LNMailMessage& mail, const app::ConversionSettings& settings) {
+notes::DocumentLinks ReadMessageLinks(LNMailMessage& mail,
+                                      const app::ConversionSettings& settings) {
   try {
     // The sealed items (the body with its links) are readable only after
     // decryption.

@@ -18,7 +18,8 @@ bool IsContentField(const mime::CMimeField& field) {
 }
 
 bool IsMixed(const mime::CMimeBody& body) {
-  return body.GetPartCount() > 0 && mime::StartsWithNoCase(body.GetFieldValue("Content-Type"), "multipart/mixed");
+  return body.GetPartCount() > 0 &&
+         mime::StartsWithNoCase(body.GetFieldValue("Content-Type"), "multipart/mixed");
 }
 
 bool Carries(const mime::CMimeBody& body, std::string_view name) {
@@ -48,7 +49,8 @@ const mime::CMimeBody* FindTextPart(const mime::CMimeBody& body, std::string_vie
       if (const mime::CMimeBody* found = FindTextPart(*body.GetPart(i), media_type)) return found;
     return nullptr;
   }
-  if (mime::StartsWithNoCase(body.GetFieldValue("Content-Disposition"), "attachment")) return nullptr;
+  if (mime::StartsWithNoCase(body.GetFieldValue("Content-Disposition"), "attachment"))
+    return nullptr;
   return mime::EqualsNoCase(MediaType(body), media_type) ? &body : nullptr;
 }
 
@@ -58,7 +60,8 @@ const mime::CMimeBody* FindTextPart(const mime::CMimeBody& body, std::string_vie
 std::string TextOf(const mime::CMimeBody& part) {
   std::string bytes = part.GetDecodedContent();
   const std::string charset = part.GetParameter("Content-Type", "charset");
-  if (charset.empty() || mime::EqualsNoCase(charset, "utf-8") || mime::EqualsNoCase(charset, "us-ascii"))
+  if (charset.empty() || mime::EqualsNoCase(charset, "utf-8") ||
+      mime::EqualsNoCase(charset, "us-ascii"))
     return sys::SanitizeUtf8(bytes);
   try {
     return sys::CharsetToUtf8(bytes, charset);
@@ -76,7 +79,9 @@ void CopyContentFields(const mime::CMimeBody& from, mime::CMimeBody& to) {
 
 OriginalMime::OriginalMime(std::string_view message) : bytes_(message) { original_.Load(message); }
 
-bool OriginalMime::CarriesFile(std::string_view name) const { return !name.empty() && Carries(original_, name); }
+bool OriginalMime::CarriesFile(std::string_view name) const {
+  return !name.empty() && Carries(original_, name);
+}
 
 void OriginalMime::PutInto(mime::CMimeMessage& message, bool more_parts) {
   if (!more_parts || IsMixed(original_)) {

@@ -41,9 +41,11 @@ std::string WithCrLfLineEnds(std::string_view text) {
 std::string_view WithCrLfLineEnds(std::string_view text, std::string& scratch) {
   // Every LF after a CR and every CR before an LF: nothing to change.
   bool crlf = true;
-  for (std::size_t i = text.find('\n'); crlf && i != std::string_view::npos; i = text.find('\n', i + 1))
+  for (std::size_t i = text.find('\n'); crlf && i != std::string_view::npos;
+       i = text.find('\n', i + 1))
     crlf = i != 0 && text[i - 1] == '\r';
-  for (std::size_t i = text.find('\r'); crlf && i != std::string_view::npos; i = text.find('\r', i + 1))
+  for (std::size_t i = text.find('\r'); crlf && i != std::string_view::npos;
+       i = text.find('\r', i + 1))
     crlf = i + 1 < text.size() && text[i + 1] == '\n';
   if (crlf) return text;
   scratch = WithCrLfLineEnds(text);

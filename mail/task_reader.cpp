@@ -51,7 +51,8 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
   BodyText body;
   if (task.HasItem("Body")) {
     LNItem item;
-    if (task.GetItem("Body", &item) == LNNOERROR && (record.Body.empty() || item.GetType() == LNITEMTYPE_RICHTEXT))
+    if (task.GetItem("Body", &item) == LNNOERROR &&
+        (record.Body.empty() || item.GetType() == LNITEMTYPE_RICHTEXT))
       body = ReadRawBody(database, task, note_id, settings.AnsiCodePage);
   }
   if (record.Body.empty() || !body.Images.empty()) {
@@ -82,7 +83,8 @@ void ReadOpenTask(const LNDatabase& database, LNMailMessage& task, NOTEID note_i
 
 }  // namespace
 
-TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings) {
+TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id,
+                    const app::ConversionSettings& settings) {
   return ReadTask(database, notes::FetchDocument(database, note_id), settings);
 }
 

@@ -22,7 +22,8 @@ namespace mail {
 //  - there is no item dump.
 // A Notes error ends the reading; the record holds what was read before it
 // (the document links are still read).
-TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id, const app::ConversionSettings& settings);
+TaskRecord ReadTask(const LNDatabase& database, NOTEID note_id,
+                    const app::ConversionSettings& settings);
 // The same for a document already fetched (open or not) from `database`.
 TaskRecord ReadTask(const LNDatabase& database, const LNDocument& document,
                     const app::ConversionSettings& settings);

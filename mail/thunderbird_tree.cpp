@@ -68,7 +68,8 @@ class ThunderbirdDestination : public MailDestination {
     if (IsDirectory(path_)) {
       std::string aside = path_ + " files";
       for (int n = 2; Exists(aside); ++n) aside = path_ + " files (" + std::to_string(n) + ")";
-      if (std::rename(path_.c_str(), aside.c_str()) != 0) return Failed("The folder " + path_ + " cannot be moved aside");
+      if (std::rename(path_.c_str(), aside.c_str()) != 0)
+        return Failed("The folder " + path_ + " cannot be moved aside");
       log_.Write("The folder's other files go to:\t" + aside + "/\r\n");
     }
     if (std::rename(StagingPath().c_str(), path_.c_str()) != 0)
@@ -100,12 +101,18 @@ class ThunderbirdDestination : public MailDestination {
 std::string ThunderbirdFolderName(const std::vector<std::string>& levels) {
   if (levels.empty()) return "Inbox";
   switch (SystemFolderOf(levels)) {
-    case SystemFolder::Inbox: return "Inbox";
-    case SystemFolder::Sent: return "Sent";
-    case SystemFolder::Drafts: return "Drafts";
-    case SystemFolder::Trash: return "Trash";
-    case SystemFolder::Junk: return "Junk";
-    case SystemFolder::None: break;
+    case SystemFolder::Inbox:
+      return "Inbox";
+    case SystemFolder::Sent:
+      return "Sent";
+    case SystemFolder::Drafts:
+      return "Drafts";
+    case SystemFolder::Trash:
+      return "Trash";
+    case SystemFolder::Junk:
+      return "Junk";
+    case SystemFolder::None:
+      break;
   }
   if (levels.size() == 1 && Folded(levels.front()) == "templates") return "Templates";
   return levels.back();

@@ -6,8 +6,8 @@
 namespace mail {
 
 std::string MakeUtf8EncodedWord(std::string_view text) {
-  std::string encoded =
-      sys::IsAscii(text) ? mime::EncodeBase64Text(text) : mime::EncodeBase64Text(sys::SanitizeUtf8(text));
+  std::string encoded = sys::IsAscii(text) ? mime::EncodeBase64Text(text)
+                                           : mime::EncodeBase64Text(sys::SanitizeUtf8(text));
   std::string word;
   word.reserve(encoded.size() + 12);
   word += "=?utf-8?B?";

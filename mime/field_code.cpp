@@ -48,9 +48,12 @@ Word FindWord(const unsigned char* in, std::size_t n, std::size_t pos, int& stat
       continue;
     }
     if (IsMimeSpace(c) || IsMimeSpecial(c)) {
-      if (c == '"') state = '"';
-      else if (c == '(') state = ')';
-      else if (c == '<') state = '>';
+      if (c == '"')
+        state = '"';
+      else if (c == '(')
+        state = ')';
+      else if (c == '<')
+        state = '>';
       break;
     }
   }

@@ -58,8 +58,8 @@ std::int64_t CMimeBody::Store(char* out, std::uint64_t capacity, Base64LineEnd l
   return StoreFrom(out, out, capacity, line_end, base64_spans);
 }
 
-std::int64_t CMimeBody::StoreFrom(const char* origin, char* out, std::uint64_t capacity, Base64LineEnd line_end,
-                                  std::vector<Span>* base64_spans) const {
+std::int64_t CMimeBody::StoreFrom(const char* origin, char* out, std::uint64_t capacity,
+                                  Base64LineEnd line_end, std::vector<Span>* base64_spans) const {
   const std::int64_t header = CMimeHeader::Store(out, capacity);
   if (header <= 0) return 0;
   std::uint64_t written = static_cast<std::uint64_t>(header);
@@ -69,13 +69,17 @@ std::int64_t CMimeBody::StoreFrom(const char* origin, char* out, std::uint64_t c
     if (n > 0) std::memcpy(out + written, content_.get(), n);
     written += n;
   } else if (reader_) {
-    if (!StoreReadContent(origin, out + written, capacity - written, line_end, base64_spans, &written)) return -1;
+    if (!StoreReadContent(origin, out + written, capacity - written, line_end, base64_spans,
+                          &written))
+      return -1;
   } else {
     auto coder = MimeEnvironment::Get().CreateCoder(TransferEncodingView());
     coder->SetInput(content_.get(), content_length_, true);
-    auto* base64 = line_end == Base64LineEnd::kLf ? dynamic_cast<CMimeCodeBase64*>(coder.get()) : nullptr;
+    auto* base64 =
+        line_end == Base64LineEnd::kLf ? dynamic_cast<CMimeCodeBase64*>(coder.get()) : nullptr;
     if (base64) base64->SetLfLineBreaks(true);
-    const std::uint64_t n = coder->Encode(reinterpret_cast<unsigned char*>(out + written), capacity - written);
+    const std::uint64_t n =
+        coder->Encode(reinterpret_cast<unsigned char*>(out + written), capacity - written);
     // Only whole lines are listed (a capacity cut leaves a line open).
     if (base64 && base64_spans && n != 0 && out[written + n - 1] == '\n' && base64->LineBreaks())
       base64_spans->push_back(Span{static_cast<std::uint64_t>(out + written - origin), n});
@@ -95,7 +99,8 @@ std::int64_t CMimeBody::StoreFrom(const char* origin, char* out, std::uint64_t c
     std::memcpy(out + written + 4, boundary.data(), b);
     std::memcpy(out + written + 4 + b, "\r\n", 2);
     written += b + 6;
-    const std::int64_t n = part->StoreFrom(origin, out + written, capacity - written, line_end, base64_spans);
+    const std::int64_t n =
+        part->StoreFrom(origin, out + written, capacity - written, line_end, base64_spans);
     if (n < 0) return -1;
     written += static_cast<std::uint64_t>(n);
   }
@@ -122,7 +127,8 @@ std::int64_t CMimeBody::SetText(const char* text, std::uint64_t length) {
   return static_cast<std::int64_t>(length);
 }
 
-bool CMimeBody::SetContentFromBytes(std::string_view file_name, const void* bytes, std::uint64_t length) {
+bool CMimeBody::SetContentFromBytes(std::string_view file_name, const void* bytes,
+                                    std::uint64_t length) {
   bool taken = false;
   if (bytes && length > 0 && length < kMaxContentBytes) {
     if (unsigned char* copy = new (std::nothrow) unsigned char[length + 1]) {
@@ -138,9 +144,11 @@ bool CMimeBody::SetContentFromBytes(std::string_view file_name, const void* byte
   return taken;
 }
 
-bool CMimeBody::SetContentReader(std::string_view file_name, std::uint64_t length, ContentReader reader) {
-  const bool base64 = dynamic_cast<CMimeCodeBase64*>(
-                          MimeEnvironment::Get().CreateCoder(TransferEncodingView()).get()) != nullptr;
+bool CMimeBody::SetContentReader(std::string_view file_name, std::uint64_t length,
+                                 ContentReader reader) {
+  const bool base64 =
+      dynamic_cast<CMimeCodeBase64*>(
+          MimeEnvironment::Get().CreateCoder(TransferEncodingView()).get()) != nullptr;
   const bool taken = base64 && reader && length > 0 && length < kMaxContentBytes;
   if (taken) {
     FreeContent();
@@ -151,8 +159,9 @@ bool CMimeBody::SetContentReader(std::string_view file_name, std::uint64_t lengt
   return taken;
 }
 
-bool CMimeBody::StoreReadContent(const char* origin, char* out, std::uint64_t capacity, Base64LineEnd line_end,
-                                 std::vector<Span>* base64_spans, std::uint64_t* written) const {
+bool CMimeBody::StoreReadContent(const char* origin, char* out, std::uint64_t capacity,
+                                 Base64LineEnd line_end, std::vector<Span>* base64_spans,
+                                 std::uint64_t* written) const {
   CMimeCodeBase64 coder;
   coder.SetLfLineBreaks(line_end == Base64LineEnd::kLf);
   std::uint64_t stored = 0;

@@ -107,7 +107,9 @@ class CMimeBody : public CMimeHeader {
   // and is left without content and parts; this body's own are dropped.
   void TakeContentAndParts(CMimeBody& other);
   std::size_t GetPartCount() const { return parts_.size(); }
-  CMimeBody* GetPart(std::size_t index) const { return index < parts_.size() ? parts_[index].get() : nullptr; }
+  CMimeBody* GetPart(std::size_t index) const {
+    return index < parts_.size() ? parts_[index].get() : nullptr;
+  }
   // Part enumeration with a cursor: the first part (or null), then the next
   // one after each call (null at the end).
   CMimeBody* FindFirstPart();
@@ -117,8 +119,8 @@ class CMimeBody : public CMimeHeader {
   void FreeContent();
   // Store's work; spans are counted from `origin`, the start of the whole
   // output.
-  std::int64_t StoreFrom(const char* origin, char* out, std::uint64_t capacity, Base64LineEnd line_end,
-                         std::vector<Span>* base64_spans) const;
+  std::int64_t StoreFrom(const char* origin, char* out, std::uint64_t capacity,
+                         Base64LineEnd line_end, std::vector<Span>* base64_spans) const;
   // Names the part (SetName) after the file name's part after its last "\".
   void NameAfterFile(std::string_view file_name);
   std::size_t LoadEntity(std::string_view bytes, int depth);
@@ -126,8 +128,9 @@ class CMimeBody : public CMimeHeader {
 
   // The read content's encoding into `out`, adding its size to `*written`;
   // false when the reader gave another number of bytes than it said.
-  bool StoreReadContent(const char* origin, char* out, std::uint64_t capacity, Base64LineEnd line_end,
-                        std::vector<Span>* base64_spans, std::uint64_t* written) const;
+  bool StoreReadContent(const char* origin, char* out, std::uint64_t capacity,
+                        Base64LineEnd line_end, std::vector<Span>* base64_spans,
+                        std::uint64_t* written) const;
 
   std::unique_ptr<unsigned char[]> content_;
   std::uint64_t content_length_ = 0;

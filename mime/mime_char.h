@@ -9,11 +9,11 @@
 namespace mime {
 
 namespace char_class {
-inline constexpr std::uint8_t kSpace = 1;      // tab, LF, VT, FF, CR, blank
-inline constexpr std::uint8_t kSpecial = 2;    // " ( ) , . : ; < = > @ [ ] backslash
-inline constexpr std::uint8_t kHexDigit = 4;   // 0-9 A-F (upper case only)
-inline constexpr std::uint8_t kAlnum = 8;      // letters and digits
-inline constexpr std::uint8_t kPrintable = 16; // "!" to "~"
+inline constexpr std::uint8_t kSpace = 1;       // tab, LF, VT, FF, CR, blank
+inline constexpr std::uint8_t kSpecial = 2;     // " ( ) , . : ; < = > @ [ ] backslash
+inline constexpr std::uint8_t kHexDigit = 4;    // 0-9 A-F (upper case only)
+inline constexpr std::uint8_t kAlnum = 8;       // letters and digits
+inline constexpr std::uint8_t kPrintable = 16;  // "!" to "~"
 
 constexpr std::array<std::uint8_t, 256> MakeTable() {
   std::array<std::uint8_t, 256> t{};
@@ -32,9 +32,13 @@ inline constexpr std::array<std::uint8_t, 256> kTable = MakeTable();
 
 inline bool IsMimeSpace(unsigned char c) { return char_class::kTable[c] & char_class::kSpace; }
 inline bool IsMimeSpecial(unsigned char c) { return char_class::kTable[c] & char_class::kSpecial; }
-inline bool IsMimeHexDigit(unsigned char c) { return char_class::kTable[c] & char_class::kHexDigit; }
+inline bool IsMimeHexDigit(unsigned char c) {
+  return char_class::kTable[c] & char_class::kHexDigit;
+}
 inline bool IsMimeAlnum(unsigned char c) { return char_class::kTable[c] & char_class::kAlnum; }
-inline bool IsMimePrintable(unsigned char c) { return char_class::kTable[c] & char_class::kPrintable; }
+inline bool IsMimePrintable(unsigned char c) {
+  return char_class::kTable[c] & char_class::kPrintable;
+}
 inline bool IsMimeNonAscii(unsigned char c) { return c >= 128; }
 
 // Value of an upper-case hexadecimal digit (call only when IsMimeHexDigit).

@@ -22,7 +22,9 @@ class CMimeCodeBase {
     input_length_ = input ? length : 0;
     encode_ = encode;
   }
-  void SetInput(std::string_view input, bool encode) { SetInput(input.data(), input.size(), encode); }
+  void SetInput(std::string_view input, bool encode) {
+    SetInput(input.data(), input.size(), encode);
+  }
 
   // The estimate and the output of the direction chosen by SetInput.
   std::size_t GetOutputLength() const { return encode_ ? GetEncodeLength() : GetDecodeLength(); }

@@ -36,7 +36,8 @@ constexpr unsigned char kStop = 0xFF;
 constexpr std::array<unsigned char, 256> MakeDecodeTable() {
   std::array<unsigned char, 256> t{};
   for (auto& v : t) v = kStop;
-  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+  for (int i = 0; i < 64; ++i)
+    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
   t['\r'] = kSkip;
   t['\n'] = kSkip;
   return t;
@@ -91,7 +92,8 @@ inline void EncodeFullLine(const unsigned char* in, unsigned char* out, std::str
 void EncodeFullLinesPortable(const unsigned char* in, std::size_t lines, unsigned char* out,
                              std::string_view eol) {
   const std::size_t stride = kLineChars + eol.size();
-  for (std::size_t l = 0; l < lines; ++l) EncodeFullLine(in + l * kLineBytes, out + l * stride, eol);
+  for (std::size_t l = 0; l < lines; ++l)
+    EncodeFullLine(in + l * kLineBytes, out + l * stride, eol);
 }
 
 #if defined(__x86_64__)
@@ -101,8 +103,9 @@ void EncodeFullLinesPortable(const unsigned char* in, std::size_t lines, unsigne
 // lane's four bytes, and a small table adds the offset of each value's
 // range of the alphabet.
 __attribute__((target("avx2"))) inline __m256i EncodeTwentyFourBytes(__m256i in) {
-  in = _mm256_shuffle_epi8(in, _mm256_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1,  //
-                                               10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+  in =
+      _mm256_shuffle_epi8(in, _mm256_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1,  //
+                                              10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
   const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)),
                                           _mm256_set1_epi32(0x04000040));
   const __m256i low = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)),
@@ -112,11 +115,11 @@ __attribute__((target("avx2"))) inline __m256i EncodeTwentyFourBytes(__m256i in)
   __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
   const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
   range = _mm256_or_si256(range, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
-  const __m256i offsets = _mm256_setr_epi8(
-      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-      '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,  //
-      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-      '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  const __m256i offsets =
+      _mm256_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                       '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,  //
+                       'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                       '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
   return _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
 }
 
@@ -131,7 +134,8 @@ __attribute__((target("avx2"))) void EncodeFullLinesAvx2(const unsigned char* in
       const __m256i bytes = _mm256_inserti128_si256(
           _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * step), EncodeTwentyFourBytes(bytes));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * step),
+                          EncodeTwentyFourBytes(bytes));
     }
     EncodeTwoGroups(in + 48, out + 64);
     EncodeGroup(in + 54, out + 72);
@@ -140,7 +144,8 @@ __attribute__((target("avx2"))) void EncodeFullLinesAvx2(const unsigned char* in
 }
 #endif
 
-using FullLinesEncoder = void (*)(const unsigned char*, std::size_t, unsigned char*, std::string_view);
+using FullLinesEncoder = void (*)(const unsigned char*, std::size_t, unsigned char*,
+                                  std::string_view);
 
 FullLinesEncoder ChooseFullLinesEncoder() {
 #if defined(__x86_64__)
@@ -149,21 +154,24 @@ FullLinesEncoder ChooseFullLinesEncoder() {
   return EncodeFullLinesPortable;
 }
 
-void EncodeFullLines(const unsigned char* in, std::size_t lines, unsigned char* out, std::string_view eol) {
+void EncodeFullLines(const unsigned char* in, std::size_t lines, unsigned char* out,
+                     std::string_view eol) {
   static const FullLinesEncoder encoder = ChooseFullLinesEncoder();
   encoder(in, lines, out, eol);
 }
 
 }  // namespace
 
-std::size_t CMimeCodeBase64::EncodeBlock(const unsigned char* in, std::size_t n, unsigned char* out) {
+std::size_t CMimeCodeBase64::EncodeBlock(const unsigned char* in, std::size_t n,
+                                         unsigned char* out) {
   std::size_t i = 0;
   unsigned char* o = out;
   for (; i + 8 <= n; i += 6, o += 8) EncodeTwoGroups(in + i, o);
   for (; i + 3 <= n; i += 3, o += 4) EncodeGroup(in + i, o);
   const std::size_t rest = n - i;
   if (rest != 0) {
-    const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (rest == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
+    const std::uint32_t v =
+        (std::uint32_t{in[i]} << 16) | (rest == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
     o[0] = static_cast<unsigned char>(kAlphabet[(v >> 18) & 63]);
     o[1] = static_cast<unsigned char>(kAlphabet[(v >> 12) & 63]);
     o[2] = rest == 2 ? static_cast<unsigned char>(kAlphabet[(v >> 6) & 63]) : '=';
@@ -179,7 +187,8 @@ std::size_t CMimeCodeBase64::LineBrokenSize(std::size_t n, std::size_t line_end_
 }
 
 std::size_t CMimeCodeBase64::GetEncodeLength() const {
-  return line_breaks_ ? LineBrokenSize(input_length_, lf_line_breaks_ ? 1 : 2) : EncodedSize(input_length_);
+  return line_breaks_ ? LineBrokenSize(input_length_, lf_line_breaks_ ? 1 : 2)
+                      : EncodedSize(input_length_);
 }
 
 std::size_t CMimeCodeBase64::GetDecodeLength() const { return input_length_ * 3 / 4 + 2; }

@@ -115,9 +115,11 @@ std::size_t CMimeCodeQP::GetEncodeLength() const {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input_ + i));
     const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i alnum = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
-                                       _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter));
-    s += 2 * (16 - static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(alnum)))));
+    const __m128i alnum =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
+                     _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter));
+    s += 2 * (16 - static_cast<std::size_t>(
+                       __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(alnum)))));
   }
 #endif
   for (; i < input_length_; ++i) {
@@ -168,9 +170,10 @@ std::size_t CMimeCodeQP::Encode(unsigned char* out, std::size_t capacity) const 
       const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(' ')),
                                               _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
       const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), printable);
-      const __m128i blank =
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(plain, blank))) & 0xFFFF;
+      const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+      const unsigned other =
+          ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(plain, blank))) & 0xFFFF;
       unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
       std::size_t k = other != 0 ? static_cast<std::size_t>(__builtin_ctz(other)) : 16;
       k = std::min(k, kMaxLine - len);
@@ -253,7 +256,8 @@ std::size_t CMimeCodeQP::Decode(unsigned char* out, std::size_t capacity) {
     if (c != '=') {
       // Copy up to the next "=" in one go.
       const void* eq = std::memchr(in + i, '=', n - i);
-      const std::size_t run_end = eq ? static_cast<std::size_t>(static_cast<const unsigned char*>(eq) - in) : n;
+      const std::size_t run_end =
+          eq ? static_cast<std::size_t>(static_cast<const unsigned char*>(eq) - in) : n;
       const std::size_t k = std::min(run_end - i, capacity - written);
       std::memcpy(out + written, in + i, k);
       written += k;
@@ -261,7 +265,8 @@ std::size_t CMimeCodeQP::Decode(unsigned char* out, std::size_t capacity) {
       continue;
     }
     if (i + 2 < n && IsMimeHexDigit(in[i + 1]) && IsMimeHexDigit(in[i + 2])) {
-      out[written++] = static_cast<unsigned char>(MimeHexValue(in[i + 1]) * 16 + MimeHexValue(in[i + 2]));
+      out[written++] =
+          static_cast<unsigned char>(MimeHexValue(in[i + 1]) * 16 + MimeHexValue(in[i + 2]));
       i += 3;
     } else if (i + 2 < n && in[i + 1] == '\r' && in[i + 2] == '\n') {
       i += 3;

@@ -19,7 +19,9 @@ bool IsB(char letter) { return letter == 'B' || letter == 'b'; }
 bool IsQ(char letter) { return letter == 'Q' || letter == 'q'; }
 
 // Bytes that a 'Q' word carries as they are.
-constexpr bool IsQLiteral(unsigned char c) { return c >= '!' && c <= '~' && c != '=' && c != '?' && c != '_'; }
+constexpr bool IsQLiteral(unsigned char c) {
+  return c >= '!' && c <= '~' && c != '=' && c != '?' && c != '_';
+}
 
 // Each byte's form in a 'Q' word (the byte itself, or "=XX"), padded to 4,
 // with its width in the last position.
@@ -186,7 +188,8 @@ std::size_t CMimeEncodedWord::Decode(unsigned char* out, std::size_t capacity) {
     WordSpan w;
     if (ParseWord(in, n, pos, w)) {
       if (!have_charset) {
-        charset_.assign(reinterpret_cast<const char*>(in + w.charset_begin), w.charset_end - w.charset_begin);
+        charset_.assign(reinterpret_cast<const char*>(in + w.charset_begin),
+                        w.charset_end - w.charset_begin);
         letter_ = IsB(w.letter) ? 'B' : 'Q';
         have_charset = true;
       }

@@ -81,11 +81,13 @@ void MimeEnvironment::Reset() {
   RegisterCoder("quoted-printable", MakeQP);
   RegisterCoder("base64", MakeBase64);
 
-  for (const char* name : {"Subject", "Comments", "Content-Description"}) RegisterFieldCoder(name, MakeText);
-  for (const char* name : {"From", "To", "Resent-To", "Cc", "Resent-Cc", "Bcc", "Resent-Bcc", "Reply-To",
-                           "Resent-Reply-To"})
+  for (const char* name : {"Subject", "Comments", "Content-Description"})
+    RegisterFieldCoder(name, MakeText);
+  for (const char* name : {"From", "To", "Resent-To", "Cc", "Resent-Cc", "Bcc", "Resent-Bcc",
+                           "Reply-To", "Resent-Reply-To"})
     RegisterFieldCoder(name, MakeAddress);
-  for (const char* name : {"Content-Type", "Content-Disposition"}) RegisterFieldCoder(name, MakeParameter);
+  for (const char* name : {"Content-Type", "Content-Disposition"})
+    RegisterFieldCoder(name, MakeParameter);
 }
 
 void MimeEnvironment::RegisterCoder(std::string_view transfer_encoding, CoderFactory factory) {
@@ -102,13 +104,15 @@ void MimeEnvironment::RegisterMediaType(std::string_view media_type, BodyFactory
   Enter(media_types_, media_type, factory);
 }
 
-std::unique_ptr<CMimeCodeBase> MimeEnvironment::CreateCoder(std::string_view transfer_encoding) const {
+std::unique_ptr<CMimeCodeBase> MimeEnvironment::CreateCoder(
+    std::string_view transfer_encoding) const {
   if (transfer_encoding.empty()) transfer_encoding = "7bit";
   if (const auto* e = Find(coders_, transfer_encoding)) return e->factory();
   return std::make_unique<CMimeCodeBase>();
 }
 
-std::unique_ptr<CFieldCodeBase> MimeEnvironment::CreateFieldCoder(std::string_view field_name) const {
+std::unique_ptr<CFieldCodeBase> MimeEnvironment::CreateFieldCoder(
+    std::string_view field_name) const {
   if (const auto* e = Find(field_coders_, field_name)) return e->factory();
   return std::make_unique<CFieldCodeBase>();
 }

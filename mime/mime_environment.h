@@ -57,7 +57,9 @@ class MimeEnvironment {
   // stands: no default charset, no folding, and no field coders but those
   // of start-up (which then all copy the value). Fields skip their coder
   // then.
-  bool CopiesFieldValues() const { return DefaultCharset.empty() && !AutoFolding && !custom_field_coders_; }
+  bool CopiesFieldValues() const {
+    return DefaultCharset.empty() && !AutoFolding && !custom_field_coders_;
+  }
 
   // Boundary state: the part counter (printed 1 to 9) and a generator of
   // numbers from 0 to 32767. Each thread has its own, so threads that

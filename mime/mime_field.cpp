@@ -29,7 +29,8 @@ bool IsSpace(char c) { return IsMimeSpace(static_cast<unsigned char>(c)); }
 
 // Finds the parameter `name` in the field value: [begin, end) of its value
 // text, quotes included.
-bool FindParameter(std::string_view v, std::string_view name, std::size_t& begin, std::size_t& end) {
+bool FindParameter(std::string_view v, std::string_view name, std::size_t& begin,
+                   std::size_t& end) {
   std::size_t i = NextSemicolon(v, 0);
   while (i < v.size()) {
     ++i;  // the ";"
@@ -60,7 +61,9 @@ bool FindParameter(std::string_view v, std::string_view name, std::size_t& begin
 
 }  // namespace
 
-std::string CMimeField::GetParameter(std::string_view name) const { return std::string(ParameterView(name)); }
+std::string CMimeField::GetParameter(std::string_view name) const {
+  return std::string(ParameterView(name));
+}
 
 std::string_view CMimeField::ParameterView(std::string_view name) const {
   std::size_t begin, end;
@@ -90,7 +93,8 @@ void CMimeField::SetParameter(std::string_view value, std::string_view name) {
 }
 
 std::size_t CMimeField::GetLength() const {
-  if (charset_.empty() && MimeEnvironment::Get().CopiesFieldValues()) return name_.size() + value_.size() + 4;
+  if (charset_.empty() && MimeEnvironment::Get().CopiesFieldValues())
+    return name_.size() + value_.size() + 4;
   auto coder = MimeEnvironment::Get().CreateFieldCoder(name_);
   coder->SetCharset(charset_);
   coder->SetInput(value_, true);

@@ -22,14 +22,21 @@ struct ExtensionType {
   std::string_view media_type;
 };
 constexpr ExtensionType kExtensions[] = {
-    {"xml", "application/xml"},   {"doc", "application/msword"},
-    {"rtf", "application/rtf"},   {"xls", "application/vnd.ms-excel"},
+    {"xml", "application/xml"},
+    {"doc", "application/msword"},
+    {"rtf", "application/rtf"},
+    {"xls", "application/vnd.ms-excel"},
     {"ppt", "application/vnd.ms-powerpoint"},
-    {"pdf", "application/pdf"},   {"zip", "application/zip"},
-    {"jpeg", "image/jpeg"},       {"jpg", "image/jpeg"},
-    {"gif", "image/gif"},         {"tif", "image/tiff"},
-    {"tiff", "image/tiff"},       {"wav", "audio/basic"},
-    {"mp3", "audio/basic"},       {"mpg", "video/mpeg"},
+    {"pdf", "application/pdf"},
+    {"zip", "application/zip"},
+    {"jpeg", "image/jpeg"},
+    {"jpg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"tif", "image/tiff"},
+    {"tiff", "image/tiff"},
+    {"wav", "audio/basic"},
+    {"mp3", "audio/basic"},
+    {"mpg", "video/mpeg"},
     {"mpeg", "video/mpeg"},
 };
 
@@ -38,7 +45,8 @@ constexpr ExtensionType kExtensions[] = {
 // "multipart/".
 bool IsMultipart(std::string_view value) {
   std::string_view type = value.substr(0, value.find(';'));
-  while (!type.empty() && IsMimeSpace(static_cast<unsigned char>(type.back()))) type.remove_suffix(1);
+  while (!type.empty() && IsMimeSpace(static_cast<unsigned char>(type.back())))
+    type.remove_suffix(1);
   constexpr std::string_view kMultipart = "multipart";
   if (!StartsWithNoCase(type, kMultipart)) return false;
   return type.size() == kMultipart.size() || type[kMultipart.size()] == '/';
@@ -114,7 +122,8 @@ std::string CMimeHeader::GetFieldValue(std::string_view name) const {
   return f ? f->GetValue() : std::string();
 }
 
-std::string CMimeHeader::GetParameter(std::string_view field_name, std::string_view parameter) const {
+std::string CMimeHeader::GetParameter(std::string_view field_name,
+                                      std::string_view parameter) const {
   const CMimeField* f = GetField(field_name);
   return f ? f->GetParameter(parameter) : std::string();
 }

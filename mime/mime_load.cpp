@@ -17,8 +17,10 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsMimeSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && IsMimeSpace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && IsMimeSpace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && IsMimeSpace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -128,7 +130,8 @@ std::size_t CMimeBody::LoadEntity(std::string_view bytes, int depth) {
   };
   for (std::size_t at = 0; at <= body.size();) {
     const Line line = LineAt(body, at);
-    if (line.Text.size() >= delimiter.size() && line.Text.compare(0, delimiter.size(), delimiter) == 0) {
+    if (line.Text.size() >= delimiter.size() &&
+        line.Text.compare(0, delimiter.size(), delimiter) == 0) {
       std::string_view rest = line.Text.substr(delimiter.size());
       const bool closing = rest.size() >= 2 && rest.compare(0, 2, "--") == 0;
       if (closing) rest.remove_prefix(2);

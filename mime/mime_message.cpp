@@ -17,7 +17,8 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 }  // namespace
 
-std::string CMimeMessage::FormatDate(int year, int month, int day, int hour, int minute, int second) {
+std::string CMimeMessage::FormatDate(int year, int month, int day, int hour, int minute,
+                                     int second) {
   std::tm parts = sys::CivilTime{year, month, day, hour, minute, second}.Fields();
   // mktime leaves the normalised local fields and their offset in parts.
   const std::time_t t = sys::LocalMoment(&parts);

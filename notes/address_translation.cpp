@@ -105,7 +105,8 @@ bool LooksLikeAddress(std::string_view text) {
 // A display name without the quotes a mail header may have put round it.
 std::string Unquoted(std::string_view name) {
   name = Trimmed(name);
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
   return std::string(Trimmed(name));
 }
 
@@ -130,7 +131,8 @@ MailAddress ParsePiece(std::string_view piece) {
   std::string common = CommonName(piece);
   if (common.empty()) common = std::string(piece.substr(0, piece.find('/')));
   // A Notes name may carry its routing domain: "Ann Lee/Corp@CorpDomain".
-  if (piece.find('/') != std::string_view::npos || piece.find(kCommonNameTag) != std::string_view::npos)
+  if (piece.find('/') != std::string_view::npos ||
+      piece.find(kCommonNameTag) != std::string_view::npos)
     common = common.substr(0, common.find('@'));
   parsed.DisplayName = Unquoted(common);
   return parsed;
@@ -143,7 +145,8 @@ MailAddress PairedEntry(std::string_view name, std::string_view internet,
   MailAddress from_name = ParsePiece(name);
   MailAddress from_internet = ParsePiece(internet);
   MailAddress entry;
-  entry.DisplayName = !from_name.DisplayName.empty() ? from_name.DisplayName : from_internet.DisplayName;
+  entry.DisplayName =
+      !from_name.DisplayName.empty() ? from_name.DisplayName : from_internet.DisplayName;
   entry.Address = from_internet.Address;
   if (entry.Address.empty() && settings.TranslateAddresses == 1 && from_name.Address.empty()) {
     std::string translated = TranslateName(name, settings);
@@ -153,7 +156,8 @@ MailAddress PairedEntry(std::string_view name, std::string_view internet,
   if (entry.Address.empty() && !entry.DisplayName.empty()) {
     // A hierarchical name gives its organisation as the domain; a flat
     // one is made from the name as shown.
-    const bool hierarchical = name.find('/') != std::string_view::npos || Contains(name, kCommonNameTag);
+    const bool hierarchical =
+        name.find('/') != std::string_view::npos || Contains(name, kCommonNameTag);
     entry.Address = PlaceholderAddress(hierarchical ? name : std::string_view(entry.DisplayName));
     entry.Placeholder = !entry.Address.empty();
   }
@@ -190,15 +194,24 @@ std::string SmtpFromName(std::string_view common_name, std::int32_t pattern_inde
   std::string li(FirstCharacter(last));
   std::string at_domain = "@" + std::string(domain);
   switch (pattern_index) {
-    case 0: return first + at_domain;
-    case 1: return last + at_domain;
-    case 2: return first + "." + last + at_domain;
-    case 3: return last + "." + first + at_domain;
-    case 4: return fi + "." + last + at_domain;
-    case 5: return last + "." + fi + at_domain;
-    case 6: return first + "." + li + at_domain;
-    case 7: return li + "." + first + at_domain;
-    default: return std::string(common_name);
+    case 0:
+      return first + at_domain;
+    case 1:
+      return last + at_domain;
+    case 2:
+      return first + "." + last + at_domain;
+    case 3:
+      return last + "." + first + at_domain;
+    case 4:
+      return fi + "." + last + at_domain;
+    case 5:
+      return last + "." + fi + at_domain;
+    case 6:
+      return first + "." + li + at_domain;
+    case 7:
+      return li + "." + first + at_domain;
+    default:
+      return std::string(common_name);
   }
 }
 
@@ -258,7 +271,8 @@ MailAddressList ConvertAddressEntries(std::string_view internet_text, std::strin
   const std::vector<std::string> names = ListPieces(notes_text);
   MailAddressList list;
   if (internet.size() == names.size()) {
-    for (size_t i = 0; i < names.size(); ++i) AddEntry(list, PairedEntry(names[i], internet[i], settings));
+    for (size_t i = 0; i < names.size(); ++i)
+      AddEntry(list, PairedEntry(names[i], internet[i], settings));
   } else if (internet.empty()) {
     for (const std::string& name : names) AddEntry(list, PairedEntry(name, {}, settings));
   } else {

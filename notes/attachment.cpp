@@ -22,7 +22,8 @@ class StoredSource : public AttachmentSource {
   }
 
   void ReadPieces(const std::function<void(const char*, std::size_t)>& put) const override {
-    if (attachment_.ReadPieces(put) != LNNOERROR) throw std::runtime_error("the attached file cannot be read");
+    if (attachment_.ReadPieces(put) != LNNOERROR)
+      throw std::runtime_error("the attached file cannot be read");
   }
 
  private:

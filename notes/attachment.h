@@ -30,7 +30,8 @@ class AttachmentSource {
   // The file's bytes handed to `put` piece by piece as they are read, so
   // that the file is never held whole. Raises LNError as the store does,
   // std::runtime_error when the bytes cannot be had after all.
-  virtual void ReadPieces(const std::function<void(const char* bytes, std::size_t size)>& put) const;
+  virtual void ReadPieces(
+      const std::function<void(const char* bytes, std::size_t size)>& put) const;
 };
 
 struct Attachment {

@@ -116,7 +116,8 @@ CsvAddressMapResult ParseCsvAddressMap(std::string_view bytes, const sys::CodePa
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    std::string_view line = text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
+    std::string_view line =
+        text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!ParseLine(line, result.map)) {
       result.message = kCsvNotValidMessage;

@@ -14,7 +14,9 @@ std::string Hex8(std::uint32_t word) {
   return PadHex8(digits);
 }
 
-std::string HalvesText(std::uint32_t first, std::uint32_t second) { return Hex8(second) + ":" + Hex8(first); }
+std::string HalvesText(std::uint32_t first, std::uint32_t second) {
+  return Hex8(second) + ":" + Hex8(first);
+}
 
 }  // namespace
 
@@ -31,8 +33,9 @@ DocumentLinks ReadDocumentLinks(const LNNote& note) {
     LNDocumentLink link;
     for (LNSTATUS status = cursor.GotoFirst(LNRTTYPE_DOCUMENT_LINK, &link); status == LNNOERROR;
          status = cursor.GotoNext(LNRTTYPE_DOCUMENT_LINK, &link))
-      links.Links.push_back({LNStringTranslate(link.GetDescription()), link.GetLinkedDatabaseReplicaID(),
-                             link.GetLinkedViewUniversalID(), link.GetLinkedDocumentUniversalID()});
+      links.Links.push_back({LNStringTranslate(link.GetDescription()),
+                             link.GetLinkedDatabaseReplicaID(), link.GetLinkedViewUniversalID(),
+                             link.GetLinkedDocumentUniversalID()});
   } catch (const std::exception&) {
     links.Broken = true;
   }
@@ -51,7 +54,8 @@ std::string NdlReplicaIdText(const LNReplicaID& replica_id) {
 }
 
 std::string NdlUniversalIdText(const LNUniversalID& unid) {
-  return "OF" + HalvesText(unid.File[0], unid.File[1]) + "-ON" + HalvesText(unid.Note[0], unid.Note[1]);
+  return "OF" + HalvesText(unid.File[0], unid.File[1]) + "-ON" +
+         HalvesText(unid.Note[0], unid.Note[1]);
 }
 
 std::string MakeNdlText(const DocumentLink& link, const sys::CodePage& ansi) {

@@ -30,7 +30,8 @@ bool LocalOffsetAt(const LNDatetime& value, LNINT* minutes) {
 
 bool OnlyDotsSemicolonsAndSpace(std::string_view text) {
   for (char c : text)
-    if (c != '.' && c != ';' && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f')
+    if (c != '.' && c != ';' && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' &&
+        c != '\f')
       return false;
   return true;
 }

@@ -37,7 +37,8 @@ std::string_view Untagged(std::string_view component) {
 // Characters that only part the words of a name: blanks, dots and the
 // punctuation of "Lee, Ann" or "Ann (Sales)".
 bool IsSeparator(unsigned char c) {
-  return std::string_view(" \t.,;:\"()<>[]\\@").find(static_cast<char>(c)) != std::string_view::npos;
+  return std::string_view(" \t.,;:\"()<>[]\\@").find(static_cast<char>(c)) !=
+         std::string_view::npos;
 }
 
 // The local part: a dot-atom that never starts or ends with "." and never

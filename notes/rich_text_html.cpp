@@ -20,7 +20,8 @@ constexpr size_t kWrapColumn = 76;
 // tag, which adds no visible space.
 constexpr size_t kHardWrapColumn = 900;
 
-constexpr const char* kAllowedSchemes[] = {"http", "https", "mailto", "ftp", "news", "notes", "tel"};
+constexpr const char* kAllowedSchemes[] = {"http", "https", "mailto", "ftp",
+                                           "news", "notes", "tel"};
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -32,12 +33,24 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 void AppendEscapedCharacter(std::string& out, std::string_view ch) {
   if (ch.size() == 1) {
     switch (ch[0]) {
-      case '&': out += "&amp;"; return;
-      case '<': out += "&lt;"; return;
-      case '>': out += "&gt;"; return;
-      case '"': out += "&quot;"; return;
-      case '\'': out += "&#39;"; return;
-      case '\t': out += '\t'; return;
+      case '&':
+        out += "&amp;";
+        return;
+      case '<':
+        out += "&lt;";
+        return;
+      case '>':
+        out += "&gt;";
+        return;
+      case '"':
+        out += "&quot;";
+        return;
+      case '\'':
+        out += "&#39;";
+        return;
+      case '\t':
+        out += '\t';
+        return;
       default:
         if (static_cast<unsigned char>(ch[0]) < 0x20 || ch[0] == 0x7F) return;
         out += ch;
@@ -183,7 +196,8 @@ class HtmlOutput {
     if (column_ >= kWrapColumn) return 0;
     const size_t end = std::min(text.size(), pos + (kWrapColumn - column_));
     size_t at = pos;
-    while (at < end && (text[at] == ' ' || IsPlainAscii(static_cast<unsigned char>(text[at])))) ++at;
+    while (at < end && (text[at] == ' ' || IsPlainAscii(static_cast<unsigned char>(text[at]))))
+      ++at;
     return at - pos;
   }
 
@@ -198,7 +212,8 @@ std::string SafeFontName(std::string_view font) {
   std::string clean = sys::SanitizeUtf8(font);
   for (char c : clean) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || IsAsciiAlpha(c) || IsAsciiDigit(c) || c == ' ' || c == '-' || c == '_' || c == '.')
+    if (u >= 0x80 || IsAsciiAlpha(c) || IsAsciiDigit(c) || c == ' ' || c == '-' || c == '_' ||
+        c == '.')
       safe.push_back(c);
   }
   return safe;
@@ -223,10 +238,14 @@ std::string RunStyle(const LNRTElement& run) {
 
 const char* AlignName(uint8_t align) {
   switch (align) {
-    case LNRTALIGN_CENTER: return "center";
-    case LNRTALIGN_RIGHT: return "right";
-    case LNRTALIGN_JUSTIFY: return "justify";
-    default: return nullptr;
+    case LNRTALIGN_CENTER:
+      return "center";
+    case LNRTALIGN_RIGHT:
+      return "right";
+    case LNRTALIGN_JUSTIFY:
+      return "justify";
+    default:
+      return nullptr;
   }
 }
 
@@ -252,7 +271,8 @@ std::string Hex8(uint32_t value) {
 // The notes:// address of a document link: replica ID, view UNID ("0" for
 // none) and document UNID, each as hexadecimal digits.
 std::string NotesLinkAddress(const LNRTElement& link) {
-  std::string address = "notes:///" + Hex8(link.LinkedReplica.First) + Hex8(link.LinkedReplica.Second) + "/";
+  std::string address =
+      "notes:///" + Hex8(link.LinkedReplica.First) + Hex8(link.LinkedReplica.Second) + "/";
   address += link.LinkedView.IsNull() ? "0" : link.LinkedView.GetText();
   address += "/" + link.LinkedDocument.GetText();
   return address;
@@ -263,7 +283,9 @@ class Renderer {
   Renderer(NOTEID note_id, HtmlImageMode mode) : note_id_(note_id), mode_(mode) {}
 
   RichTextHtml Render(const std::vector<LNRTElement>& blocks) {
-    out_.Raw("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"></head>\r\n");
+    out_.Raw(
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+        "charset=UTF-8\"></head>\r\n");
     out_.Raw("<body>\r\n");
     Blocks(blocks);
     out_.Raw("</body></html>\r\n");
@@ -280,10 +302,18 @@ class Renderer {
 
   void Block(const LNRTElement& block) {
     switch (block.Type) {
-      case LNRTTYPE_PARAGRAPH: Paragraph(block); break;
-      case LNRTTYPE_TABLE: Table(block); break;
-      case LNRTTYPE_SECTION: Section(block); break;
-      case LNRTTYPE_GRAPHIC: Picture(block); break;
+      case LNRTTYPE_PARAGRAPH:
+        Paragraph(block);
+        break;
+      case LNRTTYPE_TABLE:
+        Table(block);
+        break;
+      case LNRTTYPE_SECTION:
+        Section(block);
+        break;
+      case LNRTTYPE_GRAPHIC:
+        Picture(block);
+        break;
       case LNRTTYPE_ATTACHMENT:
         out_.Raw("<div class=\"attachment\">&#128206; ");
         out_.Text(block.Text);
@@ -293,10 +323,13 @@ class Renderer {
         out_.Raw("<div><a href=\"");
         out_.Attribute(NotesLinkAddress(block));
         out_.Raw("\">");
-        out_.Text(block.Text.empty() ? std::string_view("Document link") : std::string_view(block.Text));
+        out_.Text(block.Text.empty() ? std::string_view("Document link")
+                                     : std::string_view(block.Text));
         out_.Raw("</a></div>\r\n");
         break;
-      case LNRTTYPE_HORIZONTAL_RULE: out_.Raw("<hr>\r\n"); break;
+      case LNRTTYPE_HORIZONTAL_RULE:
+        out_.Raw("<hr>\r\n");
+        break;
       // Runs and links outside a paragraph still show their text.
       case LNRTTYPE_STYLED_TEXT:
       case LNRTTYPE_URL_LINK:
@@ -304,7 +337,8 @@ class Renderer {
         Run(block);
         out_.Raw("</div>\r\n");
         break;
-      default: break;  // rows and cells only appear inside their table
+      default:
+        break;  // rows and cells only appear inside their table
     }
   }
 
@@ -472,7 +506,8 @@ RichTextHtml RenderRichTextAsHtml(DBHANDLE database, NOTEHANDLE note, NOTEID not
   try {
     LNNote handle(note);
     LNItem item;
-    if (handle.GetItem(LNString(item_name), &item) != LNNOERROR || item.GetType() != LNITEMTYPE_RICHTEXT)
+    if (handle.GetItem(LNString(item_name), &item) != LNNOERROR ||
+        item.GetType() != LNITEMTYPE_RICHTEXT)
       return {};
     LNRichText rich_text(item);
     return RenderRichTextElementsAsHtml(rich_text.GetElements(), note_id, images);

@@ -35,7 +35,8 @@ std::optional<std::string> FolderNameError(std::string_view name) {
   return std::string(kInvalidFolderNameMessage);
 }
 
-std::optional<std::string> FolderMappingError(const std::map<std::string, std::string>& folder_name_map) {
+std::optional<std::string> FolderMappingError(
+    const std::map<std::string, std::string>& folder_name_map) {
   for (const auto& [folder, new_name] : folder_name_map)
     if (!new_name.empty()) return std::nullopt;
   return std::string(kNoFolderMappingMessage);

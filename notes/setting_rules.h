@@ -35,6 +35,7 @@ std::optional<std::string> FolderNameError(std::string_view name);
 
 // kNoFolderMappingMessage when folder mapping is asked for but no folder of
 // `folder_name_map` has a new name, nothing otherwise.
-std::optional<std::string> FolderMappingError(const std::map<std::string, std::string>& folder_name_map);
+std::optional<std::string> FolderMappingError(
+    const std::map<std::string, std::string>& folder_name_map);
 
 }  // namespace notes

@@ -32,7 +32,8 @@ void FillFromForm(LNCalendarEntry& entry, CalendarRecord& record,
   for (LNINT i = 0; i < fields.GetCount(); ++i) {
     LNFormField field = fields[i];
     std::string name = detail::WidenAnsi(field.GetName(), settings.AnsiCodePage);
-    if (field.GetType() == LNFIELDTYPE_DATETIME && (name == "StartDate" || name == "tmpStartDate")) {
+    if (field.GetType() == LNFIELDTYPE_DATETIME &&
+        (name == "StartDate" || name == "tmpStartDate")) {
       LNDatetimeRange range = entry.GetDatetimeRange();
       LNDatetime begin = range.GetBegin();
       LNDatetime end = range.GetEnd();

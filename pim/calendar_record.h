@@ -18,24 +18,24 @@ namespace pim {
 // (3/7/2011 9:5:0). "Joined by ;" means the values of a multi-valued item
 // with ";" between them.
 struct CalendarRecord {
-  std::string SendTo;             // To addresses ("INetSendTo" and the To names)
-  std::string From;               // sender ("INetFrom" and the sender name)
-  std::string CopyTo;             // CC addresses
-  std::string BlindCopyTo;        // BCC addresses
-  std::string EndDateTime;        // end of the entry's range, in GMT
-  std::string AttachmentNames;    // every attachment name followed by ", "
+  std::string SendTo;                          // To addresses ("INetSendTo" and the To names)
+  std::string From;                            // sender ("INetFrom" and the sender name)
+  std::string CopyTo;                          // CC addresses
+  std::string BlindCopyTo;                     // BCC addresses
+  std::string EndDateTime;                     // end of the entry's range, in GMT
+  std::string AttachmentNames;                 // every attachment name followed by ", "
   std::vector<notes::Attachment> Attachments;  // fetched when the file is written
   notes::DocumentLinks DocumentLinks;          // read only when links are saved
-  std::string StartZone;          // "StartTimeZone", joined by ;
-  std::string EndZone;            // "EndTimeZone", joined by ;
-  std::string Location;           // "Location", joined by ;
+  std::string StartZone;                       // "StartTimeZone", joined by ;
+  std::string EndZone;                         // "EndTimeZone", joined by ;
+  std::string Location;                        // "Location", joined by ;
   std::uint8_t AlarmEnabled = 0;
-  std::string AlarmDateTime;      // in the alarm's own zone
+  std::string AlarmDateTime;  // in the alarm's own zone
   std::int32_t AlarmOffsetMinutes = 0;
   std::string AlarmDescription;
-  std::string StartDateTime;      // start of the entry's range, in GMT
-  std::string RepeatDates;        // each repeat date text followed by ";"
-  std::int32_t EntryType = 0;     // LNCALENTRYTYPE
+  std::string StartDateTime;   // start of the entry's range, in GMT
+  std::string RepeatDates;     // each repeat date text followed by ";"
+  std::int32_t EntryType = 0;  // LNCALENTRYTYPE
   std::uint8_t IsRepeating = 0;
   std::string OptionalAttendees;  // joined by ;
   std::string RequiredAttendees;  // joined by ;
@@ -50,20 +50,20 @@ struct CalendarRecord {
   std::uint8_t IsPrivate = 0;
   std::uint8_t IsEncrypted = 0;
   std::uint8_t IsSigned = 0;
-  std::uint8_t IsRead = 0;        // set by the folder export: 0 for an unread entry
+  std::uint8_t IsRead = 0;  // set by the folder export: 0 for an unread entry
   // Why the reading stopped before the end (a Notes error), or "".
   std::string ReadError;
 
   // What the standard layout writes besides.
-  std::string Uid;                // the entry's own UID ("ApptUNID"), may be empty
-  std::string Unid;               // the document's universal ID, 32 hex digits
-  notes::MailAddressList Organizer;           // the sender, name kept with address
-  notes::MailAddressList Required;            // required attendees
-  notes::MailAddressList Optional;            // optional attendees
-  std::string StartLocal;         // start of the range in its own zone (all-day dates)
-  std::string EndLocal;           // end of the range in its own zone
-  std::string CreatedUtc;         // creation date-time in GMT
-  std::string LastModifiedUtc;    // last-modification date-time in GMT
+  std::string Uid;                       // the entry's own UID ("ApptUNID"), may be empty
+  std::string Unid;                      // the document's universal ID, 32 hex digits
+  notes::MailAddressList Organizer;      // the sender, name kept with address
+  notes::MailAddressList Required;       // required attendees
+  notes::MailAddressList Optional;       // optional attendees
+  std::string StartLocal;                // start of the range in its own zone (all-day dates)
+  std::string EndLocal;                  // end of the range in its own zone
+  std::string CreatedUtc;                // creation date-time in GMT
+  std::string LastModifiedUtc;           // last-modification date-time in GMT
   std::vector<std::string> RepeatUtc;    // the repeat dates in GMT
   std::vector<std::string> RepeatLocal;  // the repeat dates in their own zone
 

@@ -34,7 +34,8 @@ bool CombinedFiles::Add(Entries& entries, const std::string& uid, const std::str
                         const std::string& path, std::string_view start, app::LogWriter& log) {
   const std::size_t hash = std::hash<std::string>{}(bytes);
   // An entry without a UID cannot be a repeat that readers would merge.
-  const auto [at, added] = uid.empty() ? std::pair{entries.Hashes.end(), true} : entries.Hashes.emplace(uid, hash);
+  const auto [at, added] =
+      uid.empty() ? std::pair{entries.Hashes.end(), true} : entries.Hashes.emplace(uid, hash);
   if (added) {
     // The file is made with its first entry, so a folder without any
     // leaves none. A file that could not be made or written takes no more
@@ -48,14 +49,14 @@ bool CombinedFiles::Add(Entries& entries, const std::string& uid, const std::str
               app::LogSafe(FileName(path)) + " already\r\n");
     return true;
   }
-  log.Write("WARNING:Another entry with the UID " + app::LogSafe(uid) + " is in " + app::LogSafe(FileName(path)) +
-            "; this one is not written\r\n");
+  log.Write("WARNING:Another entry with the UID " + app::LogSafe(uid) + " is in " +
+            app::LogSafe(FileName(path)) + "; this one is not written\r\n");
   log.CountWarning();
   return false;
 }
 
-bool CombinedFiles::AddCalendarEntry(const CalendarRecord& record, const app::ConversionSettings& settings,
-                                     app::LogWriter& log) {
+bool CombinedFiles::AddCalendarEntry(const CalendarRecord& record,
+                                     const app::ConversionSettings& settings, app::LogWriter& log) {
   std::string bytes;
   WriteCalendarEvent(record, settings, log, bytes);
   std::string start;
@@ -70,8 +71,8 @@ bool CombinedFiles::AddContact(const ContactRecord& record, const app::Conversio
   return Add(cards_, record.Unid, bytes, CardsPath(), "", log);
 }
 
-bool CombinedFiles::AddGroupCard(const ContactRecord& record, const app::ConversionSettings& settings,
-                                 app::LogWriter& log) {
+bool CombinedFiles::AddGroupCard(const ContactRecord& record,
+                                 const app::ConversionSettings& settings, app::LogWriter& log) {
   std::string bytes;
   WriteGroupCardBytes(record, CardVersion(settings), bytes);
   return Add(cards_, record.Unid, bytes, CardsPath(), "", log);
@@ -82,7 +83,8 @@ bool CombinedFiles::FinishFile(Entries& entries, const std::string& path, std::s
   if (entries.Count == 0) return true;
   const std::string count = std::to_string(entries.Count);
   if (!entries.File.Finish(end)) {
-    detail::LogOutputFailure(log, "ERROR:" + app::LogSafe(FileName(path)) + " cannot be written: its " + count +
+    detail::LogOutputFailure(log, "ERROR:" + app::LogSafe(FileName(path)) +
+                                      " cannot be written: its " + count +
                                       " entries are not dumped\r\n");
     return false;
   }

@@ -34,8 +34,10 @@ class CombinedFiles {
   // is not written" is logged, one warning counted and false returned.
   bool AddCalendarEntry(const CalendarRecord& record, const app::ConversionSettings& settings,
                         app::LogWriter& log);
-  bool AddContact(const ContactRecord& record, const app::ConversionSettings& settings, app::LogWriter& log);
-  bool AddGroupCard(const ContactRecord& record, const app::ConversionSettings& settings, app::LogWriter& log);
+  bool AddContact(const ContactRecord& record, const app::ConversionSettings& settings,
+                  app::LogWriter& log);
+  bool AddGroupCard(const ContactRecord& record, const app::ConversionSettings& settings,
+                    app::LogWriter& log);
 
   // Finishes the files that got entries, each with the line "Combined
   // file: <name> holds N entries". A file that cannot be written gets
@@ -54,9 +56,10 @@ class CombinedFiles {
     std::size_t Count = 0;
     std::unordered_map<std::string, std::size_t> Hashes;
   };
-  bool Add(Entries& entries, const std::string& uid, const std::string& bytes, const std::string& path,
-           std::string_view start, app::LogWriter& log);
-  bool FinishFile(Entries& entries, const std::string& path, std::string_view end, app::LogWriter& log);
+  bool Add(Entries& entries, const std::string& uid, const std::string& bytes,
+           const std::string& path, std::string_view start, app::LogWriter& log);
+  bool FinishFile(Entries& entries, const std::string& path, std::string_view end,
+                  app::LogWriter& log);
 
   std::string folder_path_;
   std::string name_;

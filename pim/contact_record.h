@@ -90,13 +90,13 @@ struct ContactRecord {
   std::string MiscPhone2;  // "miscPhone2" or "MiscPhone2"
   std::string email_5;
   std::string Comment;
-  std::string BodyHtml;         // HTML of the document's rich text
-  std::string AttachmentNames;  // every attachment name followed by ", "
+  std::string BodyHtml;                        // HTML of the document's rich text
+  std::string AttachmentNames;                 // every attachment name followed by ", "
   std::vector<notes::Attachment> Attachments;  // fetched when the vCard is written
-  std::uint8_t IsRead = 0;      // set by the folder export: 0 for an unread entry
+  std::uint8_t IsRead = 0;                     // set by the folder export: 0 for an unread entry
   // Why the reading stopped before the end (a Notes error), or "".
   std::string ReadError;
-  std::string Unid;             // the document's universal ID, 32 hex digits
+  std::string Unid;  // the document's universal ID, 32 hex digits
 
   // What the standard layout's cards add from the database's groups (set
   // by the folder export, see GroupDirectory): a contact's group names,

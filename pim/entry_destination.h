@@ -23,7 +23,8 @@ class EntryDestination {
   // holds it, sent now, by an earlier run or for another folder that
   // lists the same document; false after the destination has logged why
   // not with an "ERROR:" line and counted one error.
-  virtual bool Put(const std::string& database, NOTEID note_id, EntryKind kind, std::string_view bytes) = 0;
+  virtual bool Put(const std::string& database, NOTEID note_id, EntryKind kind,
+                   std::string_view bytes) = 0;
 };
 
 }  // namespace pim

@@ -35,19 +35,23 @@ ContactKey KeyOf(const ContactRecord& record) {
   key.Unid = record.Unid;
   AddName(key.Names, record.FullNameInput);
   AddName(key.Names, detail::JoinedWithBlanks({record.FirstName, record.LastName}));
-  AddName(key.Names, detail::JoinedWithBlanks({record.FirstName, record.MiddleInitial, record.LastName}));
+  AddName(key.Names,
+          detail::JoinedWithBlanks({record.FirstName, record.MiddleInitial, record.LastName}));
   for (auto field : kContactMailFields)
-    for (const std::string& address : detail::ListItems(record.*field)) key.Addresses.push_back(Folded(address));
+    for (const std::string& address : detail::ListItems(record.*field))
+      key.Addresses.push_back(Folded(address));
   return key;
 }
 
-GroupDirectory::GroupDirectory(const std::vector<GroupEntry>& groups, const std::vector<ContactKey>& contacts,
+GroupDirectory::GroupDirectory(const std::vector<GroupEntry>& groups,
+                               const std::vector<ContactKey>& contacts,
                                const app::ConversionSettings& settings) {
   for (const GroupEntry& group : groups) {
     std::vector<GroupMember>& members = members_of_[group.Unid];
     for (const std::string& member_name : group.Members) {
       for (notes::MailAddress& address : notes::ConvertAddressEntries("", member_name, settings)) {
-        const std::string folded_address = address.Placeholder ? std::string() : Folded(address.Address);
+        const std::string folded_address =
+            address.Placeholder ? std::string() : Folded(address.Address);
         const std::string folded_name = Folded(address.DisplayName);
         // Every contact of that name or address is the member: copies of
         // one person's card all show the group.
@@ -63,8 +67,9 @@ GroupDirectory::GroupDirectory(const std::vector<GroupEntry>& groups, const std:
         }
         for (const std::string& card : cards) {
           // A contact named twice ("Ann Lee", "ann@acme.example") is one member.
-          const bool listed = std::any_of(members.begin(), members.end(),
-                                          [&card](const GroupMember& other) { return other.ContactUnid == card; });
+          const bool listed =
+              std::any_of(members.begin(), members.end(),
+                          [&card](const GroupMember& other) { return other.ContactUnid == card; });
           if (listed) continue;
           members.push_back({card, address});
           if (group.Name.empty()) continue;
@@ -76,14 +81,16 @@ GroupDirectory::GroupDirectory(const std::vector<GroupEntry>& groups, const std:
   }
 }
 
-GroupDirectory GroupDirectory::Read(const LNDatabase& database, const app::ConversionSettings& settings) {
+GroupDirectory GroupDirectory::Read(const LNDatabase& database,
+                                    const app::ConversionSettings& settings) {
   std::vector<GroupEntry> groups;
   std::vector<ContactKey> contacts;
   try {
     for (NOTEID note_id : database.GetDocumentsOfForm("Group")) {
       const ContactRecord record = ReadContact(database, note_id, settings);
       if (record.Unid.empty()) continue;
-      groups.push_back({record.Unid, !record.ListName.empty() ? record.ListName : record.ListDescription,
+      groups.push_back({record.Unid,
+                        !record.ListName.empty() ? record.ListName : record.ListDescription,
                         detail::ListItems(record.Members)});
     }
     for (NOTEID note_id : database.GetDocumentsOfForm("Person")) {

@@ -23,7 +23,7 @@ struct ContactKey {
 // What the directory knows of one group.
 struct GroupEntry {
   std::string Unid;
-  std::string Name;            // ListName, else ListDescription
+  std::string Name;                  // ListName, else ListDescription
   std::vector<std::string> Members;  // the "Members" values, as the document holds them
 };
 

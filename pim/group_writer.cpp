@@ -43,7 +43,8 @@ bool WriteGroupFile(const ContactRecord& record, const std::string& path, app::L
 std::string GroupCardPath(const std::string& group_file_path) {
   const std::size_t slash = group_file_path.rfind('/');
   const std::size_t dot = group_file_path.rfind('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return group_file_path.substr(0, has_extension ? dot : std::string::npos) + ".vcf";
 }
 

@@ -118,13 +118,14 @@ std::string NowUtc() {
   std::tm utc{};
   gmtime_r(&now, &utc);
   char text[96];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   return text;
 }
 
 bool IsAllDay(const CalendarRecord& record) {
-  return record.EntryType == LNCALENTRYTYPE_ALL_DAY_EVENT || record.EntryType == LNCALENTRYTYPE_ANNIVERSARY;
+  return record.EntryType == LNCALENTRYTYPE_ALL_DAY_EVENT ||
+         record.EntryType == LNCALENTRYTYPE_ANNIVERSARY;
 }
 
 // The RDATE value of a repeating entry: the first occurrence `start`, then
@@ -133,11 +134,13 @@ bool IsAllDay(const CalendarRecord& record) {
 // would leave the first out unless it is listed too. Empty when no date
 // besides the first is repeated.
 template <typename Format>
-std::string RepeatDates(const std::vector<std::string>& repeat_dates, const std::string& start, Format format) {
+std::string RepeatDates(const std::vector<std::string>& repeat_dates, const std::string& start,
+                        Format format) {
   std::vector<std::string> dates{start};
   for (const std::string& date : repeat_dates) {
     std::string value = format(date);
-    if (!value.empty() && std::find(dates.begin(), dates.end(), value) == dates.end()) dates.push_back(std::move(value));
+    if (!value.empty() && std::find(dates.begin(), dates.end(), value) == dates.end())
+      dates.push_back(std::move(value));
   }
   if (dates.size() == 1) return {};
   std::string text;
@@ -170,7 +173,8 @@ void WriteUtcTimes(const CalendarRecord& record, ContentLines& lines) {
   if (!created.empty()) lines.Put("CREATED:" + created);
   if (!modified.empty()) lines.Put("LAST-MODIFIED:" + modified);
   if (IsAllDay(record)) {
-    const std::string& start_text = !record.StartLocal.empty() ? record.StartLocal : record.StartDateTime;
+    const std::string& start_text =
+        !record.StartLocal.empty() ? record.StartLocal : record.StartDateTime;
     const std::string& end_text = !record.EndLocal.empty() ? record.EndLocal : record.EndDateTime;
     const std::string start = IcsDate(start_text);
     if (start.empty()) return;
@@ -178,7 +182,8 @@ void WriteUtcTimes(const CalendarRecord& record, ContentLines& lines) {
     if (end.empty() || end <= start) end = IcsDate(start_text, 1);
     lines.Put("DTSTART;VALUE=DATE:" + start);
     lines.Put("DTEND;VALUE=DATE:" + end);
-    const std::string dates = RepeatDates(record.RepeatLocal, start, [](const std::string& date) { return IcsDate(date); });
+    const std::string dates = RepeatDates(record.RepeatLocal, start,
+                                          [](const std::string& date) { return IcsDate(date); });
     if (!dates.empty()) lines.Put("RDATE;VALUE=DATE:" + dates);
     return;
   }
@@ -186,8 +191,10 @@ void WriteUtcTimes(const CalendarRecord& record, ContentLines& lines) {
   if (start.empty()) return;
   lines.Put("DTSTART:" + start);
   const std::string end = IcsUtcDateTime(record.EndDateTime);
-  if (record.EntryType != LNCALENTRYTYPE_REMINDER && !end.empty() && end > start) lines.Put("DTEND:" + end);
-  const std::string dates = RepeatDates(record.RepeatUtc, start, [](const std::string& date) { return IcsUtcDateTime(date); });
+  if (record.EntryType != LNCALENTRYTYPE_REMINDER && !end.empty() && end > start)
+    lines.Put("DTEND:" + end);
+  const std::string dates = RepeatDates(
+      record.RepeatUtc, start, [](const std::string& date) { return IcsUtcDateTime(date); });
   if (!dates.empty()) lines.Put("RDATE:" + dates);
 }
 
@@ -204,23 +211,28 @@ std::string CommonNameParameter(const ContentLines& lines, const notes::MailAddr
 void WritePeople(const CalendarRecord& record, IcsPeople form, ContentLines& lines) {
   if (form == IcsPeople::kNamesOnly) {
     if (!record.From.empty()) lines.Put("ORGANIZER;CN=" + lines.Parameter(record.From));
-    if (!record.RequiredAttendees.empty()) lines.Put("ATTENDEE;CN=" + lines.Parameter(record.RequiredAttendees));
+    if (!record.RequiredAttendees.empty())
+      lines.Put("ATTENDEE;CN=" + lines.Parameter(record.RequiredAttendees));
     return;
   }
   if (!record.Organizer.empty()) {
     const notes::MailAddress& organizer = record.Organizer.front();
-    lines.Put("ORGANIZER" + CommonNameParameter(lines, organizer) + ":" + CalendarAddress(organizer));
+    lines.Put("ORGANIZER" + CommonNameParameter(lines, organizer) + ":" +
+              CalendarAddress(organizer));
   }
   for (const auto& [people, role] : {std::pair{&record.Required, "REQ-PARTICIPANT"},
                                      std::pair{&record.Optional, "OPT-PARTICIPANT"}})
     for (const notes::MailAddress& person : *people)
-      lines.Put("ATTENDEE" + CommonNameParameter(lines, person) + ";ROLE=" + role + ":" + CalendarAddress(person));
+      lines.Put("ATTENDEE" + CommonNameParameter(lines, person) + ";ROLE=" + role + ":" +
+                CalendarAddress(person));
 }
 
-void AttachLine(const IcsFormat& format, ContentLines& lines, std::string_view name, std::string_view bytes) {
+void AttachLine(const IcsFormat& format, ContentLines& lines, std::string_view name,
+                std::string_view bytes) {
   std::string line = "ATTACH;ENCODING=BASE64;VALUE=BINARY";
   if (format.TypedAttachments)
-    line += ";FMTTYPE=" + std::string(mime::MediaTypeForFileName(name)) + ";FILENAME=" + lines.Parameter(name);
+    line += ";FMTTYPE=" + std::string(mime::MediaTypeForFileName(name)) +
+            ";FILENAME=" + lines.Parameter(name);
   lines.Put(line + ";X-FILENAME=" + lines.Parameter(name) + ":" + mime::EncodeBase64Text(bytes));
 }
 
@@ -228,7 +240,8 @@ void AttachLine(const IcsFormat& format, ContentLines& lines, std::string_view n
 // record lists them; a list whose reading broke off keeps the links read
 // before the break.
 void WriteDocumentLinks(const notes::DocumentLinks& links, const IcsFormat& format,
-                        const app::ConversionSettings& settings, app::LogWriter& log, ContentLines& lines) {
+                        const app::ConversionSettings& settings, app::LogWriter& log,
+                        ContentLines& lines) {
   if (!links.Listed) return;
   log.Write("Link Documents :\t");
   int number = 0;
@@ -247,7 +260,8 @@ void WriteAttachments(const std::vector<notes::Attachment>& attachments, const I
   log.Write("Attachments:\t");
   for (const notes::Attachment& attachment : attachments) {
     std::string bytes;
-    if (detail::FetchToEmbed(attachment, log, bytes)) AttachLine(format, lines, attachment.Name, bytes);
+    if (detail::FetchToEmbed(attachment, log, bytes))
+      AttachLine(format, lines, attachment.Name, bytes);
   }
   log.Write("\r\n");
 }
@@ -291,16 +305,18 @@ void WriteStart(const IcsFormat& format, bool zone_named, ContentLines& lines) {
   }
 }
 
-void WriteEvent(const CalendarRecord& record, const IcsFormat& format, const app::ConversionSettings& settings,
-                app::LogWriter& log, ContentLines& lines) {
+void WriteEvent(const CalendarRecord& record, const IcsFormat& format,
+                const app::ConversionSettings& settings, app::LogWriter& log, ContentLines& lines) {
   const std::string_view utf8 = format.Lines.Utf8Parameter;
   lines.Put("BEGIN:VEVENT");
-  if (format.Identity && !CalendarUid(record).empty()) lines.Put("UID:" + lines.Text(CalendarUid(record)));
+  if (format.Identity && !CalendarUid(record).empty())
+    lines.Put("UID:" + lines.Text(CalendarUid(record)));
   if (format.Dates == IcsDates::kZoneNamed)
     WriteZoneNamedTimes(record, lines);
   else
     WriteUtcTimes(record, lines);
-  if (!record.Subject.empty()) lines.Put("SUMMARY" + std::string(utf8) + ":" + lines.Text(record.Subject));
+  if (!record.Subject.empty())
+    lines.Put("SUMMARY" + std::string(utf8) + ":" + lines.Text(record.Subject));
   WritePeople(record, format.People, lines);
 
   std::string item_name;
@@ -313,8 +329,10 @@ void WriteEvent(const CalendarRecord& record, const IcsFormat& format, const app
 
   const std::string description =
       format.HtmlBodyAsText && record.BodyIsHtml == 1 ? HtmlAsText(record.Body) : record.Body;
-  if (!description.empty()) lines.Put("DESCRIPTION" + std::string(utf8) + ":" + lines.Text(description));
-  if (!record.Location.empty()) lines.Put("LOCATION" + std::string(utf8) + ":" + lines.Text(record.Location));
+  if (!description.empty())
+    lines.Put("DESCRIPTION" + std::string(utf8) + ":" + lines.Text(description));
+  if (!record.Location.empty())
+    lines.Put("LOCATION" + std::string(utf8) + ":" + lines.Text(record.Location));
   WriteCategories(record, format, lines);
   if (format.Priority) {
     if (record.IsPrivate) lines.Put("CLASS:PRIVATE");
@@ -351,7 +369,8 @@ std::string IcsUtcDateTime(std::string_view notes_date_text) {
   int p[6];
   if (!notes::ParseDateTextLeniently(notes_date_text, p)) return {};
   char text[96];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", p[2], p[0], p[1], p[3], p[4], p[5]);
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", p[2], p[0], p[1], p[3], p[4],
+                p[5]);
   return text;
 }
 
@@ -365,13 +384,15 @@ std::string IcsDate(std::string_view notes_date_text, int add_days) {
   std::tm normal{};
   gmtime_r(&moment, &normal);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", normal.tm_year + 1900, normal.tm_mon + 1, normal.tm_mday);
+  std::snprintf(text, sizeof text, "%04d%02d%02d", normal.tm_year + 1900, normal.tm_mon + 1,
+                normal.tm_mday);
   return text;
 }
 
 std::string HtmlAsText(std::string_view html) {
   static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
-      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
+      {"&amp;", "&"},   {"&lt;", "<"},  {"&gt;", ">"},
+      {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
   std::string text;
   std::size_t i = 0;
   while (i < html.size()) {
@@ -422,7 +443,6 @@ std::string HtmlAsText(std::string_view html) {
   return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-
 const std::string& CalendarUid(const CalendarRecord& record) {
   return !record.Uid.empty() ? record.Uid : record.Unid;
 }
@@ -454,8 +474,9 @@ void WriteCalendarBytes(const CalendarRecord& record, const app::ConversionSetti
 
 bool WriteCalendarFile(const CalendarRecord& record, const std::string& path,
                        const app::ConversionSettings& settings, app::LogWriter& log) {
-  return detail::WriteOutputFile(path, log, kCannotWrite,
-                                 [&](std::string& bytes) { WriteCalendarBytes(record, settings, log, bytes); });
+  return detail::WriteOutputFile(path, log, kCannotWrite, [&](std::string& bytes) {
+    WriteCalendarBytes(record, settings, log, bytes);
+  });
 }
 
 }  // namespace pim

@@ -23,7 +23,19 @@ constexpr std::string_view kCannotWrite = "ERROR:Invalid Path. Contact Entry can
 enum CardForm { kClassic, kVersion3, kVersion4, kForms };
 
 // The groups of properties of a card, in the order a format lists them.
-enum class CardPart { Identity, Name, Organization, Nickname, Emails, Phones, Addresses, Texts, Dates, Note, Categories };
+enum class CardPart {
+  Identity,
+  Name,
+  Organization,
+  Nickname,
+  Emails,
+  Phones,
+  Addresses,
+  Texts,
+  Dates,
+  Note,
+  Categories
+};
 
 // The options of the vCard writer, which the layout and the vCard version
 // select.
@@ -37,14 +49,16 @@ struct VcardFormat {
 constexpr CardPart kClassicParts[] = {CardPart::Name,   CardPart::Organization, CardPart::Nickname,
                                       CardPart::Emails, CardPart::Addresses,    CardPart::Phones,
                                       CardPart::Texts,  CardPart::Dates,        CardPart::Note};
-constexpr CardPart kStandardParts[] = {CardPart::Identity, CardPart::Name,     CardPart::Organization,
-                                       CardPart::Emails,   CardPart::Phones,   CardPart::Addresses,
-                                       CardPart::Nickname, CardPart::Texts,    CardPart::Dates,
-                                       CardPart::Note,     CardPart::Categories};
+constexpr CardPart kStandardParts[] = {
+    CardPart::Identity, CardPart::Name,      CardPart::Organization, CardPart::Emails,
+    CardPart::Phones,   CardPart::Addresses, CardPart::Nickname,     CardPart::Texts,
+    CardPart::Dates,    CardPart::Note,      CardPart::Categories};
 
 constexpr detail::LineFormat kStandardLines{};
-constexpr detail::LineFormat kClassicLines{
-    .FoldAndEscape = false, .LocalCodePage = true, .QuoteParameters = true, .Utf8Parameter = ";CHARSET=utf-8"};
+constexpr detail::LineFormat kClassicLines{.FoldAndEscape = false,
+                                           .LocalCodePage = true,
+                                           .QuoteParameters = true,
+                                           .Utf8Parameter = ";CHARSET=utf-8"};
 
 constexpr VcardFormat kClassicFormat{kClassicLines, kClassic, kClassicParts};
 
@@ -53,8 +67,9 @@ VcardFormat StandardFormat(int version) {
 }
 
 VcardFormat FormatOf(const app::ConversionSettings& settings) {
-  return settings.OutputLayout == app::OutputLayout::Standard ? StandardFormat(CardVersion(settings))
-                                                              : kClassicFormat;
+  return settings.OutputLayout == app::OutputLayout::Standard
+             ? StandardFormat(CardVersion(settings))
+             : kClassicFormat;
 }
 
 // The TEL lines, in the order they are written, with their parameters in
@@ -65,7 +80,8 @@ struct PhoneLine {
 };
 constexpr PhoneLine kPhoneLines[] = {
     {{";TYPE=work,fax", ";TYPE=WORK,FAX", ";TYPE=work,fax"}, &ContactRecord::OfficeFAXPhoneNumber},
-    {{";TYPE=work,voice", ";TYPE=WORK,VOICE", ";TYPE=work,voice"}, &ContactRecord::OfficePhoneNumber},
+    {{";TYPE=work,voice", ";TYPE=WORK,VOICE", ";TYPE=work,voice"},
+     &ContactRecord::OfficePhoneNumber},
     {{";TYPE=work,voice", ";TYPE=WORK,VOICE", ";TYPE=work,voice"}, &ContactRecord::PhoneNumber_9},
     {{";TYPE=home,fax", ";TYPE=HOME,FAX", ";TYPE=home,fax"}, &ContactRecord::HomeFaxPhoneNumber},
     {{";TYPE=home,voice", ";TYPE=HOME,VOICE", ";TYPE=home,voice"}, &ContactRecord::PhoneNumber},
@@ -73,7 +89,8 @@ constexpr PhoneLine kPhoneLines[] = {
     {{";TYPE=cell,voice", ";TYPE=CELL,VOICE", ";TYPE=cell,voice"}, &ContactRecord::CellPhoneNumber},
     {{";TYPE=msg", ";TYPE=MSG", ";TYPE=text"}, &ContactRecord::PersPager},
     {{";TYPE=pager", ";TYPE=PAGER", ";TYPE=pager"}, &ContactRecord::PhoneNumber_6},
-    {{";TYPE=phone,pref", ";TYPE=VOICE,PREF", ";TYPE=voice;PREF=1"}, &ContactRecord::primaryPhoneNumber},
+    {{";TYPE=phone,pref", ";TYPE=VOICE,PREF", ";TYPE=voice;PREF=1"},
+     &ContactRecord::primaryPhoneNumber},
     {{";VOICE;ASSISTANT", ";TYPE=X-ASSISTANT", ";TYPE=x-assistant"}, &ContactRecord::PhoneNumber_8},
 };
 
@@ -109,13 +126,30 @@ struct AddressLine {
   std::string ContactRecord::*Country;
 };
 constexpr AddressLine kAddressLines[] = {
-    {{"home", "HOME", "home"}, 1, nullptr, &ContactRecord::StreetAddress, &ContactRecord::City,
-     &ContactRecord::State, &ContactRecord::Zip, &ContactRecord::Country},
-    {{"work", "WORK", "work"}, 2, &ContactRecord::Location, &ContactRecord::OfficeStreetAddress,
-     &ContactRecord::OfficeCity, &ContactRecord::OfficeState, &ContactRecord::OfficeZip,
+    {{"home", "HOME", "home"},
+     1,
+     nullptr,
+     &ContactRecord::StreetAddress,
+     &ContactRecord::City,
+     &ContactRecord::State,
+     &ContactRecord::Zip,
+     &ContactRecord::Country},
+    {{"work", "WORK", "work"},
+     2,
+     &ContactRecord::Location,
+     &ContactRecord::OfficeStreetAddress,
+     &ContactRecord::OfficeCity,
+     &ContactRecord::OfficeState,
+     &ContactRecord::OfficeZip,
      &ContactRecord::OfficeCountry},
-    {{"postal", "POSTAL", ""}, 3, nullptr, &ContactRecord::OtherStreetAddress, &ContactRecord::OtherCity,
-     &ContactRecord::OtherState, &ContactRecord::OtherZip, &ContactRecord::OtherCountry},
+    {{"postal", "POSTAL", ""},
+     3,
+     nullptr,
+     &ContactRecord::OtherStreetAddress,
+     &ContactRecord::OtherCity,
+     &ContactRecord::OtherState,
+     &ContactRecord::OtherZip,
+     &ContactRecord::OtherCountry},
 };
 
 // The dates, named in each form.
@@ -163,7 +197,8 @@ std::string Structured(std::initializer_list<std::string_view> components, Value
   return any ? joined : std::string();
 }
 
-std::string Structured(const ContentLines& lines, std::initializer_list<std::string_view> components) {
+std::string Structured(const ContentLines& lines,
+                       std::initializer_list<std::string_view> components) {
   return Structured(components, [&](std::string_view c) { return lines.Text(c); });
 }
 
@@ -171,8 +206,8 @@ std::string Structured(const ContentLines& lines, std::initializer_list<std::str
 // vCard 4.0 UIDs and group MEMBERs take; other texts stay as they are.
 std::string UidUri(const std::string& unid) {
   if (unid.size() != 32) return unid;
-  return "urn:uuid:" + unid.substr(0, 8) + "-" + unid.substr(8, 4) + "-" + unid.substr(12, 4) + "-" +
-         unid.substr(16, 4) + "-" + unid.substr(20);
+  return "urn:uuid:" + unid.substr(0, 8) + "-" + unid.substr(8, 4) + "-" + unid.substr(12, 4) +
+         "-" + unid.substr(16, 4) + "-" + unid.substr(20);
 }
 
 void WriteIdentity(const VcardFormat& format, ContentLines& lines, const std::string& unid) {
@@ -183,7 +218,8 @@ void WriteIdentity(const VcardFormat& format, ContentLines& lines, const std::st
 
 void WriteCategoryList(ContentLines& lines, const std::vector<std::string>& names) {
   std::string categories;
-  for (const std::string& name : names) categories += (categories.empty() ? "" : ",") + lines.Text(name);
+  for (const std::string& name : names)
+    categories += (categories.empty() ? "" : ",") + lines.Text(name);
   if (!categories.empty()) lines.Put("CATEGORIES:" + categories);
 }
 
@@ -196,24 +232,27 @@ void WriteName(const ContactRecord& r, const VcardFormat& format, ContentLines& 
   if (format.Form == kClassic) {
     if (r.FirstName.empty() && r.LastName.empty()) return;
     lines.Put("N" + utf8 + ":" +
-              Structured(lines, {detail::ReplaceAll(r.LastName, ",", ";"), r.FirstName, r.MiddleInitial, r.Title,
-                                 r.Suffix}));
+              Structured(lines, {detail::ReplaceAll(r.LastName, ",", ";"), r.FirstName,
+                                 r.MiddleInitial, r.Title, r.Suffix}));
     lines.Put("FN" + utf8 + ":" +
               lines.Text(With(r.Title, " ") + With(r.FirstName, " ") + With(r.MiddleInitial, " ") +
                          With(r.LastName, " ") + r.Suffix));
     return;
   }
-  std::string formatted = detail::JoinedWithBlanks({r.Title, r.FirstName, r.MiddleInitial, r.LastName, r.Suffix});
+  std::string formatted =
+      detail::JoinedWithBlanks({r.Title, r.FirstName, r.MiddleInitial, r.LastName, r.Suffix});
   for (const std::string* fallback : {&r.FullNameInput, &r.CompanyName, &r.MailAddress})
     if (formatted.empty()) formatted = *fallback;
-  lines.Put("N:" + Structured(lines, {r.LastName, r.FirstName, r.MiddleInitial, r.Title, r.Suffix}));
+  lines.Put("N:" +
+            Structured(lines, {r.LastName, r.FirstName, r.MiddleInitial, r.Title, r.Suffix}));
   lines.Put("FN:" + lines.Text(formatted));
 }
 
 // The name of the "Item Name:" log line.
 std::string LoggedName(const ContactRecord& r, const VcardFormat& format) {
   if (r.FirstName.empty() && r.LastName.empty()) return {};
-  if (format.Form == kClassic) return With(r.FirstName, " ") + With(r.MiddleInitial, " ") + r.LastName;
+  if (format.Form == kClassic)
+    return With(r.FirstName, " ") + With(r.MiddleInitial, " ") + r.LastName;
   return detail::JoinedWithBlanks({r.FirstName, r.MiddleInitial, r.LastName});
 }
 
@@ -233,7 +272,8 @@ void WriteEmails(const ContactRecord& r, const VcardFormat& format, ContentLines
 // The parameters of an ADR line: the classic card names the kind and its
 // quoted-printable UTF-8; vCard 3.0 names the kind and PREF in TYPE; 4.0
 // takes PREF=1 on its own.
-std::string AddressParameters(const VcardFormat& format, const AddressLine& address, bool preferred) {
+std::string AddressParameters(const VcardFormat& format, const AddressLine& address,
+                              bool preferred) {
   const std::string kind = address.Kinds[format.Form];
   switch (format.Form) {
     case kClassic:
@@ -251,19 +291,21 @@ std::string AddressParameters(const VcardFormat& format, const AddressLine& addr
 void WriteAddresses(const ContactRecord& r, const VcardFormat& format, ContentLines& lines) {
   static const std::string kNone;
   for (const AddressLine& address : kAddressLines) {
-    const std::string value = Structured(
-        {"", address.Extended ? r.*address.Extended : kNone, r.*address.Street, r.*address.City,
-         r.*address.Region, r.*address.Code, r.*address.Country},
-        [&](std::string_view c) { return MultiLine(format, lines, c); });
+    const std::string value =
+        Structured({"", address.Extended ? r.*address.Extended : kNone, r.*address.Street,
+                    r.*address.City, r.*address.Region, r.*address.Code, r.*address.Country},
+                   [&](std::string_view c) { return MultiLine(format, lines, c); });
     if (value.empty() && format.Form != kClassic) continue;
-    lines.Put("ADR" + AddressParameters(format, address, r.PrimaryAddressKind == address.PrimaryKind) + ":" +
-              (value.empty() ? ";;;;;;" : value));
+    lines.Put("ADR" +
+              AddressParameters(format, address, r.PrimaryAddressKind == address.PrimaryKind) +
+              ":" + (value.empty() ? ";;;;;;" : value));
   }
 }
 
 // A date in the form's own way: the classic compact date in the ANSI code
 // page; ISO 8601, in vCard 4.0 in the basic format (RFC 6350 section 4.3).
-std::string DateValue(const VcardFormat& format, const ContentLines& lines, const std::string& text) {
+std::string DateValue(const VcardFormat& format, const ContentLines& lines,
+                      const std::string& text) {
   if (format.Form == kClassic) return lines.Local(VcardDate(text));
   const std::string iso = VcardIsoDate(text);
   return format.Form == kVersion4 ? detail::ReplaceAll(iso, "-", "") : iso;
@@ -279,7 +321,8 @@ void WriteDates(const ContactRecord& r, const VcardFormat& format, ContentLines&
   }
 }
 
-void WritePart(CardPart part, const ContactRecord& r, const VcardFormat& format, ContentLines& lines) {
+void WritePart(CardPart part, const ContactRecord& r, const VcardFormat& format,
+               ContentLines& lines) {
   const std::string utf8(format.Lines.Utf8Parameter);
   switch (part) {
     case CardPart::Identity:
@@ -290,7 +333,8 @@ void WritePart(CardPart part, const ContactRecord& r, const VcardFormat& format,
       break;
     case CardPart::Organization: {
       const std::string value = Structured(lines, {r.CompanyName, r.Department});
-      if (format.Form == kClassic ? !r.CompanyName.empty() : !value.empty()) lines.Put("ORG" + utf8 + ":" + value);
+      if (format.Form == kClassic ? !r.CompanyName.empty() : !value.empty())
+        lines.Put("ORG" + utf8 + ":" + value);
       break;
     }
     case CardPart::Nickname:
@@ -302,7 +346,8 @@ void WritePart(CardPart part, const ContactRecord& r, const VcardFormat& format,
     case CardPart::Phones:
       for (const PhoneLine& phone : kPhoneLines)
         if (!(r.*phone.Field).empty())
-          lines.Put("TEL" + std::string(phone.Parameters[format.Form]) + ":" + lines.Local(r.*phone.Field));
+          lines.Put("TEL" + std::string(phone.Parameters[format.Form]) + ":" +
+                    lines.Local(r.*phone.Field));
       break;
     case CardPart::Addresses:
       WriteAddresses(r, format, lines);
@@ -310,7 +355,8 @@ void WritePart(CardPart part, const ContactRecord& r, const VcardFormat& format,
     case CardPart::Texts:
       for (const TextLine& text : kTextLines) {
         const char* property = format.Form == kClassic ? text.Classic : text.Standard;
-        if (property && !(r.*text.Field).empty()) lines.Put(property + utf8 + ":" + lines.Text(r.*text.Field));
+        if (property && !(r.*text.Field).empty())
+          lines.Put(property + utf8 + ":" + lines.Text(r.*text.Field));
       }
       break;
     case CardPart::Dates:
@@ -401,7 +447,9 @@ std::string_view PhotoType(std::string_view bytes) {
   return "JPEG";
 }
 
-int CardVersion(const app::ConversionSettings& settings) { return settings.VcardVersion == 4 ? 4 : 3; }
+int CardVersion(const app::ConversionSettings& settings) {
+  return settings.VcardVersion == 4 ? 4 : 3;
+}
 
 void WriteContactBytes(const ContactRecord& record, const app::ConversionSettings& settings,
                        app::LogWriter& log, std::string& sink) {
@@ -440,8 +488,9 @@ void WriteGroupCardBytes(const ContactRecord& record, int version, std::string& 
 
 bool WriteContactFile(const ContactRecord& record, const std::string& path,
                       const app::ConversionSettings& settings, app::LogWriter& log) {
-  return detail::WriteOutputFile(path, log, kCannotWrite,
-                                 [&](std::string& bytes) { WriteContactBytes(record, settings, log, bytes); });
+  return detail::WriteOutputFile(path, log, kCannotWrite, [&](std::string& bytes) {
+    WriteContactBytes(record, settings, log, bytes);
+  });
 }
 
 }  // namespace pim

@@ -50,10 +50,14 @@ std::string FailureText(CURLcode code, const char* detail) {
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
       return "its certificate is not trusted (" + what + ")";
-    case CURLE_COULDNT_RESOLVE_HOST: return "its host name is not known (" + what + ")";
-    case CURLE_COULDNT_CONNECT: return "it cannot be reached (" + what + ")";
-    case CURLE_OPERATION_TIMEDOUT: return "it did not answer in time (" + what + ")";
-    default: return what;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "its host name is not known (" + what + ")";
+    case CURLE_COULDNT_CONNECT:
+      return "it cannot be reached (" + what + ")";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "it did not answer in time (" + what + ")";
+    default:
+      return what;
   }
 }
 
@@ -80,8 +84,9 @@ DavClient::~DavClient() {
   if (curl_) curl_easy_cleanup(Handle(curl_));
 }
 
-DavResponse DavClient::Send(const std::string& method, const std::string& url, const std::string& body,
-                            const std::vector<std::string>& headers, int attempts) {
+DavResponse DavClient::Send(const std::string& method, const std::string& url,
+                            const std::string& body, const std::vector<std::string>& headers,
+                            int attempts) {
   DavResponse response;
   for (int attempt = 1;; ++attempt) {
     response = SendOnce(method, url, body, headers);
@@ -91,8 +96,8 @@ DavResponse DavClient::Send(const std::string& method, const std::string& url, c
   }
 }
 
-DavResponse DavClient::SendOnce(const std::string& method, const std::string& url, const std::string& body,
-                                const std::vector<std::string>& headers) {
+DavResponse DavClient::SendOnce(const std::string& method, const std::string& url,
+                                const std::string& body, const std::vector<std::string>& headers) {
   DavResponse response;
   CURL* curl = Handle(curl_);
   if (!curl) {
@@ -103,7 +108,8 @@ DavResponse DavClient::SendOnce(const std::string& method, const std::string& ur
   curl_easy_reset(curl);
   char error[CURL_ERROR_SIZE] = "";
   curl_slist* header_list = nullptr;
-  for (const std::string& header : headers) header_list = curl_slist_append(header_list, header.c_str());
+  for (const std::string& header : headers)
+    header_list = curl_slist_append(header_list, header.c_str());
   // No "Expect: 100-continue" pause before large bodies.
   header_list = curl_slist_append(header_list, "Expect:");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -138,8 +144,8 @@ DavResponse DavClient::SendOnce(const std::string& method, const std::string& ur
     response.Status = 0;
     response.Failure = FailureText(code, error);
     response.Dropped = code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
-                       code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING ||
-                       code == CURLE_PARTIAL_FILE;
+                       code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR ||
+                       code == CURLE_GOT_NOTHING || code == CURLE_PARTIAL_FILE;
     return response;
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.Status);

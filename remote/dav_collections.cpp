@@ -69,7 +69,8 @@ void TakeProperties(const xmlNode* prop, const std::string& base, DavResource& r
       for (const xmlNode* comp = p->children; comp; comp = comp->next)
         if (Is(comp, kCalDav, "comp")) {
           xmlChar* name = xmlGetProp(comp, reinterpret_cast<const xmlChar*>("name"));
-          events = events || (name && std::strcmp(reinterpret_cast<const char*>(name), "VEVENT") == 0);
+          events =
+              events || (name && std::strcmp(reinterpret_cast<const char*>(name), "VEVENT") == 0);
           xmlFree(name);
         }
       resource.NoEvents = !events;
@@ -81,10 +82,17 @@ std::string Escaped(const std::string& text) {
   std::string escaped;
   for (const char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -105,14 +113,16 @@ DavResponse Propfind(DavClient& client, std::string& url, const std::string& dep
   DavResponse response;
   for (int redirect = 0;; ++redirect) {
     response = client.Send("PROPFIND", url, PropfindBody(properties), headers);
-    const bool redirected = response.Status == 301 || response.Status == 302 || response.Status == 303 ||
-                            response.Status == 307 || response.Status == 308;
+    const bool redirected = response.Status == 301 || response.Status == 302 ||
+                            response.Status == 303 || response.Status == 307 ||
+                            response.Status == 308;
     if (!redirected || response.Location.empty()) return response;
     const std::string next = ResolvedUrl(url, response.Location);
     // The password never goes over plain text because a server said so.
     if (next.empty() || redirect >= kRedirects ||
         (url.rfind("https:", 0) == 0 && next.rfind("https:", 0) != 0)) {
-      response.Body = "a redirect to " + (next.empty() ? response.Location : next) + " is not followed";
+      response.Body =
+          "a redirect to " + (next.empty() ? response.Location : next) + " is not followed";
       return response;
     }
     url = next;
@@ -160,8 +170,10 @@ std::vector<DavResource> ParseMultistatus(const std::string& body, const std::st
 std::string CollectionNameOf(const std::string& database) {
   std::string name = database;
   while (!name.empty() && name.back() == '/') name.pop_back();
-  if (const size_t slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
-  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".nsf") == 0) name.resize(name.size() - 4);
+  if (const size_t slash = name.rfind('/'); slash != std::string::npos)
+    name = name.substr(slash + 1);
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".nsf") == 0)
+    name.resize(name.size() - 4);
   return name.empty() ? "Notes" : name;
 }
 
@@ -169,10 +181,12 @@ std::string FindHome(DavClient& client, DavCollectionKind kind, std::string& url
   const std::string start = client.Account().Url;
   std::string principal_url = start;
   if (AtRoot(start))
-    principal_url = ResolvedUrl(start, kind == DavCollectionKind::Calendar ? "/.well-known/caldav"
-                                                                           : "/.well-known/carddav");
+    principal_url =
+        ResolvedUrl(start, kind == DavCollectionKind::Calendar ? "/.well-known/caldav"
+                                                               : "/.well-known/carddav");
   DavResponse response = Propfind(client, principal_url, "0", "<D:current-user-principal/>");
-  if (response.Status != 207 && response.Status != 401 && response.Status != 0 && principal_url != start) {
+  if (response.Status != 207 && response.Status != 401 && response.Status != 0 &&
+      principal_url != start) {
     // No well-known address: the server's root may answer itself.
     principal_url = start;
     response = Propfind(client, principal_url, "0", "<D:current-user-principal/>");
@@ -184,7 +198,8 @@ std::string FindHome(DavClient& client, DavCollectionKind kind, std::string& url
   // A server that names no principal is asked at the address itself.
   if (principal.empty()) principal = principal_url;
   const bool calendar = kind == DavCollectionKind::Calendar;
-  response = Propfind(client, principal, "0", calendar ? "<C:calendar-home-set/>" : "<A:addressbook-home-set/>");
+  response = Propfind(client, principal, "0",
+                      calendar ? "<C:calendar-home-set/>" : "<A:addressbook-home-set/>");
   if (response.Status != 207) return "the principal " + principal + " answered " + response.Text();
   for (const DavResource& resource : ParseMultistatus(response.Body, principal)) {
     url = calendar ? resource.CalendarHome : resource.AddressBookHome;
@@ -208,16 +223,19 @@ std::string FindCollection(DavClient& client, DavCollectionKind kind, const std:
   const std::string wanted = home + segment + "/";
   const auto find = [&]() -> std::string {
     std::string listed = home;
-    const DavResponse listing = Propfind(client, listed, "1",
-                                         "<D:resourcetype/><D:displayname/><C:supported-calendar-component-set/>");
-    if (listing.Status != 207) return "the " + WhatOf(kind) + " home " + home + " answered " + listing.Text();
+    const DavResponse listing =
+        Propfind(client, listed, "1",
+                 "<D:resourcetype/><D:displayname/><C:supported-calendar-component-set/>");
+    if (listing.Status != 207)
+      return "the " + WhatOf(kind) + " home " + home + " answered " + listing.Text();
     std::string by_name;
     for (const DavResource& resource : ParseMultistatus(listing.Body, listed)) {
       const bool fits = calendar ? resource.Calendar && !resource.NoEvents : resource.AddressBook;
       std::string href = resource.Href;
       if (href.back() != '/') href += '/';
       if (href == wanted) {
-        if (!fits) return wanted + " is there but is no " + WhatOf(kind) + (calendar ? " of events" : "");
+        if (!fits)
+          return wanted + " is there but is no " + WhatOf(kind) + (calendar ? " of events" : "");
         url = href;
         return "";
       }
@@ -229,18 +247,23 @@ std::string FindCollection(DavClient& client, DavCollectionKind kind, const std:
   if (!(why = find()).empty() || !url.empty()) return why;
   const std::string properties = "<D:displayname>" + Escaped(name) + "</D:displayname>";
   const DavResponse made =
-      calendar ? client.Send("MKCALENDAR", wanted,
-                             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<C:mkcalendar xmlns:D=\"DAV:\" "
-                             "xmlns:C=\"" + std::string(kCalDav) + "\"><D:set><D:prop>" + properties +
-                                 "<C:supported-calendar-component-set><C:comp name=\"VEVENT\"/>"
-                                 "</C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>",
-                             {"Content-Type: application/xml; charset=utf-8"})
-               : client.Send("MKCOL", wanted,
-                             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:mkcol xmlns:D=\"DAV:\" xmlns:A=\"" +
-                                 std::string(kCardDav) + "\"><D:set><D:prop><D:resourcetype><D:collection/>"
-                                 "<A:addressbook/></D:resourcetype>" + properties +
-                                 "</D:prop></D:set></D:mkcol>",
-                             {"Content-Type: application/xml; charset=utf-8"});
+      calendar
+          ? client.Send(
+                "MKCALENDAR", wanted,
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<C:mkcalendar xmlns:D=\"DAV:\" "
+                "xmlns:C=\"" +
+                    std::string(kCalDav) + "\"><D:set><D:prop>" + properties +
+                    "<C:supported-calendar-component-set><C:comp name=\"VEVENT\"/>"
+                    "</C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>",
+                {"Content-Type: application/xml; charset=utf-8"})
+          : client.Send(
+                "MKCOL", wanted,
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:mkcol xmlns:D=\"DAV:\" xmlns:A=\"" +
+                    std::string(kCardDav) +
+                    "\"><D:set><D:prop><D:resourcetype><D:collection/>"
+                    "<A:addressbook/></D:resourcetype>" +
+                    properties + "</D:prop></D:set></D:mkcol>",
+                {"Content-Type: application/xml; charset=utf-8"});
   if (made.Status == 201) {
     url = wanted;
     return "";

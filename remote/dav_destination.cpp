@@ -13,28 +13,36 @@ namespace {
 
 const char* WhatOf(pim::EntryKind kind) {
   switch (kind) {
-    case pim::EntryKind::CalendarEntry: return "calendar entry";
-    case pim::EntryKind::Contact: return "contact";
-    case pim::EntryKind::GroupCard: return "group card";
+    case pim::EntryKind::CalendarEntry:
+      return "calendar entry";
+    case pim::EntryKind::Contact:
+      return "contact";
+    case pim::EntryKind::GroupCard:
+      return "group card";
   }
   return "entry";
 }
 
 DavCollectionKind CollectionOf(pim::EntryKind kind) {
-  return kind == pim::EntryKind::CalendarEntry ? DavCollectionKind::Calendar : DavCollectionKind::AddressBook;
+  return kind == pim::EntryKind::CalendarEntry ? DavCollectionKind::Calendar
+                                               : DavCollectionKind::AddressBook;
 }
 
 class DavDestination : public pim::EntryDestination {
  public:
-  DavDestination(const app::DavServerAccount& account, app::LogWriter& log) : client_(account), log_(log) {}
+  DavDestination(const app::DavServerAccount& account, app::LogWriter& log)
+      : client_(account), log_(log) {}
 
-  bool Put(const std::string& database, NOTEID note_id, pim::EntryKind kind, std::string_view bytes) override {
+  bool Put(const std::string& database, NOTEID note_id, pim::EntryKind kind,
+           std::string_view bytes) override {
     const std::string uid = EntryUid(bytes);
-    if (uid.empty()) return Fail("ERROR:The " + std::string(WhatOf(kind)) + " has no UID to name it on the DAV server");
+    if (uid.empty())
+      return Fail("ERROR:The " + std::string(WhatOf(kind)) +
+                  " has no UID to name it on the DAV server");
     Collection& collection = CollectionFor(database, CollectionOf(kind));
     if (!collection.Failure.empty())
-      return Fail("ERROR:The " + std::string(WhatOf(kind)) + " " + app::LogSafe(uid) + " cannot be sent: " +
-                  collection.Failure);
+      return Fail("ERROR:The " + std::string(WhatOf(kind)) + " " + app::LogSafe(uid) +
+                  " cannot be sent: " + collection.Failure);
     const std::string url = collection.Url + ResourceNameOf(uid, kind);
     // A document that two folders list is one resource; two documents
     // of one UID would be one too: the second is not taken for an
@@ -50,12 +58,12 @@ class DavDestination : public pim::EntryDestination {
     // Once the server stayed away through every attempt, each entry tries
     // once, so the rest fail at once rather than each waiting for its own
     // attempts; the first that gets through brings the attempts back.
-    const DavResponse response =
-        client_.Send("PUT", url, std::string(bytes),
-                     {kind == pim::EntryKind::CalendarEntry ? "Content-Type: text/calendar; charset=utf-8"
-                                                            : "Content-Type: text/vcard; charset=utf-8",
-                      "If-None-Match: *"},
-                     server_away_ ? 1 : kDavAttempts);
+    const DavResponse response = client_.Send(
+        "PUT", url, std::string(bytes),
+        {kind == pim::EntryKind::CalendarEntry ? "Content-Type: text/calendar; charset=utf-8"
+                                               : "Content-Type: text/vcard; charset=utf-8",
+         "If-None-Match: *"},
+        server_away_ ? 1 : kDavAttempts);
     server_away_ = response.Dropped;
     if (response.Ok()) return true;
     if (response.Status == 412) {
@@ -63,8 +71,9 @@ class DavDestination : public pim::EntryDestination {
       return true;
     }
     collection.Sent.erase(url);
-    return Fail("ERROR:The DAV server did not take the " + std::string(WhatOf(kind)) + " " + app::LogSafe(uid) +
-                " into " + app::LogSafe(url) + ": " + app::LogSafe(response.Text()));
+    return Fail("ERROR:The DAV server did not take the " + std::string(WhatOf(kind)) + " " +
+                app::LogSafe(uid) + " into " + app::LogSafe(url) + ": " +
+                app::LogSafe(response.Text()));
   }
 
  private:
@@ -93,8 +102,9 @@ class DavDestination : public pim::EntryDestination {
     const std::string why = FindCollection(client_, kind, name, collection.Url);
     const std::string what = kind == DavCollectionKind::Calendar ? "calendar" : "address book";
     if (why.empty()) {
-      log_.Write(std::string(kind == DavCollectionKind::Calendar ? "Calendar entries go to the CalDAV calendar:\t"
-                                                                 : "Contacts go to the CardDAV address book:\t") +
+      log_.Write(std::string(kind == DavCollectionKind::Calendar
+                                 ? "Calendar entries go to the CalDAV calendar:\t"
+                                 : "Contacts go to the CardDAV address book:\t") +
                  app::LogSafe(collection.Url) + "\r\n");
     } else {
       collection.Failure = "the " + what + " " + name + " on " + DavAccountText(client_.Account()) +
@@ -120,7 +130,8 @@ std::string EntryUid(std::string_view bytes) {
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view text = bytes.substr(line, end - line);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    const bool named = text.size() > 4 && std::toupper(static_cast<unsigned char>(text[0])) == 'U' &&
+    const bool named = text.size() > 4 &&
+                       std::toupper(static_cast<unsigned char>(text[0])) == 'U' &&
                        std::toupper(static_cast<unsigned char>(text[1])) == 'I' &&
                        std::toupper(static_cast<unsigned char>(text[2])) == 'D' &&
                        (text[3] == ':' || text[3] == ';');
@@ -128,7 +139,8 @@ std::string EntryUid(std::string_view bytes) {
       const size_t colon = text.find(':');
       std::string uid(text.substr(colon + 1));
       // Folded lines go on with a blank or a tab.
-      for (size_t next = end + 1; next < bytes.size() && (bytes[next] == ' ' || bytes[next] == '\t');) {
+      for (size_t next = end + 1;
+           next < bytes.size() && (bytes[next] == ' ' || bytes[next] == '\t');) {
         size_t stop = bytes.find('\n', next);
         if (stop == std::string_view::npos) stop = bytes.size();
         std::string_view more = bytes.substr(next + 1, stop - next - 1);
@@ -145,7 +157,8 @@ std::string EntryUid(std::string_view bytes) {
 
 std::string ResourceNameOf(std::string_view uid, pim::EntryKind kind) {
   constexpr std::string_view kUrn = "urn:uuid:";
-  if (uid.size() > kUrn.size() && uid.substr(0, kUrn.size()) == kUrn) uid.remove_prefix(kUrn.size());
+  if (uid.size() > kUrn.size() && uid.substr(0, kUrn.size()) == kUrn)
+    uid.remove_prefix(kUrn.size());
   return PathSegment(uid) + (kind == pim::EntryKind::CalendarEntry ? ".ics" : ".vcf");
 }
 

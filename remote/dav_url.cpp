@@ -26,16 +26,18 @@ std::string PartOf(CURLU* url, CURLUPart part, unsigned flags = 0) {
 bool IsLoopback(const std::string& host) {
   in_addr address{};
   return host == "localhost" || host == "[::1]" ||
-         (::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127);
+         (::inet_pton(AF_INET, host.c_str(), &address) == 1 &&
+          (ntohl(address.s_addr) >> 24) == 127);
 }
 
 }  // namespace
 
 std::string ParseDavUrl(const std::string& url, app::DavServerAccount& account) {
-  const std::string usage =
-      "The CalDAV/CardDAV destination " + url + " is not of the form https://USER@HOST[:PORT]/[PATH]";
+  const std::string usage = "The CalDAV/CardDAV destination " + url +
+                            " is not of the form https://USER@HOST[:PORT]/[PATH]";
   UrlHandle parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return usage + ".";
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return usage + ".";
   const std::string scheme = PartOf(parsed.get(), CURLUPART_SCHEME);
   const std::string host = PartOf(parsed.get(), CURLUPART_HOST);
   if (scheme != "https" && scheme != "http") return usage + ".";
@@ -48,7 +50,8 @@ std::string ParseDavUrl(const std::string& url, app::DavServerAccount& account) 
   if (scheme == "http" && !IsLoopback(host))
     return "The CalDAV/CardDAV destination " + url +
            " would send the password unencrypted: use https://, or http:// only to localhost.";
-  if (!PartOf(parsed.get(), CURLUPART_QUERY).empty() || !PartOf(parsed.get(), CURLUPART_FRAGMENT).empty())
+  if (!PartOf(parsed.get(), CURLUPART_QUERY).empty() ||
+      !PartOf(parsed.get(), CURLUPART_FRAGMENT).empty())
     return usage + ": it must not have a query or a fragment.";
   curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0);
   std::string path = PartOf(parsed.get(), CURLUPART_PATH);
@@ -80,8 +83,9 @@ std::string PathSegment(std::string_view text) {
   std::string segment;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (!(dots_only && c == '.') && ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-        c == '-' || c == '.' || c == '_' || c == '~')) {
+    if (!(dots_only && c == '.') &&
+        ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+         (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~')) {
       segment += c;
     } else {
       segment += '%';
@@ -102,7 +106,8 @@ std::string LastSegment(const std::string& url) {
   const size_t slash = path.rfind('/');
   const std::string segment = slash == std::string::npos ? path : path.substr(slash + 1);
   int length = 0;
-  char* decoded = curl_easy_unescape(nullptr, segment.c_str(), static_cast<int>(segment.size()), &length);
+  char* decoded =
+      curl_easy_unescape(nullptr, segment.c_str(), static_cast<int>(segment.size()), &length);
   if (!decoded) return segment;
   std::string value(decoded, static_cast<size_t>(length));
   curl_free(decoded);

@@ -68,7 +68,8 @@ std::string ImapConnection::VerifyCertificate(const app::MailServerAccount& acco
     gnutls_x509_crt_t certificate;
     gnutls_x509_crt_init(&certificate);
     certificates.Chain.push_back(certificate);
-    const gnutls_datum_t datum{reinterpret_cast<unsigned char*>(der->str), static_cast<unsigned>(der->len)};
+    const gnutls_datum_t datum{reinterpret_cast<unsigned char*>(der->str),
+                               static_cast<unsigned>(der->len)};
     imported = imported && gnutls_x509_crt_import(certificate, &datum, GNUTLS_X509_FMT_DER) >= 0;
   }
   mailstream_certificate_chain_free(chain);
@@ -77,17 +78,18 @@ std::string ImapConnection::VerifyCertificate(const app::MailServerAccount& acco
   const int loaded =
       account.CaFile.empty()
           ? gnutls_x509_trust_list_add_system_trust(certificates.Trust, 0, 0)
-          : gnutls_x509_trust_list_add_trust_file(certificates.Trust, account.CaFile.c_str(), nullptr,
-                                                  GNUTLS_X509_FMT_PEM, 0, 0);
+          : gnutls_x509_trust_list_add_trust_file(certificates.Trust, account.CaFile.c_str(),
+                                                  nullptr, GNUTLS_X509_FMT_PEM, 0, 0);
   if (loaded <= 0)
     return account.CaFile.empty() ? "the system's CA store holds no certificate"
                                   : "the CA file " + account.CaFile + " holds no certificate";
-  gnutls_typed_vdata_st host{GNUTLS_DT_DNS_HOSTNAME,
-                             reinterpret_cast<unsigned char*>(const_cast<char*>(account.Host.c_str())), 0};
+  gnutls_typed_vdata_st host{
+      GNUTLS_DT_DNS_HOSTNAME,
+      reinterpret_cast<unsigned char*>(const_cast<char*>(account.Host.c_str())), 0};
   unsigned status = 0;
   if (gnutls_x509_trust_list_verify_crt2(certificates.Trust, certificates.Chain.data(),
-                                         static_cast<unsigned>(certificates.Chain.size()), &host, 1, 0,
-                                         &status, nullptr) < 0 ||
+                                         static_cast<unsigned>(certificates.Chain.size()), &host, 1,
+                                         0, &status, nullptr) < 0 ||
       status != 0) {
     gnutls_datum_t text{};
     gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0);
@@ -110,9 +112,12 @@ std::string ImapConnection::Open(const app::MailServerAccount& account) {
     Close();
     return why;
   };
-  const uint16_t port = static_cast<uint16_t>(account.Port != 0 ? account.Port : account.ImplicitTls ? 993 : 143);
-  const int connected = account.ImplicitTls ? mailimap_ssl_connect(session_, account.Host.c_str(), port)
-                                            : mailimap_socket_connect(session_, account.Host.c_str(), port);
+  const uint16_t port = static_cast<uint16_t>(account.Port != 0     ? account.Port
+                                              : account.ImplicitTls ? 993
+                                                                    : 143);
+  const int connected = account.ImplicitTls
+                            ? mailimap_ssl_connect(session_, account.Host.c_str(), port)
+                            : mailimap_socket_connect(session_, account.Host.c_str(), port);
   if (!Took(connected, "connect")) return fail(answer_);
   if (!account.ImplicitTls) {
     // A plain connection carries no password: STARTTLS or nothing.
@@ -120,7 +125,8 @@ std::string ImapConnection::Open(const app::MailServerAccount& account) {
     if (mailimap_capability(session_, &capabilities) == MAILIMAP_NO_ERROR && capabilities)
       mailimap_capability_data_free(capabilities);
     if (!mailimap_has_extension(session_, const_cast<char*>("STARTTLS")))
-      return fail("the server does not offer STARTTLS, and no password goes over a plain connection");
+      return fail(
+          "the server does not offer STARTTLS, and no password goes over a plain connection");
     if (!Took(mailimap_socket_starttls(session_), "STARTTLS")) return fail(answer_);
   }
   const std::string untrusted = VerifyCertificate(account);
@@ -157,7 +163,8 @@ std::vector<ListedMailbox> ImapConnection::List() {
         if (flag->of_type != MAILIMAP_MBX_LIST_OFLAG_FLAG_EXT || !flag->of_flag_ext) continue;
         std::string name = Lower(flag->of_flag_ext);
         if (!name.empty() && name.front() == '\\') name.erase(0, 1);
-        if (name == "sent" || name == "drafts" || name == "trash" || name == "junk") mailbox.SpecialUse = "\\" + name;
+        if (name == "sent" || name == "drafts" || name == "trash" || name == "junk")
+          mailbox.SpecialUse = "\\" + name;
       }
     mailboxes.push_back(std::move(mailbox));
   }
@@ -179,7 +186,8 @@ bool ImapConnection::Select(const std::string& mailbox) {
 }
 
 std::optional<bool> ImapConnection::HoldsMessageId(const std::string& message_id) {
-  mailimap_search_key* key = mailimap_search_key_new_header(strdup("Message-ID"), strdup(message_id.c_str()));
+  mailimap_search_key* key =
+      mailimap_search_key_new_header(strdup("Message-ID"), strdup(message_id.c_str()));
   clist* result = nullptr;
   const int searched = mailimap_search(session_, nullptr, key, &result);
   mailimap_search_key_free(key);
@@ -189,8 +197,8 @@ std::optional<bool> ImapConnection::HoldsMessageId(const std::string& message_id
   return found;
 }
 
-bool ImapConnection::Append(const std::string& mailbox, std::string_view message, bool seen, bool draft,
-                            std::time_t date, std::uint32_t& uid) {
+bool ImapConnection::Append(const std::string& mailbox, std::string_view message, bool seen,
+                            bool draft, std::time_t date, std::uint32_t& uid) {
   uid = 0;
   mailimap_flag_list* flags = mailimap_flag_list_new_empty();
   if (seen) mailimap_flag_list_add(flags, mailimap_flag_new_seen());
@@ -202,10 +210,11 @@ bool ImapConnection::Append(const std::string& mailbox, std::string_view message
   int result;
   if (mailimap_has_extension(session_, const_cast<char*>("UIDPLUS"))) {
     uint32_t validity = 0;
-    result = mailimap_uidplus_append(session_, mailbox.c_str(), flags, when, message.data(), message.size(),
-                                     &validity, &uid);
+    result = mailimap_uidplus_append(session_, mailbox.c_str(), flags, when, message.data(),
+                                     message.size(), &validity, &uid);
   } else {
-    result = mailimap_append(session_, mailbox.c_str(), flags, when, message.data(), message.size());
+    result =
+        mailimap_append(session_, mailbox.c_str(), flags, when, message.data(), message.size());
   }
   mailimap_flag_list_free(flags);
   mailimap_date_time_free(when);

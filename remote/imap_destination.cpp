@@ -29,8 +29,10 @@ std::string MessageIdOf(std::string_view message) {
         same = std::tolower(static_cast<unsigned char>(text[i])) == kName[i];
       if (same) {
         std::string_view value = text.substr(kName.size());
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+          value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+          value.remove_suffix(1);
         return std::string(value);
       }
     }
@@ -41,11 +43,16 @@ std::string MessageIdOf(std::string_view message) {
 
 const char* SpecialUseOf(mail::SystemFolder folder) {
   switch (folder) {
-    case mail::SystemFolder::Sent: return "\\sent";
-    case mail::SystemFolder::Drafts: return "\\drafts";
-    case mail::SystemFolder::Trash: return "\\trash";
-    case mail::SystemFolder::Junk: return "\\junk";
-    default: return nullptr;
+    case mail::SystemFolder::Sent:
+      return "\\sent";
+    case mail::SystemFolder::Drafts:
+      return "\\drafts";
+    case mail::SystemFolder::Trash:
+      return "\\trash";
+    case mail::SystemFolder::Junk:
+      return "\\junk";
+    default:
+      return nullptr;
   }
 }
 
@@ -93,10 +100,12 @@ class ImapDestination : public mail::MailDestination {
   // Creates the folder's mailbox when the server lacks it, and selects it.
   bool PrepareMailbox() {
     bool listed = false;
-    for (const ListedMailbox& listed_mailbox : mailboxes_) listed = listed || listed_mailbox.Name == mailbox_;
+    for (const ListedMailbox& listed_mailbox : mailboxes_)
+      listed = listed || listed_mailbox.Name == mailbox_;
     if (!listed && mailbox_ != "INBOX") {
       if (!connection_.Create(mailbox_)) {
-        reason_ = "The IMAP mailbox " + mailbox_ + " cannot be created: " + connection_.LastAnswer();
+        reason_ =
+            "The IMAP mailbox " + mailbox_ + " cannot be created: " + connection_.LastAnswer();
         log_.Write(reason_ + "\r\n");
         return false;
       }
@@ -142,10 +151,12 @@ class ImapDestination : public mail::MailDestination {
       // A mail a run before sent is not sent twice.
       std::optional<bool> present = false;
       if (!message_id.empty())
-        present = sent_into_empty_ ? sent_ids_.contains(message_id) : connection_.HoldsMessageId(message_id);
+        present = sent_into_empty_ ? sent_ids_.contains(message_id)
+                                   : connection_.HoldsMessageId(message_id);
       std::uint32_t uid = 0;
       if (present && *present) {
-        log_.Write("Already in the IMAP mailbox " + mailbox_ + ", not sent again: " + app::LogSafe(message_id) + "\r\n");
+        log_.Write("Already in the IMAP mailbox " + mailbox_ +
+                   ", not sent again: " + app::LogSafe(message_id) + "\r\n");
         return true;
       }
       if (present && connection_.Append(mailbox_, message, seen, draft_folder_, date, uid)) {
@@ -202,12 +213,14 @@ std::string MailboxOf(const mail::FolderPlace& place, const std::string& prefix,
   while (start < prefix.size()) {
     size_t end = prefix.find('/', start);
     if (end == std::string::npos) end = prefix.size();
-    if (end > start) name += (name.empty() ? "" : std::string(1, delimiter)) +
-                             mail::MailboxLevelName(prefix.substr(start, end - start), delimiter);
+    if (end > start)
+      name += (name.empty() ? "" : std::string(1, delimiter)) +
+              mail::MailboxLevelName(prefix.substr(start, end - start), delimiter);
     start = end + 1;
   }
   for (const std::string& level : place.Levels)
-    name += (name.empty() ? "" : std::string(1, delimiter)) + mail::MailboxLevelName(level, delimiter);
+    name +=
+        (name.empty() ? "" : std::string(1, delimiter)) + mail::MailboxLevelName(level, delimiter);
   return name.empty() ? "INBOX" : name;
 }
 

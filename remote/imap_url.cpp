@@ -60,11 +60,13 @@ std::string ParseImapUrl(const std::string& url, app::MailServerAccount& account
     host = host.substr(0, colon);
     if (port.empty() || port.size() > 5) return usage + ": the port is not a number.";
     for (char c : port)
-      if (!std::isdigit(static_cast<unsigned char>(c))) return usage + ": the port is not a number.";
+      if (!std::isdigit(static_cast<unsigned char>(c)))
+        return usage + ": the port is not a number.";
     account.Port = std::stoi(port);
     if (account.Port < 1 || account.Port > 65535) return usage + ": the port is out of range.";
   }
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   if (host.empty()) return usage + ": the host is missing.";
   account.Host = host;
   std::string prefix;
@@ -79,8 +81,8 @@ int AccountPort(const app::MailServerAccount& account) {
 }
 
 std::string AccountText(const app::MailServerAccount& account) {
-  return std::string(account.ImplicitTls ? "imaps://" : "imap://") + account.User + "@" + account.Host +
-         ":" + std::to_string(AccountPort(account)) + "/" + account.Prefix;
+  return std::string(account.ImplicitTls ? "imaps://" : "imap://") + account.User + "@" +
+         account.Host + ":" + std::to_string(AccountPort(account)) + "/" + account.Prefix;
 }
 
 }  // namespace remote

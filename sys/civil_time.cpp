@@ -65,7 +65,8 @@ long long FirstOfMonth(long long year, unsigned month) {
   const long long era = (year >= 0 ? year : year - 399) / 400;
   const long long year_of_era = year - era * 400;
   const long long day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
-  const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const long long day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + day_of_era - 719468;
 }
 
@@ -80,7 +81,8 @@ std::time_t UtcMoment(const std::tm& fields) {
     month += 12;
     --year;
   }
-  const long long day_number = FirstOfMonth(year, static_cast<unsigned>(month + 1)) + fields.tm_mday - 1LL;
+  const long long day_number =
+      FirstOfMonth(year, static_cast<unsigned>(month + 1)) + fields.tm_mday - 1LL;
   return static_cast<std::time_t>(day_number * 86400 + fields.tm_hour * 3600LL +
                                   fields.tm_min * 60LL + fields.tm_sec);
 }

@@ -25,7 +25,8 @@ void AppendDecimal(std::string& out, std::uint64_t value, int width) {
 void AppendSignedDecimal(std::string& out, std::int64_t value) {
   if (value < 0) out += '-';
   // The magnitude in unsigned arithmetic, so the most negative value has one.
-  const std::uint64_t magnitude = value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude =
+      value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
   AppendDigits(out, magnitude, 1, 10);
 }
 

@@ -32,7 +32,7 @@ FolderLock::FolderLock(const std::string& folder) : path_(folder + kFileName) {
     const int open_error = errno;
     struct stat st;
     error_ = ::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? FileKindText(st.st_mode)
-                                                                       : std::strerror(open_error);
+                                                                      : std::strerror(open_error);
     return;
   }
   struct stat st;

@@ -16,9 +16,9 @@ namespace sys {
 class FolderLock {
  public:
   enum class State {
-    Acquired,   // this run holds the folder
-    Busy,       // another process holds it
-    Unusable,   // no lock can be had there: see Error()
+    Acquired,  // this run holds the folder
+    Busy,      // another process holds it
+    Unusable,  // no lock can be had there: see Error()
   };
 
   // Takes the lock on `folder` (ending in "/") without waiting.

@@ -25,8 +25,8 @@ TempFolder::TempFolder() {
   buffer.push_back('\0');
   // mkdtemp creates the directory with mode 0700.
   if (!::mkdtemp(buffer.data()))
-    throw std::runtime_error("Cannot create a temporary folder in " + SystemTempDirectory() +
-                             ": " + std::strerror(errno));
+    throw std::runtime_error("Cannot create a temporary folder in " + SystemTempDirectory() + ": " +
+                             std::strerror(errno));
   path_ = std::string(buffer.data()) + "/";
 }
 

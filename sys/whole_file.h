@@ -61,7 +61,8 @@ std::size_t RemovePartialFiles(const std::string& folder);
 
 // Creates the file at `path` with `bytes` (an OutputFile made and finished
 // at once). False when it cannot be created or written.
-bool WriteWholeFile(const std::string& path, std::string_view bytes, WriteBehindFiles* behind = nullptr);
+bool WriteWholeFile(const std::string& path, std::string_view bytes,
+                    WriteBehindFiles* behind = nullptr);
 
 // The whole regular file at `path` into `bytes`; false when it cannot be
 // opened or read, is not a regular file, or holds `limit` bytes or more.

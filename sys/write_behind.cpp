@@ -39,7 +39,8 @@ void WriteBehind::Grown(long long end) {
     }
     if (started_ > dropped_) {
       if (::sync_file_range(fd_, dropped_, started_ - dropped_,
-                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
           LostWrites(errno))
         failed_ = true;
       ::posix_fadvise(fd_, dropped_, started_ - dropped_, POSIX_FADV_DONTNEED);
@@ -72,8 +73,9 @@ void WriteBehindFiles::DropOldest() {
   const Kept file = kept_.front();
   kept_.pop_front();
   kept_bytes_ -= file.Size;
-  ::sync_file_range(file.Fd, 0, file.Size,
-                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  ::sync_file_range(
+      file.Fd, 0, file.Size,
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
   ::posix_fadvise(file.Fd, 0, file.Size, POSIX_FADV_DONTNEED);
   ::close(file.Fd);
 }

@@ -61,7 +61,8 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   vcard3_ = Named(new QRadioButton("vCard &3.0 contact cards", output), "Vcard3", 0);
   vcard4_ = Named(new QRadioButton("vCard &4.0 contact cards", output), "Vcard4", 0);
   vcard4_->setToolTip("Cards as RFC 6350 describes them (standard layout only)");
-  combine_ = Named(new QCheckBox("Calendars and contacts com&bined per folder", output), "Combine", 0);
+  combine_ =
+      Named(new QCheckBox("Calendars and contacts com&bined per folder", output), "Combine", 0);
   combine_->setToolTip(
       "Each folder's calendar entries in one .ics file and its cards in one .vcf file, for "
       "programs that import one file at a time (standard layout only)");
@@ -97,7 +98,8 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   auto* csv_row = new QHBoxLayout;
   csv_row->addWidget(csv_path_, 1);
   csv_row->addWidget(csv_browse_);
-  sample_ = Named(new QLabel(QString::fromStdString(services.SampleCsv), addresses), "SampleCsv", 1045);
+  sample_ =
+      Named(new QLabel(QString::fromStdString(services.SampleCsv), addresses), "SampleCsv", 1045);
   sample_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   address_rows->addRow(translate_);
   address_rows->addRow(smtp_);
@@ -114,7 +116,8 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
 
   auto* mapping_group = new QGroupBox("Folder names", this);
   auto* mapping = new QFormLayout(mapping_group);
-  mapping_ = Named(new QCheckBox("Custom Folder(s) Ma&pping", mapping_group), "FolderMapping", 1032);
+  mapping_ =
+      Named(new QCheckBox("Custom Folder(s) Ma&pping", mapping_group), "FolderMapping", 1032);
   folders_ = Named(new QComboBox(mapping_group), "Folders", 1030);
   for (const char* folder : app::kSystemFolderNames) folders_->addItem(folder);
   new_name_ = Named(new QLineEdit(mapping_group), "NewFolderName", 1038);
@@ -127,12 +130,14 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   mapping->addRow(mapping_);
   mapping->addRow("Select folde&r:", folders_);
   mapping->addRow("Ne&w folder name:", name_row);
-  if (auto* label = qobject_cast<QLabel*>(mapping->labelForField(name_row))) label->setBuddy(new_name_);
+  if (auto* label = qobject_cast<QLabel*>(mapping->labelForField(name_row)))
+    label->setBuddy(new_name_);
   layout->addWidget(mapping_group);
 
   auto* bottom = new QHBoxLayout;
   auto* ok = PictureButton(this, "&OK", "Keep these settings", "ok", "Ok", 1);
-  auto* cancel = PictureButton(this, "&Cancel", "Close without keeping the changes", "cancel", "Cancel", 2);
+  auto* cancel =
+      PictureButton(this, "&Cancel", "Close without keeping the changes", "cancel", "Cancel", 2);
   ok->setDefault(true);
   ok->setAutoDefault(true);
   bottom->addStretch();
@@ -140,10 +145,31 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
   bottom->addWidget(cancel);
   layout->addLayout(bottom);
 
-  ChainTabOrder({exclude_all_, remove_encryption_, save_doclink_, save_internet_header_,
-                 mbox_files_, eml_files_, maildir_, thunderbird_tree_, classic_layout_, vcard3_,
-                 vcard4_, combine_, translate_, smtp_, formats_, domain_, csv_, csv_path_, csv_browse_,
-                 mapping_, folders_, new_name_, save_, ok, cancel});
+  ChainTabOrder({exclude_all_,
+                 remove_encryption_,
+                 save_doclink_,
+                 save_internet_header_,
+                 mbox_files_,
+                 eml_files_,
+                 maildir_,
+                 thunderbird_tree_,
+                 classic_layout_,
+                 vcard3_,
+                 vcard4_,
+                 combine_,
+                 translate_,
+                 smtp_,
+                 formats_,
+                 domain_,
+                 csv_,
+                 csv_path_,
+                 csv_browse_,
+                 mapping_,
+                 folders_,
+                 new_name_,
+                 save_,
+                 ok,
+                 cancel});
 
   auto refresh_after = [this](auto operation) {
     return [this, operation] {
@@ -152,13 +178,14 @@ Advancesettingdlg::Advancesettingdlg(app::CLotusNotesApp& app, const WindowServi
       Refresh();
     };
   };
-  for (QAbstractButton* choice : std::initializer_list<QAbstractButton*>{
-           mbox_files_, eml_files_, maildir_, classic_layout_, thunderbird_tree_, vcard3_, vcard4_,
-           combine_})
+  for (QAbstractButton* choice :
+       std::initializer_list<QAbstractButton*>{mbox_files_, eml_files_, maildir_, classic_layout_,
+                                               thunderbird_tree_, vcard3_, vcard4_, combine_})
     connect(choice, &QAbstractButton::clicked, this, refresh_after([] {}));
   connect(translate_, &QCheckBox::clicked, this,
           refresh_after([this] { rules_.SetTranslate(translate_->isChecked()); }));
-  connect(smtp_, &QRadioButton::clicked, this, refresh_after([this] { rules_.ChooseSmtpManually(); }));
+  connect(smtp_, &QRadioButton::clicked, this,
+          refresh_after([this] { rules_.ChooseSmtpManually(); }));
   connect(csv_, &QRadioButton::clicked, this, refresh_after([this] { rules_.ChooseCsvFile(); }));
   connect(mapping_, &QCheckBox::clicked, this,
           refresh_after([this] { rules_.SetFolderMapping(mapping_->isChecked()); }));
@@ -183,7 +210,7 @@ void Advancesettingdlg::TakeControls() {
   rules_.SaveInternetHeader = save_internet_header_->isChecked();
   rules_.ClassicLayout = classic_layout_->isChecked();
   using MailFiles = engine::AdvanceSettingRules::MailFiles;
-  rules_.Mail = eml_files_->isChecked()  ? MailFiles::Eml
+  rules_.Mail = eml_files_->isChecked() ? MailFiles::Eml
                 : maildir_->isChecked() ? MailFiles::Maildir
                                         : MailFiles::Mbox;
   choices_.Classic = rules_.ClassicLayout;
@@ -255,13 +282,11 @@ const QString kVcardKey = QStringLiteral("options/vcard");
 const QString kCombineKey = QStringLiteral("options/combine");
 
 // The options offered again at the next start, by their settings key.
-std::array<std::pair<const char*, bool*>, 4> RememberedOptions(
-    engine::AdvanceSettingRules& rules) {
-  return {{
-      {"options/removeEncryption", &rules.RemoveEncryption},
-      {"options/saveDocLink", &rules.SaveDocLink},
-      {"options/saveInternetHeader", &rules.SaveInternetHeader},
-      {"options/classicLayout", &rules.ClassicLayout}}};
+std::array<std::pair<const char*, bool*>, 4> RememberedOptions(engine::AdvanceSettingRules& rules) {
+  return {{{"options/removeEncryption", &rules.RemoveEncryption},
+           {"options/saveDocLink", &rules.SaveDocLink},
+           {"options/saveInternetHeader", &rules.SaveInternetHeader},
+           {"options/classicLayout", &rules.ClassicLayout}}};
 }
 
 }  // namespace
@@ -271,7 +296,9 @@ void Advancesettingdlg::TakeRemembered() {
     *value = RememberedText(key, *value ? "1" : "0") == "1";
   using MailFiles = engine::AdvanceSettingRules::MailFiles;
   const QString mail = RememberedText(kMailFilesKey, "mbox");
-  rules_.Mail = mail == "eml" ? MailFiles::Eml : mail == "maildir" ? MailFiles::Maildir : MailFiles::Mbox;
+  rules_.Mail = mail == "eml"       ? MailFiles::Eml
+                : mail == "maildir" ? MailFiles::Maildir
+                                    : MailFiles::Mbox;
   choices_.ThunderbirdTree = RememberedText(kTreeKey, "folders") == "thunderbird";
   choices_.Vcard4 = RememberedText(kVcardKey, "3.0") == "4.0";
   choices_.CombinePerFolder = RememberedText(kCombineKey, "0") == "1";

@@ -20,9 +20,8 @@ CheckBoxTreeView::CheckBoxTreeView(engine::CXHtmlTree& model, QWidget* parent)
   setColumnCount(1);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setAllColumnsShowFocus(true);
-  model_.SetChangeCallback([this](engine::CXHtmlTree::Change change, Node node) {
-    Changed(change, node);
-  });
+  model_.SetChangeCallback(
+      [this](engine::CXHtmlTree::Change change, Node node) { Changed(change, node); });
   model_.SetSelectionCallback([this](Node, Node selected) { ShowSelection(selected); });
   // Keys move the model's selection too.
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
@@ -133,11 +132,15 @@ void CheckBoxTreeView::ShowState(Node node) {
   QTreeWidgetItem* item = Existing(node);
   if (!item) return;
   switch (model_.GetCheckState(node)) {
-    case engine::CXHtmlTree::CheckState::Checked: item->setCheckState(0, Qt::Checked); break;
+    case engine::CXHtmlTree::CheckState::Checked:
+      item->setCheckState(0, Qt::Checked);
+      break;
     case engine::CXHtmlTree::CheckState::Partial:
       item->setCheckState(0, Qt::PartiallyChecked);
       break;
-    case engine::CXHtmlTree::CheckState::Unchecked: item->setCheckState(0, Qt::Unchecked); break;
+    case engine::CXHtmlTree::CheckState::Unchecked:
+      item->setCheckState(0, Qt::Unchecked);
+      break;
   }
   // The user may open and close rows; the model only ever opens them.
   if (model_.IsExpanded(node) && item->treeWidget()) item->setExpanded(true);

@@ -26,9 +26,9 @@ bool IsDxlInput(const std::string& path);
 // name there is replaced.
 std::string DxlStorePath(const std::string& destination, const std::string& dxl_path);
 
-// Imports `dxl_path` (a file or a folder of them) into `store_path`, telling the bytes read so far and
-// asking `stop` between pieces. "" when the store was written; otherwise
-// the message to show ("... cannot be imported: " and the reason).
+// Imports `dxl_path` (a file or a folder of them) into `store_path`, telling the bytes read so far
+// and asking `stop` between pieces. "" when the store was written; otherwise the message to show
+// ("... cannot be imported: " and the reason).
 std::string ImportDxlStore(const std::string& dxl_path, const std::string& store_path,
                            std::function<void(std::uint64_t done, std::uint64_t total)> progress,
                            std::function<bool()> stop);

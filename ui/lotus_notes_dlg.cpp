@@ -68,8 +68,8 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   stop_ = PictureButton(this, "S&top", "Stop the running process", "stop", "Stop", 1012);
   auto* help = HelpButton(this, services_);
   auto* back = PictureButton(this, "&Back", "Back to the list of files", "back", "Back", 1018);
-  auto* export_button =
-      PictureButton(this, "&Export", "Export the checked folders (Ctrl+E)", "export", "Export", 1006);
+  auto* export_button = PictureButton(this, "&Export", "Export the checked folders (Ctrl+E)",
+                                      "export", "Export", 1006);
   auto* close = PictureButton(this, "&Close", "Close the application", "close", "Close", 1021);
   bottom->addWidget(stop_);
   bottom->addStretch();
@@ -99,9 +99,7 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
 
 CLotusNotesDlg::~CLotusNotesDlg() { rules_->SetView(nullptr); }
 
-void CLotusNotesDlg::StatusChanged() {
-  status_->setText(QString::fromStdString(rules_->Status()));
-}
+void CLotusNotesDlg::StatusChanged() { status_->setText(QString::fromStdString(rules_->Status())); }
 
 void CLotusNotesDlg::ProgressChanged() {
   bar_->setVisible(rules_->BarAndStopVisible());

@@ -76,7 +76,7 @@ class MarshalledFolderTree : public engine::FolderTree {
 
   engine::FolderTree& tree_;
   WindowThread& thread_;
-  engine::CXHtmlTree worker_copy_;  // the worker's
+  engine::CXHtmlTree worker_copy_;               // the worker's
   std::unordered_map<Node, Node> window_items_;  // the window thread's
 };
 

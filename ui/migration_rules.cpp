@@ -11,8 +11,7 @@ int Bound16(std::uintmax_t value) { return value > 0xFFFF ? 0xFFFF : static_cast
 
 }  // namespace
 
-bool MigrationRules::HandleMessage(unsigned message, std::uintptr_t wParam,
-                                   std::intptr_t lParam) {
+bool MigrationRules::HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   switch (message) {
     case sys::WM_PROGRESS_FOLDER_SETPOS:
       folder_bar_.Pos = Bound16(wParam);

@@ -8,7 +8,8 @@ bool OutputChoiceRules::TreeEnabled() const {
 }
 
 void OutputChoiceRules::Apply(app::ConversionSettings& settings) const {
-  settings.Tree = TreeEnabled() && ThunderbirdTree ? app::OutputTree::Thunderbird : app::OutputTree::Folders;
+  settings.Tree =
+      TreeEnabled() && ThunderbirdTree ? app::OutputTree::Thunderbird : app::OutputTree::Folders;
   settings.VcardVersion = VcardEnabled() && Vcard4 ? 4 : 3;
   settings.CombineFiles = CombineEnabled() && CombinePerFolder;
 }

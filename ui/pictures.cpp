@@ -70,8 +70,7 @@ void Banner::paintEvent(QPaintEvent*) {
   int size = qMax(8, height() * 3 / 10);
   for (; size > 8; --size) {
     title.setPixelSize(size);
-    if (QFontMetrics(title).horizontalAdvance(QString::fromUtf8(app::kProductTitle)) <= room)
-      break;
+    if (QFontMetrics(title).horizontalAdvance(QString::fromUtf8(app::kProductTitle)) <= room) break;
   }
   title.setPixelSize(size);
   painter.setFont(title);

@@ -59,7 +59,8 @@ QPushButton* HelpButton(QWidget* parent, const WindowServices& services) {
   Desktop* desk = services.Desk;
   const HelpAddresses addresses = services.Help;
   menu->addAction("Help", [desk, addresses] { desk->OpenAddress(addresses.Manual); });
-  menu->addAction("Software Homepage", [desk, addresses] { desk->OpenAddress(addresses.Homepage); });
+  menu->addAction("Software Homepage",
+                  [desk, addresses] { desk->OpenAddress(addresses.Homepage); });
   menu->addAction("About", [desk] { desk->ShowAbout(); });
   help->setMenu(menu);
   return help;

@@ -11,8 +11,7 @@ qint64 DateSortKey(const std::string& date_text) {
   return ((((qint64{p[2]} * 100 + p[0]) * 100 + p[1]) * 100 + p[3]) * 100 + p[4]) * 100 + p[5];
 }
 
-PreviewItemsModel::PreviewItemsModel(const std::vector<engine::PreviewItem>& rows,
-                                     QObject* parent)
+PreviewItemsModel::PreviewItemsModel(const std::vector<engine::PreviewItem>& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows), attachment_(Picture("attachment")) {}
 
 void PreviewItemsModel::RowsReplaced() {
@@ -47,16 +46,20 @@ QVariant PreviewItemsModel::data(const QModelIndex& index, int role) const {
   }
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
-    case 1: return QString::fromStdString(row.To);
-    case 2: return QString::fromStdString(row.From);
-    case 3: return QString::fromStdString(row.Subject);
-    case 4: return QString::fromStdString(row.DateText);
-    default: return QString();
+    case 1:
+      return QString::fromStdString(row.To);
+    case 2:
+      return QString::fromStdString(row.From);
+    case 3:
+      return QString::fromStdString(row.Subject);
+    case 4:
+      return QString::fromStdString(row.DateText);
+    default:
+      return QString();
   }
 }
 
-QVariant PreviewItemsModel::headerData(int section, Qt::Orientation orientation,
-                                       int role) const {
+QVariant PreviewItemsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::DecorationRole) return section == 0 ? QVariant(attachment_) : QVariant();
   if (role != Qt::DisplayRole) return {};

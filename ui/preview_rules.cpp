@@ -129,8 +129,7 @@ void PreviewRules::FolderClicked(engine::FolderTree::Node item) {
   SetStatusAndLog(kProcessingMailData);
   job_ending_ = true;
   const bool started = seams_.Jobs.StartFolderListing(
-      folder, Host([this] { JobEnded(true); }),
-      [this](std::vector<engine::PreviewItem> items) {
+      folder, Host([this] { JobEnded(true); }), [this](std::vector<engine::PreviewItem> items) {
         batch_.Call([&] { FillRows(std::move(items)); });
       });
   if (!started) {

@@ -34,10 +34,9 @@ std::vector<std::string> QtFileChooser::OpenFiles(const std::string& caption,
 
 std::optional<std::string> QtFileChooser::OpenFile(const std::string& caption,
                                                    const std::string& filter) {
-  QString file = QFileDialog::getOpenFileName(WorkingWindow(owner_.data()),
-                                              QString::fromStdString(caption),
-                                              RememberedText(kLastFolderKey),
-                                              QString::fromStdString(filter));
+  QString file =
+      QFileDialog::getOpenFileName(WorkingWindow(owner_.data()), QString::fromStdString(caption),
+                                   RememberedText(kLastFolderKey), QString::fromStdString(filter));
   if (file.isEmpty()) return std::nullopt;
   RememberFolderOf(file, false);
   return file.toStdString();

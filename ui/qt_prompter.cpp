@@ -11,10 +11,14 @@ namespace {
 
 QMessageBox::Icon BoxIcon(sys::PromptIcon icon) {
   switch (icon) {
-    case sys::PromptIcon::Warning: return QMessageBox::Warning;
-    case sys::PromptIcon::Error: return QMessageBox::Critical;
-    case sys::PromptIcon::Question: return QMessageBox::Question;
-    case sys::PromptIcon::Information: break;
+    case sys::PromptIcon::Warning:
+      return QMessageBox::Warning;
+    case sys::PromptIcon::Error:
+      return QMessageBox::Critical;
+    case sys::PromptIcon::Question:
+      return QMessageBox::Question;
+    case sys::PromptIcon::Information:
+      break;
   }
   return QMessageBox::Information;
 }

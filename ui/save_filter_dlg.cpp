@@ -70,15 +70,17 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   to_folder_->setObjectName("MailsToFolder");
   to_server_ = new QRadioButton("Mails to an &IMAP server", folder_group);
   to_server_->setObjectName("MailsToServer");
-  to_server_->setToolTip("Each Notes folder becomes a mailbox of the server; calendars and "
-                         "contacts are still written to the folder");
+  to_server_->setToolTip(
+      "Each Notes folder becomes a mailbox of the server; calendars and "
+      "contacts are still written to the folder");
   server_url_ = new QLineEdit(folder_group);
   server_url_->setObjectName("ServerUrl");
   server_url_->setPlaceholderText("imaps://mail.example.com/");
   to_dav_ = new QCheckBox("Calendars and con&tacts to a CalDAV/CardDAV server", folder_group);
   to_dav_->setObjectName("ToDav");
-  to_dav_->setToolTip("Each calendar entry and card is put into a calendar and an address book "
-                      "named after the database");
+  to_dav_->setToolTip(
+      "Each calendar entry and card is put into a calendar and an address book "
+      "named after the database");
   dav_url_ = new QLineEdit(folder_group);
   dav_url_->setObjectName("DavUrl");
   dav_url_->setPlaceholderText("https://cloud.example.com/remote.php/dav");
@@ -108,7 +110,8 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   // The labels of the rows that hold a field and its button name the field.
   for (auto [row, field] : {std::pair<QLayout*, QWidget*>{folder_row, destination_},
                             std::pair<QLayout*, QWidget*>{ca_row, ca_file_}})
-    if (auto* label = qobject_cast<QLabel*>(folder_rows->labelForField(row))) label->setBuddy(field);
+    if (auto* label = qobject_cast<QLabel*>(folder_rows->labelForField(row)))
+      label->setBuddy(field);
   layout->addWidget(folder_group);
 
   auto* range_group = new QGroupBox("Specify Date Range", this);
@@ -135,7 +138,8 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   // Both dates are as wide as each other and never cut.
   ranges_->header()->setSectionResizeMode(QHeaderView::Stretch);
   add_ = PictureButton(range_group, "A&dd", "Add the date range", "add", "AddRange", 1006);
-  remove_ = PictureButton(range_group, "&Remove", "Remove the selected date range", "remove", "RemoveRange", 1009);
+  remove_ = PictureButton(range_group, "&Remove", "Remove the selected date range", "remove",
+                          "RemoveRange", 1009);
   grid->addWidget(predefined_, 0, 0);
   grid->addWidget(periods_, 0, 1, 1, 3);
   grid->addWidget(manual_, 1, 0, 1, 4);
@@ -156,10 +160,11 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   layout->addWidget(range_group, 1);
 
   auto* bottom = new QHBoxLayout;
-  auto* advanced =
-      PictureButton(this, "Ad&vance setting", "More options of the export", "help", "AdvanceSetting", 1028);
+  auto* advanced = PictureButton(this, "Ad&vance setting", "More options of the export", "help",
+                                 "AdvanceSetting", 1028);
   auto* ok = PictureButton(this, "&OK", "Start with these options", "ok", "Ok", 1);
-  auto* cancel = PictureButton(this, "&Cancel", "Close this dialog without exporting", "cancel", "Cancel", 2);
+  auto* cancel =
+      PictureButton(this, "&Cancel", "Close this dialog without exporting", "cancel", "Cancel", 2);
   ok->setDefault(true);
   ok->setAutoDefault(true);
   bottom->addWidget(advanced);
@@ -168,9 +173,11 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   bottom->addWidget(cancel);
   layout->addLayout(bottom);
 
-  ChainTabOrder({destination_, browse, to_folder_, to_server_, server_url_, to_dav_, dav_url_,
-                 server_user_, server_password_, ca_file_, ca_browse_, predefined_, periods_,
-                 manual_, start_, end_, ranges_, add_, remove_, advanced, ok, cancel});
+  ChainTabOrder({destination_, browse,      to_folder_,   to_server_,       server_url_,
+                 to_dav_,      dav_url_,    server_user_, server_password_, ca_file_,
+                 ca_browse_,   predefined_, periods_,     manual_,          start_,
+                 end_,         ranges_,     add_,         remove_,          advanced,
+                 ok,           cancel});
 
   // Each command shows the rules' state again: what was typed is taken
   // first, so that no typed field is lost to it.
@@ -182,12 +189,15 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
     };
   };
   connect(browse, &QPushButton::clicked, this, typed_then([this] { rules_.Browse(); }));
-  for (QAbstractButton* choice : std::initializer_list<QAbstractButton*>{to_folder_, to_server_, to_dav_})
+  for (QAbstractButton* choice :
+       std::initializer_list<QAbstractButton*>{to_folder_, to_server_, to_dav_})
     connect(choice, &QAbstractButton::clicked, this, typed_then([] {}));
   connect(ca_browse_, &QPushButton::clicked, this, typed_then([this] {
-            server_.CaFile = services_.Chooser->OpenFile("Select CA File", "").value_or(server_.CaFile);
+            server_.CaFile =
+                services_.Chooser->OpenFile("Select CA File", "").value_or(server_.CaFile);
           }));
-  connect(predefined_, &QRadioButton::clicked, this, typed_then([this] { rules_.ChooseManual(false); }));
+  connect(predefined_, &QRadioButton::clicked, this,
+          typed_then([this] { rules_.ChooseManual(false); }));
   connect(manual_, &QRadioButton::clicked, this, typed_then([this] { rules_.ChooseManual(true); }));
   connect(add_, &QPushButton::clicked, this, typed_then([this] {
             TakePickers();
@@ -219,7 +229,8 @@ savefilterDlg::savefilterDlg(app::CLotusNotesApp& app, const WindowServices& ser
   server_.CaFile = RememberedText(kCaFileKey).toStdString();
   // The password typed for this start's last run, if it went to the same
   // server; none is ever remembered between starts.
-  if (app_.Settings.MailDestination == app::MailDestinationKind::Imap) server_.Password = app_.Settings.MailServer.Password;
+  if (app_.Settings.MailDestination == app::MailDestinationKind::Imap)
+    server_.Password = app_.Settings.MailServer.Password;
   if (!app_.Settings.DavServer.Url.empty()) server_.Password = app_.Settings.DavServer.Password;
   start_->setDate(ToQDate(rules_.Start));
   end_->setDate(ToQDate(rules_.End));
@@ -255,7 +266,8 @@ void savefilterDlg::Refresh() {
   ca_file_->setText(QString::fromStdString(server_.CaFile));
   server_url_->setEnabled(server_.ServerFieldsEnabled());
   dav_url_->setEnabled(server_.DavFieldsEnabled());
-  for (QWidget* field : std::initializer_list<QWidget*>{server_user_, server_password_, ca_file_, ca_browse_})
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{server_user_, server_password_, ca_file_, ca_browse_})
     field->setEnabled(server_.AccountFieldsEnabled());
   predefined_->setChecked(!rules_.Manual());
   manual_->setChecked(rules_.Manual());
@@ -264,7 +276,8 @@ void savefilterDlg::Refresh() {
     control->setEnabled(rules_.ManualControlsEnabled());
   ranges_->clear();
   for (const engine::SaveFilterRules::Row& row : rules_.Rows())
-    new QTreeWidgetItem(ranges_, {QString::fromStdString(row.Start), QString::fromStdString(row.End)});
+    new QTreeWidgetItem(ranges_,
+                        {QString::fromStdString(row.Start), QString::fromStdString(row.End)});
   MatchLabelsToFields(*this);
 }
 
@@ -284,8 +297,8 @@ void savefilterDlg::accept() {
     // The server may take its time to answer: the window keeps drawing
     // itself meanwhile, without taking clicks or keys.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::future<std::string> answer =
-        std::async(std::launch::async, [this, &account, &dav] { return server_.Check(account, dav); });
+    std::future<std::string> answer = std::async(
+        std::launch::async, [this, &account, &dav] { return server_.Check(account, dav); });
     while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const std::string refusal = answer.get();

@@ -42,7 +42,8 @@ std::string ServerDestinationRules::AddressWithUser(const std::string& url, cons
   return "";
 }
 
-std::string ServerDestinationRules::TakeCredentials(std::string& password, std::string& ca_file) const {
+std::string ServerDestinationRules::TakeCredentials(std::string& password,
+                                                    std::string& ca_file) const {
   if (Password.empty()) return kNoServerPasswordMessage;
   password = Password;
   ca_file = Trimmed(CaFile);
@@ -72,7 +73,8 @@ std::string ServerDestinationRules::Check(app::MailServerAccount& account,
   return "";
 }
 
-void ServerDestinationRules::Apply(const app::MailServerAccount& account, const app::DavServerAccount& dav,
+void ServerDestinationRules::Apply(const app::MailServerAccount& account,
+                                   const app::DavServerAccount& dav,
                                    app::ConversionSettings& settings) const {
   settings.DavServer = ToDav ? dav : app::DavServerAccount{};
   if (ToServer) {

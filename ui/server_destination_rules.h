@@ -65,7 +65,8 @@ class ServerDestinationRules {
  private:
   // `url` with the user field's user when it names none; "" or the
   // message to show.
-  std::string AddressWithUser(const std::string& url, const char* no_address, std::string& out) const;
+  std::string AddressWithUser(const std::string& url, const char* no_address,
+                              std::string& out) const;
   // The password and CA file, both servers' alike; "" or the message.
   std::string TakeCredentials(std::string& password, std::string& ca_file) const;
 

@@ -18,10 +18,7 @@
 namespace ui {
 
 UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget* parent)
-    : PopupWindow(parent),
-      app_(app),
-      services_(std::move(services)),
-      log_(app) {
+    : PopupWindow(parent), app_(app), services_(std::move(services)), log_(app) {
   setObjectName("MainWindow");
   rules_ = std::make_unique<UserInputRules>(
       app_, log_,
@@ -29,13 +26,15 @@ UserInput::UserInput(app::CLotusNotesApp& app, WindowServices services, QWidget*
                             *services_.Tasks, *services_.Desk, *this, services_.Help});
 
   auto* commands = new QHBoxLayout;
-  auto* add = PictureButton(this, "&Add NSF File(s)", "Add NSF files (Ctrl+O)", "add", "AddFiles", 1000);
-  auto* search =
-      PictureButton(this, "&Search NSF File(s)", "Search a folder for NSF files", "search", "SearchFiles", 1032);
+  auto* add =
+      PictureButton(this, "&Add NSF File(s)", "Add NSF files (Ctrl+O)", "add", "AddFiles", 1000);
+  auto* search = PictureButton(this, "&Search NSF File(s)", "Search a folder for NSF files",
+                               "search", "SearchFiles", 1032);
   auto* remove =
-      PictureButton(this, "&Remove File", "Remove the selected files from the list (Delete)", "remove", "RemoveFile", 1009);
-  auto* remove_all =
-      PictureButton(this, "Remove A&ll", "Remove every file from the list", "remove-all", "RemoveAll", 1035);
+      PictureButton(this, "&Remove File", "Remove the selected files from the list (Delete)",
+                    "remove", "RemoveFile", 1009);
+  auto* remove_all = PictureButton(this, "Remove A&ll", "Remove every file from the list",
+                                   "remove-all", "RemoveAll", 1035);
   auto* preview =
       PictureButton(this, "&Preview", "Preview of the selected file", "preview", "Preview", 1018);
   auto* export_button =
@@ -151,7 +150,8 @@ class FileListItem : public QTreeWidgetItem {
   bool operator<(const QTreeWidgetItem& other) const override {
     const int column = treeWidget() ? treeWidget()->sortColumn() : kNameColumn;
     if (column == kSizeColumn)
-      return data(kSizeColumn, kRowRole).toULongLong() < other.data(kSizeColumn, kRowRole).toULongLong();
+      return data(kSizeColumn, kRowRole).toULongLong() <
+             other.data(kSizeColumn, kRowRole).toULongLong();
     return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
   }
 };
@@ -264,8 +264,8 @@ bool UserInput::OpenPreview() {
   preview_->OnStartSelectedExport = [this] {
     CLotusNotesDlg* preview = preview_.get();
     const bool started = RunWithProgressWindow([this, preview](engine::JobHost host) {
-      return services_.Jobs->StartSelectedExport(preview->Rules().Tree(),
-                                                 app_.DestinationFolder, std::move(host));
+      return services_.Jobs->StartSelectedExport(preview->Rules().Tree(), app_.DestinationFolder,
+                                                 std::move(host));
     });
     if (started) preview->hide();
     return started;

@@ -174,8 +174,7 @@ void UserInputRules::AddDropped(const std::vector<std::string>& paths) {
   StartSearch(std::move(folders), std::move(files));
 }
 
-void UserInputRules::StartSearch(std::vector<std::string> folders,
-                                 std::vector<std::string> files) {
+void UserInputRules::StartSearch(std::vector<std::string> folders, std::vector<std::string> files) {
   app_.TaskRunning = 1;
   SetStatus(kPleaseWaitStatus);
   SetBar(true, 0, 1000, 0);

@@ -14,7 +14,8 @@ inline constexpr const char* kStopToRemoveMessage =
 inline constexpr const char* kWaitForProcessMessage = "Please wait for the running process.";
 
 // Main window: the file list.
-inline constexpr const char* kNotCorruptReminder = "Please make sure that nsf files are not corrupt.";
+inline constexpr const char* kNotCorruptReminder =
+    "Please make sure that nsf files are not corrupt.";
 inline constexpr const char* kTotalNsfFilesLogLine = "Total number of nsf files:";
 inline constexpr const char* kPleaseWaitStatus = "Please wait while process is running.";
 inline constexpr const char* kFileNotValidSuffix = " Selected file is not valid.";
@@ -28,9 +29,11 @@ inline constexpr const char* kNsfFilter = "NSF File(s) (*.nsf);;DXL export(s) (*
 inline constexpr const char* kImportingDxlPrefix = "Importing DXL export: ";
 inline constexpr const char* kDxlNotImportedInfix = " cannot be imported: ";
 inline constexpr const char* kAddFilesCaption = "Add NSF File(s)";
-inline constexpr const char* kNothingToRemoveMessage = "No file(s) is present in the list to remove.";
+inline constexpr const char* kNothingToRemoveMessage =
+    "No file(s) is present in the list to remove.";
 inline constexpr const char* kNothingSelectedMessage = "No file(s) selected to remove.";
-inline constexpr const char* kNothingToRemoveAllMessage = "No file is present in the list to remove";
+inline constexpr const char* kNothingToRemoveAllMessage =
+    "No file is present in the list to remove";
 inline constexpr const char* kAddFilesForPreviewMessage =
     "Please add nsf files to continue the conversion process.";
 inline constexpr const char* kSelectFileForPreviewMessage =
@@ -52,7 +55,8 @@ inline constexpr const char* kStopQuestion = "Are you sure to stop the running p
 inline constexpr const char* kRunClosingMessage = "Conversion from NSF to MBOX file Completed.";
 inline constexpr const char* kRunEndedFirstMessage =
     "The run had already ended before the answer: nothing was stopped.";
-inline constexpr const char* kRunEndedWithErrors = "Conversion from NSF to MBOX file ended with errors.";
+inline constexpr const char* kRunEndedWithErrors =
+    "Conversion from NSF to MBOX file ended with errors.";
 inline constexpr const char* kSelectedExportStopped =
     "Stopped by the user: the checked folders were not all converted.";
 inline constexpr const char* kOpenProblemsReportQuestion =

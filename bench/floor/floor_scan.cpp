@@ -147,28 +147,35 @@ int main(int argc, char** argv) {
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(ln::StoreUri(argv[1]).c_str(), &db,
-                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
     Die(std::string("cannot open ") + argv[1]);
   Output out(argv[2], std::strtoull(argv[3], nullptr, 10));
   Counts counts;
   {
-    Statement views(db,
-                    "SELECT v.note_id, v.name, v.is_folder, v.view_type, v.entry_count, v.fault_open, "
-                    "v.fault_entry, n.unid, v.position FROM views v JOIN notes n ON n.note_id = v.note_id "
-                    "ORDER BY v.position");
-    Statement entries(db, "SELECT position, note_id, unread FROM view_entries WHERE view_id = ?1 ORDER BY position");
+    Statement views(
+        db,
+        "SELECT v.note_id, v.name, v.is_folder, v.view_type, v.entry_count, v.fault_open, "
+        "v.fault_entry, n.unid, v.position FROM views v JOIN notes n ON n.note_id = v.note_id "
+        "ORDER BY v.position");
+    Statement entries(
+        db,
+        "SELECT position, note_id, unread FROM view_entries WHERE view_id = ?1 ORDER BY position");
     Statement view_sum(db, "SELECT checksum FROM view_checksums WHERE view_id = ?1");
     Statement note(db,
                    "SELECT note_class, unid, form, created, modified, flags, attachment_count "
                    "FROM notes WHERE note_id = ?1");
     Statement note_sum(db, "SELECT checksum FROM note_checksums WHERE note_id = ?1");
-    Statement items(db,
-                    "SELECT name, type, flags, sealed, value_size, value, blob_id, "
-                    "(SELECT length(bytes) FROM blobs WHERE blobs.blob_id = items.blob_id), seq, checksum "
-                    "FROM items WHERE note_id = ?1 ORDER BY seq");
+    Statement items(
+        db,
+        "SELECT name, type, flags, sealed, value_size, value, blob_id, "
+        "(SELECT length(bytes) FROM blobs WHERE blobs.blob_id = items.blob_id), seq, checksum "
+        "FROM items WHERE note_id = ?1 ORDER BY seq");
     Statement blob(db, "SELECT bytes FROM blobs WHERE blob_id = ?1");
-    Statement attachments(db, "SELECT name, size, fault, blob_id, seq, checksum FROM attachments WHERE note_id = ?1 "
-                              "ORDER BY seq");
+    Statement attachments(
+        db,
+        "SELECT name, size, fault, blob_id, seq, checksum FROM attachments WHERE note_id = ?1 "
+        "ORDER BY seq");
 
     std::vector<int64_t> view_ids;
     {
@@ -190,7 +197,8 @@ int main(int argc, char** argv) {
       int rc;
       while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         TakeRow(s, out, counts);
-        if (sqlite3_column_type(s, 5) == SQLITE_NULL) Steps(blob.With(sqlite3_column_int64(s, 6)), out, counts);
+        if (sqlite3_column_type(s, 5) == SQLITE_NULL)
+          Steps(blob.With(sqlite3_column_int64(s, 6)), out, counts);
       }
       if (rc != SQLITE_DONE) Die("cannot read items");
       s = attachments.With(id);
@@ -198,12 +206,14 @@ int main(int argc, char** argv) {
         TakeRow(s, out, counts);
         // As the conversion reads attachments: in 64 KiB pieces.
         sqlite3_blob* b = nullptr;
-        if (sqlite3_blob_open(db, "main", "blobs", "bytes", sqlite3_column_int64(s, 3), 0, &b) != SQLITE_OK)
+        if (sqlite3_blob_open(db, "main", "blobs", "bytes", sqlite3_column_int64(s, 3), 0, &b) !=
+            SQLITE_OK)
           Die("cannot open an attachment");
         const int size = sqlite3_blob_bytes(b);
         for (int offset = 0; offset < size;) {
           const int n = std::min(static_cast<int>(piece.size()), size - offset);
-          if (sqlite3_blob_read(b, piece.data(), n, offset) != SQLITE_OK) Die("cannot read an attachment");
+          if (sqlite3_blob_read(b, piece.data(), n, offset) != SQLITE_OK)
+            Die("cannot read an attachment");
           out.Put(piece.data(), static_cast<size_t>(n));
           counts.bytes += static_cast<uint64_t>(n);
           offset += n;
@@ -228,9 +238,11 @@ int main(int argc, char** argv) {
     // Each form once with its fields, then each document once, in the
     // order the views first list them.
     Statement forms(db, "SELECT note_id FROM forms");
-    Statement fields(db, "SELECT name, field_type FROM form_fields WHERE form_id = ?1 ORDER BY position");
+    Statement fields(
+        db, "SELECT name, field_type FROM form_fields WHERE form_id = ?1 ORDER BY position");
     std::vector<int64_t> form_ids;
-    while (sqlite3_step(forms.get()) == SQLITE_ROW) form_ids.push_back(sqlite3_column_int64(forms.get(), 0));
+    while (sqlite3_step(forms.get()) == SQLITE_ROW)
+      form_ids.push_back(sqlite3_column_int64(forms.get(), 0));
     for (int64_t id : form_ids) {
       read_note(id);
       Steps(fields.With(id), out, counts);
@@ -239,7 +251,8 @@ int main(int argc, char** argv) {
   }
   out.Finish();
   sqlite3_close(db);
-  std::printf("floor: %llu rows, %llu bytes read, %.3f s CPU\n", static_cast<unsigned long long>(counts.rows),
+  std::printf("floor: %llu rows, %llu bytes read, %.3f s CPU\n",
+              static_cast<unsigned long long>(counts.rows),
               static_cast<unsigned long long>(counts.bytes), CpuSeconds());
   return 0;
 }

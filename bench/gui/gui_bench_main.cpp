@@ -111,9 +111,8 @@ int main(int argc, char** argv) {
   const auto scan_start = Clock::now();
   main_window.Rules().Preview();
   ui::CLotusNotesDlg* preview = main_window.PreviewWindow();
-  if (!preview || !Settle([&] {
-        return !jobs.IsRunning() && !preview->Rules().BarAndStopVisible();
-      }))
+  if (!preview ||
+      !Settle([&] { return !jobs.IsRunning() && !preview->Rules().BarAndStopVisible(); }))
     return 1;
   engine::CXHtmlTree& tree = preview->Rules().Tree();
   std::printf("preview of %zu folders %.3f s\n", tree.GetCount(), Since(scan_start));
@@ -124,8 +123,7 @@ int main(int argc, char** argv) {
   }
   const auto list_start = Clock::now();
   tree.ClickLabel(folder);
-  if (!Settle([&] { return !jobs.IsRunning() && !preview->Rules().BarAndStopVisible(); }))
-    return 1;
+  if (!Settle([&] { return !jobs.IsRunning() && !preview->Rules().BarAndStopVisible(); })) return 1;
   std::printf("listing %.3f s\n", Since(list_start));
   return 0;
 }

@@ -54,22 +54,25 @@ class NullLog : public app::LogWriter {
 
 std::string SmallMail(int i, bool rich) {
   std::string body =
-      rich ? R"({"richtext": [{"par": ["Hello ", {"text": "Bob", "bold": true}, ", the figures are in."]},
+      rich
+          ? R"({"richtext": [{"par": ["Hello ", {"text": "Bob", "bold": true}, ", the figures are in."]},
                               {"table": [[["North"], ["1,200"]], [["South"], ["900"]]]},
                               "Regards, Ann"]})"
-           : R"("Hello Bob,\r\n\r\nthe figures for the quarter are in; see the table in the shared folder.\r\nNothing changes for the plan unless someone objects before Friday.\r\n\r\nRegards,\r\nAnn")";
+          : R"("Hello Bob,\r\n\r\nthe figures for the quarter are in; see the table in the shared folder.\r\nNothing changes for the plan unless someone objects before Friday.\r\n\r\nRegards,\r\nAnn")";
   return R"({"form": "Memo", "items": {"Subject": "Quarterly figures #)" + std::to_string(i) +
          R"(", "From": "CN=Ann Lee/O=Corp", "INetFrom": "Ann Lee <ann@example.com>",
          "SendTo": ["CN=Bob Roe/O=Corp", "CN=Eve Poe/O=Corp"], "INetSendTo": ["bob@example.com", "."],
          "CopyTo": "CN=Cy Dee/O=Corp", "PostedDate": {"datetime": "2011-03-07T09:05:00+01:00"},
-         "Body": )" + body + "}}";
+         "Body": )" +
+         body + "}}";
 }
 
 std::string MailWithAttachment(int i, std::size_t size) {
   return R"({"form": "Memo", "items": {"Subject": "Attachment )" + std::to_string(i) +
          R"(", "INetFrom": "ann@example.com", "INetSendTo": "bob@example.com", "Body": "See the file."},
-         "attachments": [{"name": "data)" + std::to_string(i) + R"(.bin", "size": )" + std::to_string(size) +
-         R"(, "seed": )" + std::to_string(i) + "}]}";
+         "attachments": [{"name": "data)" +
+         std::to_string(i) + R"(.bin", "size": )" + std::to_string(size) + R"(, "seed": )" +
+         std::to_string(i) + "}]}";
 }
 
 std::string Description(int count, const std::function<std::string(int)>& document) {
@@ -91,11 +94,15 @@ struct Fixture {
     small_rich = folder.Path() + "small_rich.nsf";
     large = folder.Path() + "large.nsf";
     largest = folder.Path() + "largest.nsf";
-    ln::BuildStoreFromText(Description(kSmallMails, [](int i) { return SmallMail(i, false); }), small_text);
-    ln::BuildStoreFromText(Description(kSmallMails, [](int i) { return SmallMail(i, true); }), small_rich);
-    ln::BuildStoreFromText(Description(kLargeMails, [](int i) { return MailWithAttachment(i, kLargeAttachment); }),
-                           large);
-    ln::BuildStoreFromText(Description(1, [](int i) { return MailWithAttachment(i, kLargestAttachment); }), largest);
+    ln::BuildStoreFromText(Description(kSmallMails, [](int i) { return SmallMail(i, false); }),
+                           small_text);
+    ln::BuildStoreFromText(Description(kSmallMails, [](int i) { return SmallMail(i, true); }),
+                           small_rich);
+    ln::BuildStoreFromText(
+        Description(kLargeMails, [](int i) { return MailWithAttachment(i, kLargeAttachment); }),
+        large);
+    ln::BuildStoreFromText(
+        Description(1, [](int i) { return MailWithAttachment(i, kLargestAttachment); }), largest);
   }
 };
 
@@ -116,8 +123,9 @@ struct Conversion {
   bool standard_mbox = false;
 
   bool Open(const std::string& store, const std::string& mbox_path) {
-    return session.Initialize() == LNNOERROR && session.GetDatabase(store, &database) == LNNOERROR &&
-           database.Open() == LNNOERROR && mbox.Open(mbox_path);
+    return session.Initialize() == LNNOERROR &&
+           session.GetDatabase(store, &database) == LNNOERROR && database.Open() == LNNOERROR &&
+           mbox.Open(mbox_path);
   }
 
   bool Convert(NOTEID note_id) {
@@ -131,8 +139,8 @@ struct Conversion {
 // Converts the mails of `store` one after the other into one MBOX file,
 // which starts empty again after every `count` mails (and after every mail
 // of `bytes_per_mail`), so the file stays small.
-void ConvertMails(benchmark::State& state, const std::string& store, int count, double bytes_per_mail,
-                  bool standard_mbox = false) {
+void ConvertMails(benchmark::State& state, const std::string& store, int count,
+                  double bytes_per_mail, bool standard_mbox = false) {
   Conversion conversion;
   conversion.standard_mbox = standard_mbox;
   const std::string mbox_path = Stores().folder.Path() + "MboxFile.mbx";
@@ -154,13 +162,18 @@ void ConvertMails(benchmark::State& state, const std::string& store, int count, 
     }
   }
   state.SetItemsProcessed(state.iterations());
-  if (bytes_per_mail > 0) state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes_per_mail));
+  if (bytes_per_mail > 0)
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes_per_mail));
 }
 
-void BM_SmallTextMails(benchmark::State& state) { ConvertMails(state, Stores().small_text, kSmallMails, 0); }
+void BM_SmallTextMails(benchmark::State& state) {
+  ConvertMails(state, Stores().small_text, kSmallMails, 0);
+}
 BENCHMARK(BM_SmallTextMails)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_SmallRichTextMails(benchmark::State& state) { ConvertMails(state, Stores().small_rich, kSmallMails, 0); }
+void BM_SmallRichTextMails(benchmark::State& state) {
+  ConvertMails(state, Stores().small_rich, kSmallMails, 0);
+}
 BENCHMARK(BM_SmallRichTextMails)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_MailsWith4MBAttachment(benchmark::State& state) {
@@ -252,7 +265,9 @@ BENCHMARK(BM_PeakMemoryOfMailWith30MBAttachment)->Iterations(1)->Unit(benchmark:
 void BM_PeakMemoryOfMailWith30MBAttachment_StandardMbox(benchmark::State& state) {
   PeakMemoryOfMailWith30MBAttachment(state, true);
 }
-BENCHMARK(BM_PeakMemoryOfMailWith30MBAttachment_StandardMbox)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryOfMailWith30MBAttachment_StandardMbox)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 // by the time of a memcpy of the same output size, measured in the same run.
 // Both times are the fastest iteration in CPU time of the running thread
 // (kernel time for page faults included), which holds up on a busy machine
-// where wall-clock time also counts the waits for a processor. The peak-memory benchmark serialises the
-// message in a child process and reports its heap and resident peaks against
-// the serialised size.
+// where wall-clock time also counts the waits for a processor. The peak-memory benchmark serialises
+// the message in a child process and reports its heap and resident peaks against the serialised
+// size.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/heap_counter.h"
@@ -35,8 +35,8 @@
 
 namespace {
 
-constexpr std::size_t kBig = 30u * 1000 * 1000;       // 30 MB of coder input
-constexpr std::size_t kAttachment = 31457280 - 1;      // the largest attachment a part takes
+constexpr std::size_t kBig = 30u * 1000 * 1000;    // 30 MB of coder input
+constexpr std::size_t kAttachment = 31457280 - 1;  // the largest attachment a part takes
 
 // The running thread's CPU time, as a clock.
 struct Clock {
@@ -62,10 +62,33 @@ std::string RandomBytes(std::size_t n, std::uint32_t seed) {
 // Mail-like text: words, punctuation, some accented (UTF-8) words, CRLF
 // lines of 40 to 120 characters, now and then a blank before the line end.
 std::string MailText(std::size_t n) {
-  static const char* const kWords[] = {"the", "meeting", "on", "Monday", "was", "moved", "to", "Tuesday",
-                                       "please", "find", "attached", "report", "for", "review,", "thanks.",
-                                       "Gr\xc3\xbc\xc3\x9f" "e", "K\xc3\xb6ln", "caf\xc3\xa9", "r\xc3\xa9sum\xc3\xa9",
-                                       "budget", "=", "total:", "(draft)", "100%", "see", "below"};
+  static const char* const kWords[] = {"the",
+                                       "meeting",
+                                       "on",
+                                       "Monday",
+                                       "was",
+                                       "moved",
+                                       "to",
+                                       "Tuesday",
+                                       "please",
+                                       "find",
+                                       "attached",
+                                       "report",
+                                       "for",
+                                       "review,",
+                                       "thanks.",
+                                       "Gr\xc3\xbc\xc3\x9f"
+                                       "e",
+                                       "K\xc3\xb6ln",
+                                       "caf\xc3\xa9",
+                                       "r\xc3\xa9sum\xc3\xa9",
+                                       "budget",
+                                       "=",
+                                       "total:",
+                                       "(draft)",
+                                       "100%",
+                                       "see",
+                                       "below"};
   std::mt19937 rng(1);
   std::string s;
   s.reserve(n + 200);
@@ -118,7 +141,8 @@ double MemcpySeconds(std::size_t n, bool fresh = false) {
         benchmark::ClobberMemory();
       }
     }
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(batch));
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() /
+                              static_cast<double>(batch));
   }
   return best;
 }
@@ -130,7 +154,8 @@ class BestTime {
   explicit BestTime(std::size_t batch = 1) : batch_(batch) {}
   void Start() { start_ = Clock::now(); }
   void Stop() {
-    const double t = std::chrono::duration<double>(Clock::now() - start_).count() / static_cast<double>(batch_);
+    const double t =
+        std::chrono::duration<double>(Clock::now() - start_).count() / static_cast<double>(batch_);
     best_ = std::min(best_, t);
   }
   double Seconds() const { return best_; }
@@ -235,7 +260,8 @@ BENCHMARK(BM_QuotedPrintableEstimate30MB_Text)->Unit(benchmark::kMillisecond)->M
 // A subject line of 62 UTF-8 bytes as one encoded word (several words of
 // 45 input bytes for 'B').
 const std::string kSubject =
-    "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln \xe2\x80\x93 Besprechung am Montag \xe2\x86\x92 Dienstag";
+    "Gr\xc3\xbc\xc3\x9f"
+    "e aus K\xc3\xb6ln \xe2\x80\x93 Besprechung am Montag \xe2\x86\x92 Dienstag";
 
 void BM_EncodedWordB(benchmark::State& state) {
   mime::CMimeEncodedWord coder;
@@ -271,7 +297,8 @@ BENCHMARK(BM_EncodedWordQ_30MB)->Unit(benchmark::kMillisecond)->MinTime(1);
 // words and separator line breaks.
 void BM_AddressFieldWithCharset(benchmark::State& state) {
   const std::string value =
-      "J\xc3\xbcrgen M\xc3\xbcller <juergen.mueller@example.com>, \"Anna Schmidt\" <anna@example.org>, "
+      "J\xc3\xbcrgen M\xc3\xbcller <juergen.mueller@example.com>, \"Anna Schmidt\" "
+      "<anna@example.org>, "
       "Fran\xc3\xa7ois <francois@example.fr>";
   mime::CFieldCodeAddress coder;
   coder.SetCharset("utf-8");

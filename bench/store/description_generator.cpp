@@ -6,20 +6,18 @@
 namespace bench_store {
 namespace {
 
-const char* const kNames[] = {"Ann Lee", "Bob Roe", "Eve Poe", "Jürgen Groß", "Mei Tanaka",
-                              "Lisa Sample", "Omar Haddad", "Zoë Martin"};
+const char* const kNames[] = {"Ann Lee",    "Bob Roe",     "Eve Poe",     "Jürgen Groß",
+                              "Mei Tanaka", "Lisa Sample", "Omar Haddad", "Zoë Martin"};
 const char* const kWords[] = {"report", "meeting", "budget", "release", "customer", "plan",
-                              "review", "travel", "portal", "figures", "Zürich", "東京"};
+                              "review", "travel",  "portal", "figures", "Zürich",   "東京"};
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
-std::string Notes(size_t i) {
-  return std::string("CN=") + kNames[i % 8] + "/O=Pellitrane";
-}
+std::string Notes(size_t i) { return std::string("CN=") + kNames[i % 8] + "/O=Pellitrane"; }
 
 std::string Address(size_t i) {
-  static const char* const kMail[] = {"ann.lee", "bob.roe", "eve.poe", "juergen.gross",
-                                      "mei.tanaka", "lisa", "omar", "zoe"};
+  static const char* const kMail[] = {"ann.lee",    "bob.roe", "eve.poe", "juergen.gross",
+                                      "mei.tanaka", "lisa",    "omar",    "zoe"};
   return std::string(kMail[i % 8]) + "@pellitrane.example";
 }
 
@@ -44,16 +42,21 @@ std::string Memo(size_t i) {
   items += ", \"PostedDate\": {\"datetime\": " + Quote(Date(i)) + "}";
   items += ", \"Importance\": " + Quote(std::to_string(1 + i % 3));
   items += ", \"Categories\": [" + Quote(kWords[i % 12]) + "]";
-  std::string body = "\"Hello,\", {\"par\": [\"the \", {\"text\": \"" + std::string(kWords[(i + 3) % 12]) +
+  std::string body = "\"Hello,\", {\"par\": [\"the \", {\"text\": \"" +
+                     std::string(kWords[(i + 3) % 12]) +
                      "\", \"bold\": true}, \" is ready; see the notes below.\"]}";
-  body += ", \"Numbers and dates are final unless someone objects before Friday. "
-          "Please keep the thread short.\"";
+  body +=
+      ", \"Numbers and dates are final unless someone objects before Friday. "
+      "Please keep the thread short.\"";
   if (i % 10 == 0)
-    body += ", {\"table\": [[[\"Region\"], [\"Plan\"]], [[\"North\"], [\"1,200\"]], [[\"South\"], [\"900\"]]]}";
+    body +=
+        ", {\"table\": [[[\"Region\"], [\"Plan\"]], [[\"North\"], [\"1,200\"]], [[\"South\"], "
+        "[\"900\"]]]}";
   if (i % 25 == 0) body += ", {\"doclink\": {\"document\": \"d0\", \"view\": \"($Inbox)\"}}";
   items += ", \"Body\": {\"richtext\": [" + body + "]}";
-  std::string doc = "{\"key\": \"d" + std::to_string(i) + "\", \"form\": \"Memo\", \"created\": " +
-                    Quote(Date(i, 0)) + ", \"items\": {" + items + "}";
+  std::string doc = "{\"key\": \"d" + std::to_string(i) +
+                    "\", \"form\": \"Memo\", \"created\": " + Quote(Date(i, 0)) + ", \"items\": {" +
+                    items + "}";
   if (i % 20 == 0)
     doc += ", \"attachments\": [{\"name\": \"report-" + std::to_string(i) +
            ".bin\", \"size\": 4096, \"seed\": " + std::to_string(i % 251) + "}]";
@@ -61,20 +64,24 @@ std::string Memo(size_t i) {
 }
 
 std::string Meeting(size_t i) {
-  return "{\"key\": \"d" + std::to_string(i) + "\", \"form\": \"Appointment\", \"created\": " + Quote(Date(i)) +
-         ", \"items\": {\"Subject\": " + Quote("Meeting: " + Subject(i)) + ", \"From\": " + Quote(Notes(i)) +
+  return "{\"key\": \"d" + std::to_string(i) +
+         "\", \"form\": \"Appointment\", \"created\": " + Quote(Date(i)) +
+         ", \"items\": {\"Subject\": " + Quote("Meeting: " + Subject(i)) +
+         ", \"From\": " + Quote(Notes(i)) +
          ", \"AppointmentType\": \"3\", \"StartDate\": {\"datetime\": " + Quote(Date(i)) +
-         "}, \"StartDateTime\": {\"datetime\": " + Quote(Date(i)) + "}, \"EndDateTime\": {\"datetime\": " +
-         Quote(Date(i, 1)) + "}, \"RequiredAttendees\": [" + Quote(Notes(i + 1)) + ", " +
-         Quote(Notes(i + 3)) + "], \"Location\": \"Room Atlas\", \"$Alarm\": 1, \"$AlarmOffset\": -15" +
+         "}, \"StartDateTime\": {\"datetime\": " + Quote(Date(i)) +
+         "}, \"EndDateTime\": {\"datetime\": " + Quote(Date(i, 1)) + "}, \"RequiredAttendees\": [" +
+         Quote(Notes(i + 1)) + ", " + Quote(Notes(i + 3)) +
+         "], \"Location\": \"Room Atlas\", \"$Alarm\": 1, \"$AlarmOffset\": -15" +
          ", \"Body\": {\"richtext\": [\"Agenda follows.\"]}}}";
 }
 
 std::string Person(size_t i) {
   std::string name = kNames[i % 8];
   size_t space = name.find(' ');
-  return "{\"key\": \"d" + std::to_string(i) + "\", \"form\": \"Person\", \"items\": {\"FirstName\": " +
-         Quote(name.substr(0, space)) + ", \"LastName\": " + Quote(name.substr(space + 1)) +
+  return "{\"key\": \"d" + std::to_string(i) +
+         "\", \"form\": \"Person\", \"items\": {\"FirstName\": " + Quote(name.substr(0, space)) +
+         ", \"LastName\": " + Quote(name.substr(space + 1)) +
          ", \"MailAddress\": " + Quote(Address(i)) + ", \"CompanyName\": \"Pellitrane\"" +
          ", \"OfficePhoneNumber\": \"+41 44 555 " + std::to_string(1000 + i % 9000) + "\"" +
          ", \"Birthday\": {\"datetime\": \"1980-03-15\"}}}";
@@ -85,7 +92,8 @@ std::string Person(size_t i) {
 std::string GenerateDescription(size_t documents) {
   std::string out;
   out.reserve(documents * 900);
-  out += "{\"title\": \"Benchmark mail of " + std::to_string(documents) + " documents\",\n\"documents\": [\n";
+  out += "{\"title\": \"Benchmark mail of " + std::to_string(documents) +
+         " documents\",\n\"documents\": [\n";
   for (size_t i = 0; i < documents; ++i) {
     if (i) out += ",\n";
     out += i % 50 == 7 ? Meeting(i) : i % 50 == 13 ? Person(i) : Memo(i);
@@ -151,15 +159,17 @@ std::string Json(std::string_view text) {
   return out + "\"";
 }
 
-const char* const kPeople[] = {"Ann Lee", "Bob Roe", "Eve Poe", "Jürgen Groß", "Mei Tanaka",
-                               "Lisa Sample", "Omar Haddad", "Zoë Martin", "Søren Ødegård",
-                               "Ana Núñez", "Иван Петров", "李小龙"};
-const char* const kMailNames[] = {"ann.lee", "bob.roe", "eve.poe", "juergen.gross", "mei.tanaka",
-                                  "lisa", "omar", "zoe", "soeren", "ana", "ivan", "li"};
-const char* const kTopics[] = {"report", "meeting", "budget", "release", "customer", "plan",
-                               "review", "travel", "portal", "figures", "Zürich", "東京",
-                               "café", "naïve schema", "déjà vu", "Ελλάδα", "🚀 launch",
-                               "quarterly numbers", "Straße", "offsite"};
+const char* const kPeople[] = {"Ann Lee",       "Bob Roe",     "Eve Poe",     "Jürgen Groß",
+                               "Mei Tanaka",    "Lisa Sample", "Omar Haddad", "Zoë Martin",
+                               "Søren Ødegård", "Ana Núñez",   "Иван Петров", "李小龙"};
+const char* const kMailNames[] = {"ann.lee",    "bob.roe", "eve.poe", "juergen.gross",
+                                  "mei.tanaka", "lisa",    "omar",    "zoe",
+                                  "soeren",     "ana",     "ivan",    "li"};
+const char* const kTopics[] = {
+    "report", "meeting",      "budget",  "release", "customer", "plan",
+    "review", "travel",       "portal",  "figures", "Zürich",   "東京",
+    "café",   "naïve schema", "déjà vu", "Ελλάδα",  "🚀 launch", "quarterly numbers",
+    "Straße", "offsite"};
 const char* const kSentences[] = {
     "Numbers and dates are final unless someone objects before Friday.",
     "Please keep the thread short.",
@@ -174,8 +184,8 @@ const char* const kSentences[] = {
 };
 const char* const kForms[] = {"Memo", "Memo", "Memo", "Memo", "Reply"};
 const char* const kUnknownForms[] = {"Survey", "($Profile)", "Journal Entry"};
-const char* const kFolderWords[] = {"Projects", "Customers", "Archive", "2024", "Q1", "Öffentlich",
-                                    "Travel", "Team/Ops", "Notes: misc", "Старое"};
+const char* const kFolderWords[] = {"Projects",   "Customers", "Archive",  "2024",        "Q1",
+                                    "Öffentlich", "Travel",    "Team/Ops", "Notes: misc", "Старое"};
 
 struct Generated {
   std::string json;
@@ -211,7 +221,7 @@ class MixGenerator {
   struct Folder {
     std::string name;
     bool is_folder = true;
-    std::string fault;  // JSON text of the fault, or empty
+    std::string fault;                 // JSON text of the fault, or empty
     std::vector<std::string> entries;  // JSON texts of the entries
   };
 
@@ -277,7 +287,8 @@ class MixGenerator {
   }
 
   std::string Subject(size_t i) {
-    return std::string(random_.Pick(kTopics)) + " " + random_.Pick(kTopics) + " #" + std::to_string(i);
+    return std::string(random_.Pick(kTopics)) + " " + random_.Pick(kTopics) + " #" +
+           std::to_string(i);
   }
 
   std::string Paragraphs(size_t count) {
@@ -303,15 +314,18 @@ class MixGenerator {
                   ", \"bold\": true}, \" is ready, see \", {\"text\": \"the portal\", \"link\": "
                   "\"https://portal.pellitrane.example/a?b=c&d\"}]}";
       if (random_.Percent(10))
-        blocks += ", {\"table\": [[[\"Region\"], [\"Plan\"]], [[\"Nord\"], [\"1.200 €\"]], [[\"Süd\"], [\"900\"]]]}";
+        blocks +=
+            ", {\"table\": [[[\"Region\"], [\"Plan\"]], [[\"Nord\"], [\"1.200 €\"]], [[\"Süd\"], "
+            "[\"900\"]]]}";
       if (random_.Percent(5))
         blocks += ", {\"section\": \"Details\", \"body\": [" + Paragraphs(2) + "]}";
       if (i > 0 && random_.Percent(5))
         blocks += ", {\"doclink\": {\"document\": \"d" + std::to_string(random_.Between(0, i - 1)) +
                   "\", \"view\": \"($All)\", \"description\": \"earlier mail\"}}";
       if (random_.Percent(3))
-        blocks += ", {\"image\": {\"format\": \"gif\", \"base64\": "
-                  "\"R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\"}}";
+        blocks +=
+            ", {\"image\": {\"format\": \"gif\", \"base64\": "
+            "\"R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\"}}";
     }
     return "{\"richtext\": [" + blocks + "]}";
   }
@@ -339,42 +353,54 @@ class MixGenerator {
     std::string attachments;
     if (huge_left_ > 0) {
       --huge_left_;
-      attachments = Attachment("archive-" + std::to_string(i) + ".zip", options_.huge_attachment_bytes);
+      attachments =
+          Attachment("archive-" + std::to_string(i) + ".zip", options_.huge_attachment_bytes);
     } else if (random_.Percent(options_.large_attachment_percent)) {
-      attachments = Attachment("scan-" + std::to_string(i) + ".pdf",
-                               random_.Between(options_.large_attachment_min, options_.large_attachment_max));
+      attachments =
+          Attachment("scan-" + std::to_string(i) + ".pdf",
+                     random_.Between(options_.large_attachment_min, options_.large_attachment_max));
     } else if (random_.Percent(options_.small_attachment_percent)) {
-      attachments = Attachment(std::string(random_.Pick({"notes", "Übersicht", "図面", "a b"})) + "-" +
-                                   std::to_string(i) + random_.Pick({".txt", ".docx", ".png", ""}),
-                               random_.Percent(10) ? 0 : random_.Between(1, 64 * 1024));
+      attachments =
+          Attachment(std::string(random_.Pick({"notes", "Übersicht", "図面", "a b"})) + "-" +
+                         std::to_string(i) + random_.Pick({".txt", ".docx", ".png", ""}),
+                     random_.Percent(10) ? 0 : random_.Between(1, 64 * 1024));
     }
     const unsigned where = static_cast<unsigned>(random_.Between(0, 99));
-    folder = where < 50 ? "($Inbox)" : where < 70 ? "($Sent)" : where < 75 ? "($Drafts)"
-           : where < 80 ? "($Trash)" : "";
-    std::string doc = "{\"key\": " + Json(key) + ", \"form\": " + Json(form) + ", \"created\": " +
-                      Json(Date()) + ", \"items\": {" + items + "}";
+    folder = where < 50   ? "($Inbox)"
+             : where < 70 ? "($Sent)"
+             : where < 75 ? "($Drafts)"
+             : where < 80 ? "($Trash)"
+                          : "";
+    std::string doc = "{\"key\": " + Json(key) + ", \"form\": " + Json(form) +
+                      ", \"created\": " + Json(Date()) + ", \"items\": {" + items + "}";
     if (!attachments.empty()) doc += ", \"attachments\": [" + attachments + "]";
     return doc;
   }
 
   std::string Task(size_t i, const std::string& key) {
     return "{\"key\": " + Json(key) + ", \"form\": \"Task\", \"created\": " + Json(Date()) +
-           ", \"items\": {\"Subject\": " + Json("Task: " + Subject(i)) + ", \"From\": " + Json(NotesName(i)) +
-           ", \"StartDate\": {\"datetime\": " + Json(Date()) + "}, \"DueDate\": {\"datetime\": " + Json(Date()) +
-           "}, \"Body\": " + Body(i, false) + "}";
+           ", \"items\": {\"Subject\": " + Json("Task: " + Subject(i)) +
+           ", \"From\": " + Json(NotesName(i)) + ", \"StartDate\": {\"datetime\": " + Json(Date()) +
+           "}, \"DueDate\": {\"datetime\": " + Json(Date()) + "}, \"Body\": " + Body(i, false) +
+           "}";
   }
 
   std::string Calendar(size_t i, const std::string& key) {
     const std::string start = Date();
-    return "{\"key\": " + Json(key) + ", \"form\": " + Json(random_.Percent(80) ? "Appointment" : "Notice") +
-           ", \"created\": " + Json(Date()) + ", \"items\": {\"Subject\": " + Json("Meeting: " + Subject(i)) +
-           ", \"From\": " + Json(NotesName(i)) + ", \"AppointmentType\": " +
-           Json(std::to_string(random_.Between(0, 4))) + ", \"StartDate\": {\"datetime\": " + Json(start) +
-           "}, \"StartDateTime\": {\"datetime\": " + Json(start) + "}, \"EndDateTime\": {\"datetime\": " +
-           Json(Date(1)) + "}, \"RequiredAttendees\": [" + Json(NotesName(i + 1)) + ", " + Json(NotesName(i + 3)) +
-           "], \"Location\": " + Json(random_.Pick({"Room Atlas", "Salle Étoile", "会議室 3", ""})) +
+    return "{\"key\": " + Json(key) +
+           ", \"form\": " + Json(random_.Percent(80) ? "Appointment" : "Notice") +
+           ", \"created\": " + Json(Date()) +
+           ", \"items\": {\"Subject\": " + Json("Meeting: " + Subject(i)) +
+           ", \"From\": " + Json(NotesName(i)) +
+           ", \"AppointmentType\": " + Json(std::to_string(random_.Between(0, 4))) +
+           ", \"StartDate\": {\"datetime\": " + Json(start) +
+           "}, \"StartDateTime\": {\"datetime\": " + Json(start) +
+           "}, \"EndDateTime\": {\"datetime\": " + Json(Date(1)) + "}, \"RequiredAttendees\": [" +
+           Json(NotesName(i + 1)) + ", " + Json(NotesName(i + 3)) + "], \"Location\": " +
+           Json(random_.Pick({"Room Atlas", "Salle Étoile", "会議室 3", ""})) +
            (random_.Percent(30) ? ", \"$Alarm\": 1, \"$AlarmOffset\": -15" : "") +
-           (random_.Percent(10) ? ", \"Repeats\": \"1\"" : "") + ", \"Body\": " + Body(i, false) + "}";
+           (random_.Percent(10) ? ", \"Repeats\": \"1\"" : "") + ", \"Body\": " + Body(i, false) +
+           "}";
   }
 
   std::string Contact(size_t i, const std::string& key) {
@@ -384,23 +410,26 @@ class MixGenerator {
     const std::string last = space == std::string::npos ? "" : name.substr(space + 1);
     return "{\"key\": " + Json(key) + ", \"form\": \"Person\", \"created\": " + Json(Date()) +
            ", \"items\": {\"FirstName\": " + Json(first) + ", \"LastName\": " + Json(last) +
-           ", \"FullNameInput\": " + Json(name + " " + std::to_string(i)) + ", \"MailAddress\": " +
-           Json(Address(i)) + ", \"CompanyName\": \"Pellitrane\", \"OfficePhoneNumber\": " +
-           Json("+41 44 555 " + std::to_string(1000 + i % 9000)) + ", \"OfficeCity\": " +
-           Json(random_.Pick({"Zürich", "München", "東京", "Paris"})) +
+           ", \"FullNameInput\": " + Json(name + " " + std::to_string(i)) +
+           ", \"MailAddress\": " + Json(Address(i)) +
+           ", \"CompanyName\": \"Pellitrane\", \"OfficePhoneNumber\": " +
+           Json("+41 44 555 " + std::to_string(1000 + i % 9000)) +
+           ", \"OfficeCity\": " + Json(random_.Pick({"Zürich", "München", "東京", "Paris"})) +
            ", \"Birthday\": {\"datetime\": \"1980-03-15\"}}";
   }
 
   std::string Group(size_t i, const std::string& key) {
     return "{\"key\": " + Json(key) + ", \"form\": \"Group\", \"created\": " + Json(Date()) +
-           ", \"items\": {\"ListName\": " + Json("Team " + std::string(random_.Pick(kTopics)) + " " + std::to_string(i)) +
-           ", \"ListDescription\": \"Generated group\", \"Members\": [" + Json(NotesName(i)) + ", " +
-           Json(NotesName(i + 5)) + "]}";
+           ", \"items\": {\"ListName\": " +
+           Json("Team " + std::string(random_.Pick(kTopics)) + " " + std::to_string(i)) +
+           ", \"ListDescription\": \"Generated group\", \"Members\": [" + Json(NotesName(i)) +
+           ", " + Json(NotesName(i + 5)) + "]}";
   }
 
   std::string Unknown(size_t i, const std::string& key) {
-    return "{\"key\": " + Json(key) + ", \"form\": " + Json(random_.Pick(kUnknownForms)) + ", \"created\": " +
-           Json(Date()) + ", \"items\": {\"Subject\": " + Json("Unknown kind " + std::to_string(i)) + "}";
+    return "{\"key\": " + Json(key) + ", \"form\": " + Json(random_.Pick(kUnknownForms)) +
+           ", \"created\": " + Json(Date()) +
+           ", \"items\": {\"Subject\": " + Json("Unknown kind " + std::to_string(i)) + "}";
   }
 
   std::string Document(size_t i) {
@@ -432,9 +461,12 @@ class MixGenerator {
     }
     if (options_.faults) {
       const unsigned fault = static_cast<unsigned>(random_.Between(0, 99));
-      if (fault < 3) doc += ", \"fault\": \"open\"";
-      else if (fault < 6) doc += ", \"fault\": \"read\"";
-      else if (fault < 8) doc += ", \"encrypted\": true, \"decryptable\": false";
+      if (fault < 3)
+        doc += ", \"fault\": \"open\"";
+      else if (fault < 6)
+        doc += ", \"fault\": \"read\"";
+      else if (fault < 8)
+        doc += ", \"encrypted\": true, \"decryptable\": false";
     }
     doc += "}";
 
@@ -455,8 +487,8 @@ class MixGenerator {
   }
 
   std::string View(const Folder& folder) {
-    std::string out = "{\"name\": " + Json(folder.name) + ", \"folder\": " +
-                      (folder.is_folder ? "true" : "false");
+    std::string out = "{\"name\": " + Json(folder.name) +
+                      ", \"folder\": " + (folder.is_folder ? "true" : "false");
     std::string fault = folder.fault;
     if (folder.name == broken_entry_ && !folder.entries.empty())
       fault = "{\"entry\": " + std::to_string(random_.Between(0, folder.entries.size() - 1)) + "}";

@@ -76,8 +76,8 @@ void BM_Mkdb(benchmark::State& state) {
   const std::string& description = Description(documents);
   std::string path = Scratch().Path() + "mkdb-" + std::to_string(documents) + ".nsf";
   for (auto _ : state) ln::BuildStoreFromText(description, path);
-  state.counters["docs_per_s"] =
-      benchmark::Counter(static_cast<double>(documents * state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["docs_per_s"] = benchmark::Counter(
+      static_cast<double>(documents * state.iterations()), benchmark::Counter::kIsRate);
   state.counters["description_MB"] = static_cast<double>(description.size()) / 1e6;
   state.counters["store_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   std::filesystem::remove(path);
@@ -107,7 +107,8 @@ int MeasureMkdb(const std::string& description) {
   std::filesystem::remove(description + ".nsf");
   struct rusage usage;
   ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("%.0f\n", static_cast<double>(usage.ru_maxrss) * 1024.0 - static_cast<double>(before));
+  std::printf("%.0f\n",
+              static_cast<double>(usage.ru_maxrss) * 1024.0 - static_cast<double>(before));
   return 0;
 }
 
@@ -129,7 +130,12 @@ void BM_MkdbPeakMemory(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peak / 1e6;
   state.counters["peak_ratio"] = peak / size;
 }
-BENCHMARK(BM_MkdbPeakMemory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MkdbPeakMemory)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Resident memory that opening takes, measured in a fresh process (this
 // one has freed memory that an open could reuse unseen): the program runs
@@ -203,7 +209,8 @@ void BM_ReadEveryItem(benchmark::State& state) {
         buffer.resize(item.GetValueSize());
         bytes_read += item.Read(buffer.data(), buffer.size());
         if (item.GetType() == LNITEMTYPE_TEXT) benchmark::DoNotOptimize(LNText(item).GetText(";"));
-        if (item.GetType() == LNITEMTYPE_RICHTEXT) benchmark::DoNotOptimize(LNRichText(item).GetText());
+        if (item.GetType() == LNITEMTYPE_RICHTEXT)
+          benchmark::DoNotOptimize(LNRichText(item).GetText());
         ++items_read;
       }
       if (doc.HasAttachments()) {
@@ -213,12 +220,12 @@ void BM_ReadEveryItem(benchmark::State& state) {
       }
     }
   }
-  state.counters["docs_per_s"] =
-      benchmark::Counter(static_cast<double>(documents * state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["items_per_doc"] = static_cast<double>(items_read) /
-                                    static_cast<double>(documents * state.iterations());
-  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(bytes_read) / 1e6,
-                                                  benchmark::Counter::kIsRate);
+  state.counters["docs_per_s"] = benchmark::Counter(
+      static_cast<double>(documents * state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["items_per_doc"] =
+      static_cast<double>(items_read) / static_cast<double>(documents * state.iterations());
+  state.counters["MB_per_s"] =
+      benchmark::Counter(static_cast<double>(bytes_read) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadEveryItem)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -70,7 +70,8 @@ void Fill(engine::CXHtmlTree& tree, const std::vector<std::string>& names) {
 
 struct Fixture {
   explicit Fixture(bool nested) : names(FolderNames(nested)) {
-    tree.SetChangeCallback([this](engine::CXHtmlTree::Change, engine::CXHtmlTree::Node) { ++changes; });
+    tree.SetChangeCallback(
+        [this](engine::CXHtmlTree::Change, engine::CXHtmlTree::Node) { ++changes; });
   }
   std::vector<std::string> names;
   engine::CXHtmlTree tree;

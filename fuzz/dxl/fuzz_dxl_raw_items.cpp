@@ -20,15 +20,17 @@
 namespace {
 
 bool Inside(std::string_view part, const std::string& whole) {
-  return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+  return part.empty() ||
+         (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
 void Rfc822(const std::string& value) {
   std::optional<dxl::Rfc822Item> item = dxl::ParseRfc822Item(value);
   if (!item) return;
-  if (!Inside(item->Native, value) || !Inside(item->Name, value) || !Inside(item->Delimiter, value) ||
-      !Inside(item->Body, value) ||
-      14 + item->Native.size() + item->Name.size() + item->Delimiter.size() + item->Body.size() > value.size())
+  if (!Inside(item->Native, value) || !Inside(item->Name, value) ||
+      !Inside(item->Delimiter, value) || !Inside(item->Body, value) ||
+      14 + item->Native.size() + item->Name.size() + item->Delimiter.size() + item->Body.size() >
+          value.size())
     std::abort();
   const std::string text = dxl::DecodeHeaderBody(item->Body);
   if (text.find('\r') != std::string::npos || text.find('\n') != std::string::npos) std::abort();
@@ -42,7 +44,8 @@ void MimeParts(FuzzedDataProvider& input) {
   dxl::MimeRebuildInput rebuild;
   std::vector<std::string> values;
   const size_t headers = input.ConsumeIntegralInRange<size_t>(0, 4);
-  for (size_t i = 0; i < headers; ++i) rebuild.HeaderLines.push_back(input.ConsumeRandomLengthString(200) + "\r\n");
+  for (size_t i = 0; i < headers; ++i)
+    rebuild.HeaderLines.push_back(input.ConsumeRandomLengthString(200) + "\r\n");
   const size_t parts = input.ConsumeIntegralInRange<size_t>(1, 6);
   for (size_t i = 0; i < parts; ++i) values.push_back(input.ConsumeRandomLengthString(600));
   const std::string file = input.ConsumeRandomLengthString(64);
@@ -53,7 +56,8 @@ void MimeParts(FuzzedDataProvider& input) {
   for (const std::string& value : values) {
     std::optional<dxl::MimePartItem> part = dxl::ParseMimePartItem(value);
     if (!part) return;
-    if (!Inside(part->Boundary, value) || !Inside(part->Headers, value) || !Inside(part->Content, value))
+    if (!Inside(part->Boundary, value) || !Inside(part->Headers, value) ||
+        !Inside(part->Content, value))
       std::abort();
     rebuild.Parts.push_back(*part);
   }
@@ -62,7 +66,8 @@ void MimeParts(FuzzedDataProvider& input) {
   if (!result.Message.empty()) {
     mime::CMimeBody message;
     message.Load(result.Message);
-    if (rebuild.Parts.size() > 1 && message.GetPartCount() == 0 && result.FilesLeftAttached.empty()) std::abort();
+    if (rebuild.Parts.size() > 1 && message.GetPartCount() == 0 && result.FilesLeftAttached.empty())
+      std::abort();
   }
 }
 
@@ -70,7 +75,8 @@ void RichText(FuzzedDataProvider& input) {
   dxl::RawRichText rich;
   while (input.remaining_bytes() > 0) rich.Feed(input.ConsumeRandomLengthString(400));
   const std::vector<LNRTElement> blocks = rich.Finish();
-  const std::vector<LNRTElement> again = ln::format::DecodeRichText(ln::format::EncodeRichText(blocks));
+  const std::vector<LNRTElement> again =
+      ln::format::DecodeRichText(ln::format::EncodeRichText(blocks));
   if (again.size() != blocks.size()) std::abort();
   for (const LNRTElement& block : blocks)
     if (block.Type != LNRTTYPE_PARAGRAPH) std::abort();

@@ -16,13 +16,21 @@ namespace {
 
 using mime::MimeEnvironment;
 
-constexpr const char* kCharsets[] = {"",      "utf-8", "UTF-8",     "iso-8859-1", "x",
-                                     "windows-1252", "A-charset-name-that-is-long-enough-to-squeeze-words-1234",
-                                     "An-even-longer-charset-name-that-leaves-no-room-for-any-text-at-all-in-a-word"};
+constexpr const char* kCharsets[] = {
+    "",
+    "utf-8",
+    "UTF-8",
+    "iso-8859-1",
+    "x",
+    "windows-1252",
+    "A-charset-name-that-is-long-enough-to-squeeze-words-1234",
+    "An-even-longer-charset-name-that-leaves-no-room-for-any-text-at-all-in-a-word"};
 
 // Restores the environment's switches after a check.
 struct EnvironmentGuard {
-  EnvironmentGuard() : charset(MimeEnvironment::Get().DefaultCharset), folding(MimeEnvironment::Get().AutoFolding) {}
+  EnvironmentGuard()
+      : charset(MimeEnvironment::Get().DefaultCharset),
+        folding(MimeEnvironment::Get().AutoFolding) {}
   ~EnvironmentGuard() {
     MimeEnvironment::Get().DefaultCharset = charset;
     MimeEnvironment::Get().AutoFolding = folding;
@@ -121,10 +129,18 @@ std::string CheckDecoders(const std::uint8_t* data, std::size_t size) {
       MimeEnvironment::Get().AutoFolding = selector & 8;
       std::unique_ptr<mime::CFieldCodeBase> coder;
       switch ((selector >> 4) % 4) {
-        case 0: coder = std::make_unique<mime::CFieldCodeBase>(); break;
-        case 1: coder = std::make_unique<mime::CFieldCodeText>(); break;
-        case 2: coder = std::make_unique<mime::CFieldCodeAddress>(); break;
-        default: coder = std::make_unique<mime::CFieldCodeParameter>(); break;
+        case 0:
+          coder = std::make_unique<mime::CFieldCodeBase>();
+          break;
+        case 1:
+          coder = std::make_unique<mime::CFieldCodeText>();
+          break;
+        case 2:
+          coder = std::make_unique<mime::CFieldCodeAddress>();
+          break;
+        default:
+          coder = std::make_unique<mime::CFieldCodeParameter>();
+          break;
       }
       Decode(*coder, input, error);
       if (!error.empty()) return Fail("field decode: " + error);
@@ -146,10 +162,14 @@ std::string CheckFieldCoders(const std::uint8_t* data, std::size_t size) {
 
   auto make = [&]() -> std::unique_ptr<mime::CFieldCodeBase> {
     switch (kind % 4) {
-      case 0: return std::make_unique<mime::CFieldCodeBase>();
-      case 1: return std::make_unique<mime::CFieldCodeText>();
-      case 2: return std::make_unique<mime::CFieldCodeAddress>();
-      default: return std::make_unique<mime::CFieldCodeParameter>();
+      case 0:
+        return std::make_unique<mime::CFieldCodeBase>();
+      case 1:
+        return std::make_unique<mime::CFieldCodeText>();
+      case 2:
+        return std::make_unique<mime::CFieldCodeAddress>();
+      default:
+        return std::make_unique<mime::CFieldCodeParameter>();
     }
   };
   std::string error;
@@ -163,8 +183,8 @@ std::string CheckFieldCoders(const std::uint8_t* data, std::size_t size) {
 
   // The text coder keeps the value as one word: without folding and without
   // anything that looks like an encoded word, it must come back unchanged.
-  if (kind % 4 == 1 && !MimeEnvironment::Get().AutoFolding && value.find("=?") == std::string_view::npos &&
-      decoded != value)
+  if (kind % 4 == 1 && !MimeEnvironment::Get().AutoFolding &&
+      value.find("=?") == std::string_view::npos && decoded != value)
     return Fail("text field round trip");
   return {};
 }
@@ -190,9 +210,18 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-constexpr const char* kFieldNames[] = {"Subject", "From", "To", "CC", "Content-Type", "Content-Disposition",
-                                       "Content-Transfer-Encoding", "X-Other", "Comments", "Date"};
-constexpr const char* kEncodings[] = {"", "7bit", "8bit", "base64", "quoted-printable", "BASE64", "x-unknown"};
+constexpr const char* kFieldNames[] = {"Subject",
+                                       "From",
+                                       "To",
+                                       "CC",
+                                       "Content-Type",
+                                       "Content-Disposition",
+                                       "Content-Transfer-Encoding",
+                                       "X-Other",
+                                       "Comments",
+                                       "Date"};
+constexpr const char* kEncodings[] = {"",       "7bit",     "8bit", "base64", "quoted-printable",
+                                      "BASE64", "x-unknown"};
 
 std::string CheckStore(const mime::CMimeMessage& message) {
   const std::uint64_t length = message.GetLength();
@@ -205,7 +234,8 @@ std::string CheckStore(const mime::CMimeMessage& message) {
   if (n > 0 && std::memcmp(exact.get(), roomy.data(), static_cast<std::size_t>(n)) != 0)
     return "Store differs between buffers";
   // Every smaller capacity stays inside its buffer.
-  for (std::uint64_t cap : {length / 2, length / 3, length > 0 ? length - 1 : 0, std::uint64_t{7}}) {
+  for (std::uint64_t cap :
+       {length / 2, length / 3, length > 0 ? length - 1 : 0, std::uint64_t{7}}) {
     if (cap > length) continue;
     std::unique_ptr<char[]> small(new char[cap == 0 ? 1 : cap]);
     const std::int64_t k = message.Store(small.get(), cap);
@@ -235,7 +265,8 @@ std::string CheckEntities(const std::uint8_t* data, std::size_t size) {
         break;
       }
       case 1:
-        body->SetFieldValue("Content-Transfer-Encoding", kEncodings[in.Byte() % std::size(kEncodings)]);
+        body->SetFieldValue("Content-Transfer-Encoding",
+                            kEncodings[in.Byte() % std::size(kEncodings)]);
         break;
       case 2:
         body->SetText(in.Bytes(255));

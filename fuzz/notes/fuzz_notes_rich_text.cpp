@@ -27,10 +27,19 @@ namespace {
 constexpr int kMaxDepth = 32;
 
 LNRTElement Element(FuzzedDataProvider& in, int depth) {
-  static constexpr LNRTTYPE kTypes[] = {
-      LNRTTYPE_PARAGRAPH, LNRTTYPE_STYLED_TEXT, LNRTTYPE_URL_LINK,  LNRTTYPE_TABLE,
-      LNRTTYPE_TABLE_ROW, LNRTTYPE_TABLE_CELL,  LNRTTYPE_SECTION,   LNRTTYPE_GRAPHIC,
-      LNRTTYPE_ATTACHMENT, LNRTTYPE_HORIZONTAL_RULE, LNRTTYPE_DOCUMENT_LINK, 0, 99};
+  static constexpr LNRTTYPE kTypes[] = {LNRTTYPE_PARAGRAPH,
+                                        LNRTTYPE_STYLED_TEXT,
+                                        LNRTTYPE_URL_LINK,
+                                        LNRTTYPE_TABLE,
+                                        LNRTTYPE_TABLE_ROW,
+                                        LNRTTYPE_TABLE_CELL,
+                                        LNRTTYPE_SECTION,
+                                        LNRTTYPE_GRAPHIC,
+                                        LNRTTYPE_ATTACHMENT,
+                                        LNRTTYPE_HORIZONTAL_RULE,
+                                        LNRTTYPE_DOCUMENT_LINK,
+                                        0,
+                                        99};
   static constexpr const char* kFormats[] = {"gif", "png", "jpeg", "", "bmp"};
   LNRTElement e;
   e.Type = in.PickValueInArray(kTypes);
@@ -51,13 +60,15 @@ LNRTElement Element(FuzzedDataProvider& in, int depth) {
     e.LinkedDocument.Note[1] = in.ConsumeIntegral<uint32_t>();
   }
   const int children = depth < kMaxDepth ? in.ConsumeIntegralInRange(0, 4) : 0;
-  for (int i = 0; i < children && in.remaining_bytes() > 0; ++i) e.Children.push_back(Element(in, depth + 1));
+  for (int i = 0; i < children && in.remaining_bytes() > 0; ++i)
+    e.Children.push_back(Element(in, depth + 1));
   return e;
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
   return text;
 }
 
@@ -66,8 +77,10 @@ void Check(const notes::RichTextHtml& out, notes::HtmlImageMode mode) {
   for (const notes::HtmlImage& image : out.Images)
     if (out.Html.find("cid:" + image.ContentId) == std::string::npos) std::abort();
   const std::string html = Lower(out.Html);
-  if (html.find("<script") != std::string::npos || html.find("href=\"javascript:") != std::string::npos ||
-      html.find("href=\"vbscript:") != std::string::npos || html.find("href=\"data:") != std::string::npos)
+  if (html.find("<script") != std::string::npos ||
+      html.find("href=\"javascript:") != std::string::npos ||
+      html.find("href=\"vbscript:") != std::string::npos ||
+      html.find("href=\"data:") != std::string::npos)
     std::abort();
 }
 
@@ -77,11 +90,13 @@ void Render(const std::vector<LNRTElement>& blocks) {
 }
 
 std::string Base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+    const uint32_t v =
+        (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
     for (int shift : {18, 12, 6, 0}) out += kAlphabet[(v >> shift) & 63];
   }
   if (i < bytes.size()) {
@@ -113,7 +128,8 @@ void RenderThroughStore(std::string_view value) {
   LNDocument doc;
   if (db.GetDocument(0x8FA, &doc) != LNNOERROR || doc.Open() != LNNOERROR) return;
   for (notes::HtmlImageMode mode : {notes::HtmlImageMode::kContentId, notes::HtmlImageMode::kOmit})
-    Check(notes::RenderRichTextAsHtml(db.GetDatabaseHandle(), doc.GetNoteHandle(), 0x8FA, mode), mode);
+    Check(notes::RenderRichTextAsHtml(db.GetDatabaseHandle(), doc.GetNoteHandle(), 0x8FA, mode),
+          mode);
 }
 
 }  // namespace

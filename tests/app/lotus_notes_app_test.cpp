@@ -68,8 +68,6 @@ TEST(CLotusNotesApp, AdvancedSettingsResetKeepsCheckBoxOptions) {
   EXPECT_EQ(a.Settings.ExportAllView, 0);
 }
 
-TEST(CLotusNotesApp, OneInstanceThroughTheAccessor) {
-  EXPECT_EQ(&app::TheApp(), &app::TheApp());
-}
+TEST(CLotusNotesApp, OneInstanceThroughTheAccessor) { EXPECT_EQ(&app::TheApp(), &app::TheApp()); }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST(ProblemsReportField, TextsThatWouldRunInASpreadsheetStayText) {
       {"@SUM(A1)", "'@SUM(A1)"},
       {"\t=1", "' =1"},
       {"\rx", "' x"},
-      {"  =1", "'  =1"},       // some programs trim the blanks first
-      {"\n=1", "' =1"},        // the line break becomes a blank
+      {"  =1", "'  =1"},  // some programs trim the blanks first
+      {"\n=1", "' =1"},   // the line break becomes a blank
       {"ERROR: x", "ERROR: x"},
       {"a,b", "\"a,b\""},
       {"=a,b", "\"'=a,b\""},
@@ -111,8 +111,7 @@ class ProblemsReportSpreadsheet : public ::testing::Test {
         "soffice --headless --norestore -env:UserInstallation=file://" + dir_.Path() +
         "profile --infilter=CSV:44,34,76,1 --convert-to fods --outdir " + Quote(dir_ / "fods") +
         " " + Quote(csv) + " 2>&1");
-    const std::string fods =
-        dir_ / ("fods/" + fs::path(csv).stem().string() + ".fods");
+    const std::string fods = dir_ / ("fods/" + fs::path(csv).stem().string() + ".fods");
     EXPECT_EQ(output.status, 0) << output.output;
     EXPECT_TRUE(fs::exists(fods)) << output.output;
     return fods;
@@ -143,7 +142,6 @@ TEST_F(ProblemsReportSpreadsheet, LibreOfficeMakesNoCellAFormula) {
   EXPECT_EQ(table["rows"].get<std::vector<std::vector<std::string>>>(), kShownRows);
 }
 
-
 // A run that is killed never closes its report: each row must already be
 // in the file when Add returns. A document's note ID is in the run log's
 // decimal form and in hexadecimal; a problem of no document has neither.
@@ -153,8 +151,8 @@ TEST(ProblemsReportFile, EachRowIsInTheFileBeforeTheReportCloses) {
   ProblemsReport report;
   ASSERT_TRUE(report.Open(path));
   EXPECT_EQ(testing_support::ReadFileBytes(path), std::string(ProblemsReport::kHeader) + "\r\n");
-  ASSERT_TRUE(report.Add({"/srv/mail/ann.nsf", "Inbox", 0x8FA, "", "Memo", "Hello"},
-                         "ERROR: cut short"));
+  ASSERT_TRUE(
+      report.Add({"/srv/mail/ann.nsf", "Inbox", 0x8FA, "", "Memo", "Hello"}, "ERROR: cut short"));
   const std::string first_row = "/srv/mail/ann.nsf,Inbox,2298,8FA,,Memo,Hello,ERROR: cut short\r\n";
   EXPECT_EQ(testing_support::ReadFileBytes(path),
             std::string(ProblemsReport::kHeader) + "\r\n" + first_row);

@@ -23,13 +23,15 @@ TEST(Shard, ParsesIOfNCountingFromZero) {
     std::uint32_t index, count;
   };
   const Case cases[] = {
-      {"0/1", true, 0, 1},   {"0/3", true, 0, 3},   {"2/3", true, 2, 3},
-      {"41/100", true, 41, 100},
-      {"3/3", false, 0, 0},  {"3/2", false, 0, 0},  // shares count from 0
-      {"1/0", false, 0, 0},  {"0/0", false, 0, 0},  {"-1/3", false, 0, 0},
-      {"", false, 0, 0},     {"/", false, 0, 0},    {"a/b", false, 0, 0},
-      {"1", false, 0, 0},    {"1/", false, 0, 0},   {"/3", false, 0, 0},
-      {"a/3", false, 0, 0},  {"1/3x", false, 0, 0}, {" 1/3", false, 0, 0},
+      {"0/1", true, 0, 1},    {"0/3", true, 0, 3},
+      {"2/3", true, 2, 3},    {"41/100", true, 41, 100},
+      {"3/3", false, 0, 0},   {"3/2", false, 0, 0},  // shares count from 0
+      {"1/0", false, 0, 0},   {"0/0", false, 0, 0},
+      {"-1/3", false, 0, 0},  {"", false, 0, 0},
+      {"/", false, 0, 0},     {"a/b", false, 0, 0},
+      {"1", false, 0, 0},     {"1/", false, 0, 0},
+      {"/3", false, 0, 0},    {"a/3", false, 0, 0},
+      {"1/3x", false, 0, 0},  {" 1/3", false, 0, 0},
       {"1/2/3", false, 0, 0}, {"1/99999999999", false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -90,8 +92,8 @@ TEST(Shard, EverySpellingOfAPathHasTheShareOfItsRealPath) {
       base + "in/./x.nsf",
       base + "in//x.nsf",
       base + "in/sub/../x.nsf",
-      base + "link/x.nsf",   // a linked folder
-      base + "in/y.nsf",     // a linked file
+      base + "link/x.nsf",  // a linked folder
+      base + "in/y.nsf",    // a linked file
   };
   for (const std::string& path : spellings) EXPECT_EQ(cli::ShareKey(path), real) << path;
   // A relative path is taken from the current folder.
@@ -131,13 +133,17 @@ TEST(FileList, OnePathALineOrNulSeparated) {
       {"\xEF\xBB\xBF", ListSeparator::Line, {}},
       {"a\xEF\xBB\xBF.nsf", ListSeparator::Line, {"a\xEF\xBB\xBF.nsf"}},  // only at the start
       // find -print0: line ends, CRs and blanks are part of a name.
-      {std::string("a.nsf\0b\nc.nsf\0 \0d.nsf\r\0", 23), ListSeparator::Nul,
+      {std::string("a.nsf\0b\nc.nsf\0 \0d.nsf\r\0", 23),
+       ListSeparator::Nul,
        {"a.nsf", "b\nc.nsf", " ", "d.nsf\r"}},
       {std::string("\0\0a.nsf", 7), ListSeparator::Nul, {"a.nsf"}},
-      {std::string("\xEF\xBB\xBF" "a.nsf\0", 9), ListSeparator::Nul, {"a.nsf"}},
+      {std::string("\xEF\xBB\xBF"
+                   "a.nsf\0",
+                   9),
+       ListSeparator::Nul,
+       {"a.nsf"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(cli::ParseFileList(c.text, c.separator), c.paths) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(cli::ParseFileList(c.text, c.separator), c.paths) << c.text;
 }
 
 TEST(FileList, ReadsAFileOrStandardInputAndSaysWhyOneCannotBeRead) {
@@ -145,13 +151,17 @@ TEST(FileList, ReadsAFileOrStandardInputAndSaysWhyOneCannotBeRead) {
   testing_support::ScratchDir dir;
   testing_support::WriteFileBytes(dir / "list.txt", "one.nsf\n\ntwo.nsf\n");
   testing_support::WriteFileBytes(dir / "print0.txt", std::string("four\n.nsf\0five.nsf\0", 19));
-  testing_support::WriteFileBytes(dir / "utf16.txt", std::string("\xFF\xFE" "a\0.\0n\0s\0f\0\r\0\n\0", 16));
+  testing_support::WriteFileBytes(dir / "utf16.txt", std::string("\xFF\xFE"
+                                                                 "a\0.\0n\0s\0f\0\r\0\n\0",
+                                                                 16));
   std::istringstream standard_input("three.nsf\n");
   std::vector<std::string> paths = {"first.nsf"};
   std::string message;
-  ASSERT_TRUE(cli::ReadFileList(dir / "list.txt", standard_input, ListSeparator::Line, paths, message));
+  ASSERT_TRUE(
+      cli::ReadFileList(dir / "list.txt", standard_input, ListSeparator::Line, paths, message));
   ASSERT_TRUE(cli::ReadFileList("-", standard_input, ListSeparator::Line, paths, message));
-  ASSERT_TRUE(cli::ReadFileList(dir / "print0.txt", standard_input, ListSeparator::Nul, paths, message));
+  ASSERT_TRUE(
+      cli::ReadFileList(dir / "print0.txt", standard_input, ListSeparator::Nul, paths, message));
   EXPECT_EQ(paths, (std::vector<std::string>{"first.nsf", "one.nsf", "two.nsf", "three.nsf",
                                              "four\n.nsf", "five.nsf"}));
 
@@ -166,7 +176,8 @@ TEST(FileList, ReadsAFileOrStandardInputAndSaysWhyOneCannotBeRead) {
       {dir / "utf16.txt", "is UTF-16 text (as Windows PowerShell writes it); save it as UTF-8"},
   };
   for (const auto& refusal : refusals) {
-    EXPECT_FALSE(cli::ReadFileList(refusal.source, standard_input, ListSeparator::Line, paths, message));
+    EXPECT_FALSE(
+        cli::ReadFileList(refusal.source, standard_input, ListSeparator::Line, paths, message));
     EXPECT_NE(message.find(refusal.says), std::string::npos) << message;
   }
   EXPECT_EQ(paths.size(), 6u);
@@ -231,23 +242,25 @@ TEST(RunLogSummary, ReadsTheShardTheDatabasesAndTheTotals) {
   EXPECT_FALSE(resumed.Errors);
 
   // A scan's log converts nothing.
-  EXPECT_FALSE(cli::SummariseRunLog(LogText({"Scanning File .\r\n", "Processing Finished...."})).Converts);
+  EXPECT_FALSE(
+      cli::SummariseRunLog(LogText({"Scanning File .\r\n", "Processing Finished...."})).Converts);
 
   // A damaged log whose summary lines run on for a megabyte is read
   // without them, not with the stack exhausted.
   const std::string digits(1 << 20, '7');
-  const cli::RunLogSummary damaged = cli::SummariseRunLog(
-      LogText({"Total Warnings:\t " + digits, digits + "\t:items Dump", "Total Errors:\t" + digits}));
+  const cli::RunLogSummary damaged = cli::SummariseRunLog(LogText(
+      {"Total Warnings:\t " + digits, digits + "\t:items Dump", "Total Errors:\t" + digits}));
   EXPECT_FALSE(damaged.Warnings);
   EXPECT_FALSE(damaged.Errors);
 }
 
 TEST(RunLogSummary, CountsTheRowsOfAProblemsReport) {
-  const std::string header = "Database,Folder,Note ID,Note ID (hex),UNID,Form,Subject,What happened";
+  const std::string header =
+      "Database,Folder,Note ID,Note ID (hex),UNID,Form,Subject,What happened";
   EXPECT_EQ(cli::CountProblemRows(header + "\n"), 0u);
   EXPECT_EQ(cli::CountProblemRows(header + "\r\n"
-                                  "/m/a.nsf,Inbox,2298,8FA,,Memo,\"Hi, you\",ERROR:x\r\n"
-                                  "/m/a.nsf,,,,,,,WARNING:y\r\n"),
+                                           "/m/a.nsf,Inbox,2298,8FA,,Memo,\"Hi, you\",ERROR:x\r\n"
+                                           "/m/a.nsf,,,,,,,WARNING:y\r\n"),
             2u);
   EXPECT_FALSE(cli::CountProblemRows("Name,Address\nAnn,ann@example.com\n"));
   EXPECT_FALSE(cli::CountProblemRows(""));

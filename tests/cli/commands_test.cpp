@@ -175,7 +175,8 @@ TEST_F(CommandsTest, OptionRefusalsWriteNothing) {
       // An empty value (an unset variable in a job script) is no share at all.
       {"empty share", Convert("--shard '' " + Quote(store)), "--shard \"\": expected I/N"},
       {"list missing", Convert("--files-from " + Quote(dir / "none.txt")), "cannot be read"},
-      {"list of no name", Convert("--files-from '' " + Quote(store)), "needs the name of a file list"},
+      {"list of no name", Convert("--files-from '' " + Quote(store)),
+       "needs the name of a file list"},
       {"--null without a list", Convert("--null " + Quote(store)), "give --files-from FILE"},
       {"list of find -print0 read as lines", Convert("--files-from " + Quote(dir / "print0.txt")),
        "read with --null"},
@@ -199,9 +200,11 @@ TEST_F(CommandsTest, SharesOfAListConvertEachDatabaseOnceAndReportMergesThem) {
   const std::string other = testing_support::MakeStore(dir, "bob.nsf", kSmallDatabase);
   testing_support::WriteFileBytes(dir / "list.txt", store + "\r\n\n" + other + "\n");
   for (const char* shard : {"0/2", "1/2"}) {
-    Result result = RunProgram(Convert("--files-from " + Quote(dir / "list.txt") + " --shard " + shard));
+    Result result =
+        RunProgram(Convert("--files-from " + Quote(dir / "list.txt") + " --shard " + shard));
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find(std::string("Shard ") + shard + ": "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(std::string("Shard ") + shard + ": "), std::string::npos)
+        << result.output;
   }
   EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/.pellitrane-finished"));
   EXPECT_TRUE(fs::exists(dir / "out/bob.nsf/.pellitrane-finished"));
@@ -213,16 +216,18 @@ TEST_F(CommandsTest, SharesOfAListConvertEachDatabaseOnceAndReportMergesThem) {
 
   Result report = RunProgram("report " + Quote(dir / "logs"));
   EXPECT_EQ(report.status, 0) << report.output;
-  EXPECT_NE(report.output.find("Total: 3 run logs; databases: 2 converted, 0 not finished, 2 skipped"),
-            std::string::npos)
+  EXPECT_NE(
+      report.output.find("Total: 3 run logs; databases: 2 converted, 0 not finished, 2 skipped"),
+      std::string::npos)
       << report.output;
   // An error in any run makes the report fail.
   testing_support::WriteFileBytes(dir / "text.nsf", "not a database\n");
   EXPECT_EQ(RunProgram(Convert(Quote(dir / "text.nsf"))).status, 1);
   Result failed = RunProgram("report " + Quote(dir / "logs"));
   EXPECT_EQ(failed.status, 1) << failed.output;
-  EXPECT_NE(failed.output.find("Not finished (stopped, failed or with errors): " + dir / "text.nsf"),
-            std::string::npos)
+  EXPECT_NE(
+      failed.output.find("Not finished (stopped, failed or with errors): " + dir / "text.nsf"),
+      std::string::npos)
       << failed.output;
 }
 
@@ -245,7 +250,7 @@ TEST_F(CommandsTest, SharesOfDifferentlySpelledListsConvertEachDatabaseOnce) {
   // The second share skips what the first converted: none, when no
   // database is in both shares.
   Result second = RunShell(in_dir + "find . -maxdepth 1 -name '*.nsf' -type f -print0 | " + bin +
-                             Convert("--resume -0 --files-from - --shard 1/2"));
+                           Convert("--resume -0 --files-from - --shard 1/2"));
   ASSERT_EQ(second.status, 0) << second.output;
   EXPECT_NE(second.output.find("0 databases skipped"), std::string::npos) << second.output;
   for (const std::string& name : names)
@@ -339,22 +344,36 @@ TEST_F(CommandsTest, ReportSaysFirstWhetherEveryDatabaseIsConverted) {
        "Not finished (stopped, failed or with errors): " + text},
       {"never reached", [&] { run(Quote(store), 0); }, list,
        "1 of 2 converted; never reached: " + bob + ".", 1, "Total: 1 run log;"},
-      {"an output deleted since", [&] {
+      {"an output deleted since",
+       [&] {
          run(Quote(store) + " " + Quote(bob), 0);
          fs::remove(dir / "out/bob.nsf/Inbox/MboxFile.mbx");
-       }, "", "1 of 2 converted; not converted: " + bob + ".", 1, ""},
-      {"killed", [&] { run(Quote(store), 0); kill_last_run(); }, "",
-       "0 of 1 converted; not converted: " + store + ".", 1, "Total: 1 run log (1 stopped);"},
-      {"killed, then resumed", [&] {
+       },
+       "", "1 of 2 converted; not converted: " + bob + ".", 1, ""},
+      {"killed",
+       [&] {
+         run(Quote(store), 0);
+         kill_last_run();
+       },
+       "", "0 of 1 converted; not converted: " + store + ".", 1, "Total: 1 run log (1 stopped);"},
+      {"killed, then resumed",
+       [&] {
          run(Quote(store), 0);
          kill_last_run();
          run("--resume " + Quote(store), 0);
-       }, "", "The database is converted.", 0, "Total: 2 run logs (1 stopped);"},
-      {"a share, then the rest without shares", [&] {
+       },
+       "", "The database is converted.", 0, "Total: 2 run logs (1 stopped);"},
+      {"a share, then the rest without shares",
+       [&] {
          run(list + " --shard 0/2", 0);
          run(list + " --resume", 0);
-       }, list, "All 2 databases converted.", 0, "Runs without --shard: 1 run log;"},
-      {"both shares", [&] { run(list + " --shard 0/2", 0); run(list + " --shard 1/2", 0); },
+       },
+       list, "All 2 databases converted.", 0, "Runs without --shard: 1 run log;"},
+      {"both shares",
+       [&] {
+         run(list + " --shard 0/2", 0);
+         run(list + " --shard 1/2", 0);
+       },
        list, "All 2 databases converted.", 0, "Shard 1/2: 1 run log;"},
   };
   for (const auto& c : cases) {
@@ -374,10 +393,12 @@ TEST_F(CommandsTest, ReportSaysFirstWhetherEveryDatabaseIsConverted) {
 
 TEST_F(CommandsTest, ReportAsJsonForScripts) {
   testing_support::WriteFileBytes(dir / "text.nsf", "not a database\n");
-  testing_support::WriteFileBytes(dir / "list.txt", store + "\n" + dir / "text.nsf" + "\n" +
-                                                       dir / "nowhere.nsf" + "\n");
-  EXPECT_EQ(RunProgram(Convert("--shard 0/1 " + Quote(store) + " " + Quote(dir / "text.nsf"))).status, 1);
-  Result report = testing_support::RunCommand(std::string(PELLITRANE_BIN_DIR) + "/pellitrane report --json --files-from " +
+  testing_support::WriteFileBytes(
+      dir / "list.txt", store + "\n" + dir / "text.nsf" + "\n" + dir / "nowhere.nsf" + "\n");
+  EXPECT_EQ(
+      RunProgram(Convert("--shard 0/1 " + Quote(store) + " " + Quote(dir / "text.nsf"))).status, 1);
+  Result report = testing_support::RunCommand(std::string(PELLITRANE_BIN_DIR) +
+                                              "/pellitrane report --json --files-from " +
                                               Quote(dir / "list.txt") + " " + Quote(dir / "logs"));
   EXPECT_EQ(report.status, 1) << report.output;
   const nlohmann::json json = nlohmann::json::parse(report.output);
@@ -393,9 +414,9 @@ TEST_F(CommandsTest, ReportAsJsonForScripts) {
   EXPECT_EQ(json["total"]["run_logs"], 1);
   EXPECT_EQ(json["total"]["errors"], 1);
   // Python's reader takes it too.
-  Result python = RunShell(std::string(PELLITRANE_BIN_DIR) + "/pellitrane report --json " +
-                           Quote(dir / "logs") +
-                           " | python3 -c 'import json,sys; print(json.load(sys.stdin)[\"converted\"])'");
+  Result python = RunShell(
+      std::string(PELLITRANE_BIN_DIR) + "/pellitrane report --json " + Quote(dir / "logs") +
+      " | python3 -c 'import json,sys; print(json.load(sys.stdin)[\"converted\"])'");
   EXPECT_EQ(python.output, "1\n");
 }
 
@@ -413,4 +434,3 @@ TEST_F(CommandsTest, RepeatableOptionsTakeOneValueEach) {
 }
 
 }  // namespace
-

@@ -39,36 +39,51 @@ TEST_F(ConvertOptionsTest, RefusesWhatTheDialogsRefuse) {
     std::string message_start;
   } cases[] = {
       // Where no folder can be made, also by the superuser.
-      {"destination that cannot be made", [](cli::ConvertOptions& o, const std::string&) { o.output = "/proc/self/nope"; },
+      {"destination that cannot be made",
+       [](cli::ConvertOptions& o, const std::string&) { o.output = "/proc/self/nope"; },
        "the destination folder /proc/self/nope cannot be created: "},
-      {"end before start", [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-03-09..2011-03-08"}; },
+      {"end before start",
+       [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-03-09..2011-03-08"}; },
        "End date should be greater than Start date"},
-      {"not a date", [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-02-30..2011-03-08"}; },
+      {"not a date",
+       [](cli::ConvertOptions& o, const std::string&) { o.ranges = {"2011-02-30..2011-03-08"}; },
        "Not a date range"},
-      {"bad domain", [](cli::ConvertOptions& o, const std::string&) { o.smtp_pattern = "0"; o.smtp_domain = "mail.example.com"; },
+      {"bad domain",
+       [](cli::ConvertOptions& o, const std::string&) {
+         o.smtp_pattern = "0";
+         o.smtp_domain = "mail.example.com";
+       },
        "Please enter valid domain name"},
-      {"missing csv", [](cli::ConvertOptions& o, const std::string& d) { o.address_csv = d + "none.csv"; },
+      {"missing csv",
+       [](cli::ConvertOptions& o, const std::string& d) { o.address_csv = d + "none.csv"; },
        "Csv file cannot be opened"},
-      {"bad csv", [](cli::ConvertOptions& o, const std::string& d) { o.address_csv = d + "bad.csv"; },
+      {"bad csv",
+       [](cli::ConvertOptions& o, const std::string& d) { o.address_csv = d + "bad.csv"; },
        "This is not a valid CSV File"},
-      {"bad folder name", [](cli::ConvertOptions& o, const std::string&) { o.map_folders = {"Inbox=a/b"}; },
+      {"bad folder name",
+       [](cli::ConvertOptions& o, const std::string&) { o.map_folders = {"Inbox=a/b"}; },
        "please enter valid folder name"},
-      {"unknown folder", [](cli::ConvertOptions& o, const std::string&) { o.map_folders = {"Archive=x"}; },
+      {"unknown folder",
+       [](cli::ConvertOptions& o, const std::string&) { o.map_folders = {"Archive=x"}; },
        "Cannot map \"Archive\""},
-      {"unknown period", [](cli::ConvertOptions& o, const std::string&) { o.period = "last-decade"; },
+      {"unknown period",
+       [](cli::ConvertOptions& o, const std::string&) { o.period = "last-decade"; },
        "Unknown period"},
-      {"unknown code page", [](cli::ConvertOptions& o, const std::string&) { o.codepage = "klingon-1"; },
+      {"unknown code page",
+       [](cli::ConvertOptions& o, const std::string&) { o.codepage = "klingon-1"; },
        "Unknown code page"},
       {"unknown layout", [](cli::ConvertOptions& o, const std::string&) { o.layout = "modern"; },
        "The layout modern is not known"},
       {"unknown vCard version", [](cli::ConvertOptions& o, const std::string&) { o.vcard = "2.1"; },
        "The vCard version 2.1 is not known"},
-      {"vCard version of the classic layout", [](cli::ConvertOptions& o, const std::string&) {
+      {"vCard version of the classic layout",
+       [](cli::ConvertOptions& o, const std::string&) {
          o.layout = "classic";
          o.vcard = "4.0";
        },
        "--vcard chooses the cards of the standard layout"},
-      {"combined files of the classic layout", [](cli::ConvertOptions& o, const std::string&) {
+      {"combined files of the classic layout",
+       [](cli::ConvertOptions& o, const std::string&) {
          o.layout = "classic";
          o.combine = true;
        },
@@ -78,7 +93,8 @@ TEST_F(ConvertOptionsTest, RefusesWhatTheDialogsRefuse) {
     cli::ConvertOptions o = Options();
     c.change(o, dir.Path());
     std::string message = cli::ApplyConvertOptions(o, settings, Now());
-    EXPECT_EQ(message.substr(0, c.message_start.size()), c.message_start) << c.what << ": " << message;
+    EXPECT_EQ(message.substr(0, c.message_start.size()), c.message_start)
+        << c.what << ": " << message;
   }
 }
 
@@ -138,7 +154,8 @@ TEST(ConvertWorkers, OnePerUsableProcessorUnlessGivenAndNeverMoreThanTheDatabase
     size_t databases;
     unsigned expected;
   };
-  for (const Case& c : {Case{0, 1, 1}, Case{1, 4, 1}, Case{2, 4, 2}, Case{8, 3, 3}, Case{4, 0, 1}}) {
+  for (const Case& c :
+       {Case{0, 1, 1}, Case{1, 4, 1}, Case{2, 4, 2}, Case{8, 3, 3}, Case{4, 0, 1}}) {
     EXPECT_EQ(cli::ConvertWorkers(c.jobs, c.databases), c.expected)
         << "-j " << c.jobs << " over " << c.databases << " databases";
   }

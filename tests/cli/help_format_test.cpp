@@ -31,10 +31,13 @@ TEST(WrapText, BreaksLongLinesAtBlanksAndIndentsWhatItAdds) {
 class HelpPage : public ::testing::Test {
  protected:
   void SetUp() override {
-    command = app.add_subcommand("convert", "Convert every folder of the given databases into "
-                                            "MBOX, iCalendar, vCard and group files");
-    command->add_option("-o,--output", output, "Destination folder; each database gets a folder "
-                                               "named after its file")
+    command = app.add_subcommand("convert",
+                                 "Convert every folder of the given databases into "
+                                 "MBOX, iCalendar, vCard and group files");
+    command
+        ->add_option("-o,--output", output,
+                     "Destination folder; each database gets a folder "
+                     "named after its file")
         ->type_name("DIR")
         ->required();
     command->add_option("-j,--jobs", jobs, "Convert N databases at once")
@@ -44,8 +47,9 @@ class HelpPage : public ::testing::Test {
     command->add_flag("-q,--quiet", quiet, "Print only the summary");
     command->add_option("--threshold-for-very-long-names", jobs, "A long option name");
     command->add_option("NSF", files, "The databases");
-    command->footer("Exit status: 0 when the run counted no error, 1 when it counted errors, 2 "
-                    "for wrong usage.");
+    command->footer(
+        "Exit status: 0 when the run counted no error, 1 when it counted errors, 2 "
+        "for wrong usage.");
     cli::UseHelpFormatter(app, 80);
   }
   CLI::App app{"Converts Notes mail databases.", "pellitrane"};

@@ -57,8 +57,9 @@ std::string Export(int documents) {
   for (int i = 0; i < documents; ++i) {
     std::snprintf(unid, sizeof unid, "%032X", i + 1);
     text += std::string("<document form='Memo'><noteinfo unid='") + unid +
-            "'/><item name='Subject'><text>Mail " + std::to_string(i) + "</text></item><item name='Body'><text>" +
-            std::string(100, 'x') + "</text></item></document>\n";
+            "'/><item name='Subject'><text>Mail " + std::to_string(i) +
+            "</text></item><item name='Body'><text>" + std::string(100, 'x') +
+            "</text></item></document>\n";
   }
   return text + "</database>\n";
 }
@@ -75,7 +76,8 @@ class ImportDxlCommand : public ::testing::Test {
   std::vector<std::string> Temporaries(const std::string& name) {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(dir.Path()))
-      if (entry.path().filename().string().starts_with("." + name + ".tmp-")) found.push_back(entry.path());
+      if (entry.path().filename().string().starts_with("." + name + ".tmp-"))
+        found.push_back(entry.path());
     return found;
   }
 
@@ -94,14 +96,25 @@ TEST_F(ImportDxlCommand, ExitStatuses) {
     std::string message;  // in standard error
   } cases[] = {
       {"a clean import", {"-o", dir / "a.nsf", dir / "Inbox.dxl"}, 0, ""},
-      {"XML that is not well-formed", {"-o", dir / "a.nsf", dir / "bad.dxl"}, 2, dir / "bad.dxl:1: <document>: not well-formed XML"},
-      {"a symbolic link loop in an input folder", {"-o", dir / "a.nsf", dir / "looping"}, 2,
+      {"XML that is not well-formed",
+       {"-o", dir / "a.nsf", dir / "bad.dxl"},
+       2,
+       dir / "bad.dxl:1: <document>: not well-formed XML"},
+      {"a symbolic link loop in an input folder",
+       {"-o", dir / "a.nsf", dir / "looping"},
+       2,
        dir / "looping/Sent.dxl: cannot read: Too many levels of symbolic links"},
-      {"an output that is the input", {"-o", dir / "Inbox.dxl", dir / "Inbox.dxl"}, 2,
+      {"an output that is the input",
+       {"-o", dir / "Inbox.dxl", dir / "Inbox.dxl"},
+       2,
        dir / "Inbox.dxl: the output is the input"},
-      {"an output that is a file of an input folder", {"-o", dir / "export/Inbox.dxl", dir / "export"}, 2,
+      {"an output that is a file of an input folder",
+       {"-o", dir / "export/Inbox.dxl", dir / "export"},
+       2,
        dir / "export/Inbox.dxl: the output is the input"},
-      {"a store that cannot be written", {"-o", dir / "missing/a.nsf", dir / "Inbox.dxl"}, 2,
+      {"a store that cannot be written",
+       {"-o", dir / "missing/a.nsf", dir / "Inbox.dxl"},
+       2,
        "cannot write " + dir / "missing/a.nsf"},
   };
   for (const auto& c : cases) {

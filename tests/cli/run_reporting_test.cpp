@@ -30,8 +30,8 @@ struct Output {
 // streams apart.
 Output RunPellitrane(const ScratchDir& dir, const std::string& arguments) {
   const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const std::string command = std::string(PELLITRANE_BIN_DIR) + "/pellitrane " + arguments +
-                              " >'" + out + "' 2>'" + err + "'";
+  const std::string command = std::string(PELLITRANE_BIN_DIR) + "/pellitrane " + arguments + " >'" +
+                              out + "' 2>'" + err + "'";
   Output result;
   const int status = std::system(command.c_str());
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -127,8 +127,7 @@ TEST_F(RunReportingTest, UsageErrorsSayWhatWasWrong) {
        "--smtp-domain needs --smtp-pattern"},
       {"pattern without domain", Convert("--smtp-pattern 2 " + Quote(store)),
        "--smtp-pattern needs --smtp-domain"},
-      {"unknown mapped folder", Convert("--map-folder Attic=Old " + Quote(store)),
-       "Junk E-mail"},
+      {"unknown mapped folder", Convert("--map-folder Attic=Old " + Quote(store)), "Junk E-mail"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,8 +162,8 @@ TEST_F(RunReportingTest, MissingFoldersAreMadeAndRefusalsGiveTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Output result = RunPellitrane(
-        dir, "convert -q --log-dir " + Quote(c.log_dir) + " -o " + Quote(c.output) + " " + Quote(store));
+    const Output result = RunPellitrane(dir, "convert -q --log-dir " + Quote(c.log_dir) + " -o " +
+                                                 Quote(c.output) + " " + Quote(store));
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_EQ(fs::exists(fs::path(c.output) / "ann.nsf/Inbox/MboxFile.mbx"), c.status == 0);
@@ -204,7 +203,8 @@ TEST_F(RunReportingTest, TheFinalLineSaysWhatHappened) {
       {"completed", Quote(store), 0, "Conversion completed."},
       {"with errors", Quote(store) + " " + Quote(gone), 1,
        "Conversion completed with 1 error; the problems report lists them."},
-      {"nothing converted", Quote(gone), 1, "Conversion failed: nothing could be converted (1 error;"},
+      {"nothing converted", Quote(gone), 1,
+       "Conversion failed: nothing could be converted (1 error;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,8 +233,9 @@ TEST_F(RunReportingTest, ProblemsReachStandardErrorAlsoWhenQuiet) {
     // Each problem one line naming its database, folder and document, with
     // what to do next.
     const std::string report = ProblemsPath();
-    EXPECT_TRUE(HasLine(result.err, "faulty.nsf: Inbox: document with note ID 2298: error: Document "
-                                    "items cannot be read: "))
+    EXPECT_TRUE(HasLine(result.err,
+                        "faulty.nsf: Inbox: document with note ID 2298: error: Document "
+                        "items cannot be read: "))
         << result.err;
     EXPECT_NE(result.err.find("; the problems report " + report + " lists the document\n"),
               std::string::npos)
@@ -249,8 +250,7 @@ TEST_F(RunReportingTest, ProblemsReachStandardErrorAlsoWhenQuiet) {
     EXPECT_EQ(result.err.find("faulty.nsf: Inbox: 1 documents\n") != std::string::npos,
               std::string(verbosity) != "-q")
         << result.err;
-    EXPECT_EQ(result.err.find("Database 2 of 2: " + (dir / "gone.nsf") + "\n") !=
-                  std::string::npos,
+    EXPECT_EQ(result.err.find("Database 2 of 2: " + (dir / "gone.nsf") + "\n") != std::string::npos,
               std::string(verbosity) != "-q")
         << result.err;
     // Every event, one line per document, only when asked for.
@@ -299,16 +299,18 @@ TEST_F(RunReportingTest, AFullDiskStopsTheRunWithOneLine) {
   EXPECT_EQ(result.err.find("error: "), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(full / "out/big.nsf/.pellitrane-finished"));
   EXPECT_FALSE(fs::exists(full / "out/ann.nsf"));
-  EXPECT_NE(LogText().find("Stopped, no space left on device: 1 of 2 databases"), std::string::npos);
-  EXPECT_NE(LastLine(result.out).find("Conversion stopped after 1 of 2 databases; not begun: " + store),
-            std::string::npos)
+  EXPECT_NE(LogText().find("Stopped, no space left on device: 1 of 2 databases"),
+            std::string::npos);
+  EXPECT_NE(
+      LastLine(result.out).find("Conversion stopped after 1 of 2 databases; not begun: " + store),
+      std::string::npos)
       << result.out;
   EXPECT_EQ(std::system(("umount " + Quote(full)).c_str()), 0);
 }
 
 TEST_F(RunReportingTest, MappingIsCaseBlindAndAMappingNoDatabaseUsesIsNamed) {
-  const Output result =
-      RunPellitrane(dir, Convert("--map-folder inbox=Received --map-folder Journal=Diary " + Quote(store)));
+  const Output result = RunPellitrane(
+      dir, Convert("--map-folder inbox=Received --map-folder Journal=Diary " + Quote(store)));
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(fs::exists(dir / "out/ann.nsf/Received/MboxFile.mbx"));
   EXPECT_NE(result.err.find("--map-folder Journal"), std::string::npos) << result.err;
@@ -316,7 +318,8 @@ TEST_F(RunReportingTest, MappingIsCaseBlindAndAMappingNoDatabaseUsesIsNamed) {
 }
 
 TEST_F(RunReportingTest, AFilterThatKeepsNothingSaysSo) {
-  const Output result = RunPellitrane(dir, Convert("--range 1990-01-01..1990-12-31 " + Quote(store)));
+  const Output result =
+      RunPellitrane(dir, Convert("--range 1990-01-01..1990-12-31 " + Quote(store)));
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("Documents written: 0, filtered out by date: 1, failed: 0"),
             std::string::npos)
@@ -335,8 +338,8 @@ TEST_F(RunReportingTest, ScanLeavesNoLogUnlessAsked) {
 }
 
 TEST_F(RunReportingTest, AClosedPipeDoesNotEndTheRun) {
-  const std::string command = "bash -c \"" + std::string(PELLITRANE_BIN_DIR) +
-                              "/pellitrane " + Convert(Quote(store)) +
+  const std::string command = "bash -c \"" + std::string(PELLITRANE_BIN_DIR) + "/pellitrane " +
+                              Convert(Quote(store)) +
                               " | head -c 1 >/dev/null; exit \\${PIPESTATUS[0]}\"";
   const int status = std::system(command.c_str());
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
@@ -396,8 +399,9 @@ TEST_F(RunReportingTest, AStoppedRunSaysSoAndExitsWithTheSignal) {
     // Signal once the run is writing its first folder.
     const bool one_worker = std::string(c.jobs) == "1";
     const auto writing = [&] {
-      return one_worker ? LogText().find("Processing email:") != std::string::npos
-                        : fs::exists(dir / "out/large.nsf/Inbox") && fs::exists(dir / "out/ann.nsf");
+      return one_worker
+                 ? LogText().find("Processing email:") != std::string::npos
+                 : fs::exists(dir / "out/large.nsf/Inbox") && fs::exists(dir / "out/ann.nsf");
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!writing() && std::chrono::steady_clock::now() < deadline)
@@ -429,8 +433,8 @@ TEST_F(RunReportingTest, ASecondSignalLeavesNoPrivateFilesBehind) {
     setenv("TMPDIR", temp.c_str(), 1);
     if (!freopen("/dev/null", "w", stdout)) _exit(127);
     if (!freopen("/dev/null", "w", stderr)) _exit(127);
-    execl(program.c_str(), program.c_str(), "convert", "--log-dir", logs.c_str(), "-o",
-          out.c_str(), large.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "convert", "--log-dir", logs.c_str(), "-o", out.c_str(),
+          large.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -506,7 +510,8 @@ TEST_F(RunReportingTest, AThunderbirdFolderFileThatCannotBeCompletedIsNamedInIts
   const Output result = RunPellitrane(dir, Convert("-q --tree thunderbird " + Quote(long_store)));
   EXPECT_EQ(result.status, 1) << result.err;
   const std::string log = LogText();
-  EXPECT_NE(log.find("ERROR:MBOX file could not be completed: " + (dir / "out/long.nsf/") + name + "\r\n"),
+  EXPECT_NE(log.find("ERROR:MBOX file could not be completed: " + (dir / "out/long.nsf/") + name +
+                     "\r\n"),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("MboxFile.mbx"), std::string::npos) << log;
@@ -535,7 +540,8 @@ TEST_F(RunReportingTest, UnreadableItemsAreACountedErrorWhateverTheLinkOption) {
         << log;
     EXPECT_NE(log.find("Total Errors:\t1\r\n"), std::string::npos) << log;
     // The readable mails are written; the unreadable one is no empty message.
-    const std::string mbox = testing_support::ReadFileBytes(dir / "out/faulty.nsf/Inbox/MboxFile.mbx");
+    const std::string mbox =
+        testing_support::ReadFileBytes(dir / "out/faulty.nsf/Inbox/MboxFile.mbx");
     EXPECT_NE(log.find("Item Name:\tFine"), std::string::npos);
     EXPECT_NE(log.find("Item Name:\tLinked"), std::string::npos);
     size_t messages = 0;
@@ -572,10 +578,10 @@ TEST_F(RunReportingTest, UnreadableEntriesAreNoEmptyEntries) {
     SCOPED_TRACE(c.form);
     const std::string faulty = testing_support::MakeStore(
         dir, std::string(c.form) + ".nsf",
-        std::string(R"({"documents": [{"key": "a", "form": ")") + c.form +
-            R"(", "items": )" + c.items + R"(}, {"key": "b", "form": ")" + c.form +
-            R"(", "items": )" + c.items + R"(, "fault": "read"}], "views": [{"name": ")" +
-            c.view + R"(", "entries": ["a", "b"]}]})");
+        std::string(R"({"documents": [{"key": "a", "form": ")") + c.form + R"(", "items": )" +
+            c.items + R"(}, {"key": "b", "form": ")" + c.form + R"(", "items": )" + c.items +
+            R"(, "fault": "read"}], "views": [{"name": ")" + c.view +
+            R"(", "entries": ["a", "b"]}]})");
     const struct {
       const char* options;
       size_t written;
@@ -610,19 +616,23 @@ TEST_F(RunReportingTest, ABodyThatCannotBeConvertedIsAWarning) {
   const Output result = RunPellitrane(dir, Convert("-q " + Quote(parts)));
   EXPECT_EQ(result.status, 0) << result.err;
   const std::string log = LogText();
-  EXPECT_NE(log.find("Item ID:\t2298\r\nItem Type:\tMemo\r\nWARNING:Body not converted: the body is kept in "
-                     "Notes MIME part items"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(
+          "Item ID:\t2298\r\nItem Type:\tMemo\r\nWARNING:Body not converted: the body is kept in "
+          "Notes MIME part items"),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("Total Warnings:\t 1\r\n"), std::string::npos) << log;
-  EXPECT_NE(testing_support::ReadFileBytes(dir / "out/parts.nsf/Inbox/MboxFile.mbx").find("Subject: In parts"),
+  EXPECT_NE(testing_support::ReadFileBytes(dir / "out/parts.nsf/Inbox/MboxFile.mbx")
+                .find("Subject: In parts"),
             std::string::npos);
 }
 
 // The messages of `files` as Python's mailbox and email packages read
 // them (see read_messages.py).
 nlohmann::json ReadMessages(const ScratchDir& dir, const std::vector<std::string>& files) {
-  std::string command = "/usr/bin/python3 " + Quote(PELLITRANE_SOURCE_DIR "/tests/cli/read_messages.py");
+  std::string command =
+      "/usr/bin/python3 " + Quote(PELLITRANE_SOURCE_DIR "/tests/cli/read_messages.py");
   for (const std::string& file : files) command += " " + Quote(file);
   command += " >" + Quote(dir / "messages.json");
   if (std::system(command.c_str()) != 0) return nullptr;
@@ -661,7 +671,8 @@ TEST_F(RunReportingTest, DocumentsOfOtherFormsAreMessagesWithTheirItemsInTheStan
   const std::string ann = testing_support::MakeStore(dir, "ann.nsf", kOtherForms);
   const std::string bob = testing_support::MakeStore(dir, "bob.nsf", kOtherForms);
   const std::string phone_warning =
-      "Item Type:\tPhone Message\r\nWARNING:Form Phone Message is not a mail form; written as a message "
+      "Item Type:\tPhone Message\r\nWARNING:Form Phone Message is not a mail form; written as a "
+      "message "
       "with its items\r\n";
   const std::string unknown_error =
       "Item Type:\t(ReplyNotice)\r\nERROR:Item Type not found.Entry cannot be dump in Database\r\n";
@@ -678,12 +689,14 @@ TEST_F(RunReportingTest, DocumentsOfOtherFormsAreMessagesWithTheirItemsInTheStan
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ClearOutput();
-    const Output result = RunPellitrane(dir, Convert(std::string(c.options) + " " + Quote(ann) + " " + Quote(bob)));
+    const Output result =
+        RunPellitrane(dir, Convert(std::string(c.options) + " " + Quote(ann) + " " + Quote(bob)));
     // The reply notice is an error in every layout.
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.out.find(c.standard ? "Documents written: 6, filtered out by date: 0, failed: 2"
-                                         : "Documents written: 2, filtered out by date: 0, failed: 6"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(c.standard ? "Documents written: 6, filtered out by date: 0, failed: 2"
+                                   : "Documents written: 2, filtered out by date: 0, failed: 6"),
+        std::string::npos)
         << result.out;
     const std::string log = LogText();
     EXPECT_NE(log.find(c.standard ? "Total Warnings:\t 4\r\nTotal Errors:\t2\r\n"
@@ -697,10 +710,12 @@ TEST_F(RunReportingTest, DocumentsOfOtherFormsAreMessagesWithTheirItemsInTheStan
               std::string::npos)
         << log;
     const std::string problems = ProblemsText();
-    EXPECT_NE(problems.find(",(ReplyNotice),,ERROR:Item Type not found."), std::string::npos) << problems;
-    EXPECT_EQ(problems.find(",Phone Message,Call Bob back,WARNING:Form Phone Message is not a mail form; "
-                            "written as a message with its items\r\n") != std::string::npos,
-              c.standard)
+    EXPECT_NE(problems.find(",(ReplyNotice),,ERROR:Item Type not found."), std::string::npos)
+        << problems;
+    EXPECT_EQ(
+        problems.find(",Phone Message,Call Bob back,WARNING:Form Phone Message is not a mail form; "
+                      "written as a message with its items\r\n") != std::string::npos,
+        c.standard)
         << problems;
     EXPECT_EQ(problems.find(",Delivery Report,,WARNING:Form Delivery Report is not a mail form") !=
                   std::string::npos,
@@ -710,8 +725,8 @@ TEST_F(RunReportingTest, DocumentsOfOtherFormsAreMessagesWithTheirItemsInTheStan
     for (const char* database : {"ann.nsf", "bob.nsf"}) {
       SCOPED_TRACE(database);
       const std::string inbox = dir / "out/" + database + "/Inbox";
-      const nlohmann::json messages =
-          ReadMessages(dir, c.eml ? EmlFiles(inbox) : std::vector<std::string>{inbox + "/MboxFile.mbx"});
+      const nlohmann::json messages = ReadMessages(
+          dir, c.eml ? EmlFiles(inbox) : std::vector<std::string>{inbox + "/MboxFile.mbx"});
       ASSERT_TRUE(messages.is_array());
       if (!c.standard) {
         ASSERT_EQ(messages.size(), 1u);
@@ -724,15 +739,19 @@ TEST_F(RunReportingTest, DocumentsOfOtherFormsAreMessagesWithTheirItemsInTheStan
       const nlohmann::json& call = messages[1];
       EXPECT_EQ(call["subject"], "Call Bob back");
       EXPECT_EQ(call["from"], "Ann Lee <ann@example.com>");
-      EXPECT_NE(call["body"].get<std::string>().find("About the figures"), std::string::npos) << call.dump();
+      EXPECT_NE(call["body"].get<std::string>().find("About the figures"), std::string::npos)
+          << call.dump();
       EXPECT_EQ(call["attachments"]["note.txt"], "call after 3");
       const std::string dump = call["attachments"].value("InternetHeaders.txt", "");
       EXPECT_NE(dump.find("Form:Phone Message\r\n"), std::string::npos) << dump;
-      EXPECT_NE(dump.find("Caller:Bob Roe\r\nPhoneNumber:+41 44 123 45 67\r\n"), std::string::npos) << dump;
+      EXPECT_NE(dump.find("Caller:Bob Roe\r\nPhoneNumber:+41 44 123 45 67\r\n"), std::string::npos)
+          << dump;
       const nlohmann::json& report = messages[c.eml ? 0 : 2];
       EXPECT_TRUE(report["subject"].is_null()) << report.dump();
       EXPECT_EQ(report["body"], "Your message could not be delivered");
-      EXPECT_NE(report["attachments"].value("InternetHeaders.txt", "").find("FailureReason:User unknown\r\n"),
+      EXPECT_NE(report["attachments"]
+                    .value("InternetHeaders.txt", "")
+                    .find("FailureReason:User unknown\r\n"),
                 std::string::npos)
           << report.dump();
       // A mail keeps its item dump only when asked for.
@@ -756,39 +775,50 @@ TEST_F(RunReportingTest, HeaderFieldsAndBodiesOfTypesThatCannotBeReadAreAWarning
     const char* kept;     // in the message
     const char* dropped;  // in no header of it
   } cases[] = {
-      {"a subject", R"({"form": "Memo", "items": {"Subject": )" + rfc822 + R"(, "Body": "Hi Bob"}})",
-       {"Item Type:\tMemo\r\nWARNING:Header field not converted: the item Subject is of type 0x0502, "
+      {"a subject",
+       R"({"form": "Memo", "items": {"Subject": )" + rfc822 + R"(, "Body": "Hi Bob"}})",
+       {"Item Type:\tMemo\r\nWARNING:Header field not converted: the item Subject is of type "
+        "0x0502, "
         "which cannot be read; the message is written without it\r\nProcessing email: "},
-       "Hi Bob", "Hello"},
+       "Hi Bob",
+       "Hello"},
       {"a sender and a body in MIME parts",
        R"({"form": "Memo", "items": {"Subject": "Parts", "From": )" + rfc822 +
            R"(, "Body": {"raw": "AAEC", "type": 25}}})",
-       {"WARNING:Header field and body not converted: the items From (type 0x0502) and Body (type 0x0019) "
-        "cannot be read; the message is written without them (the body is kept in Notes MIME part items: "
+       {"WARNING:Header field and body not converted: the items From (type 0x0502) and Body (type "
+        "0x0019) "
+        "cannot be read; the message is written without them (the body is kept in Notes MIME part "
+        "items: "
         "export the mail again as DXL with MIME as DXL, MIMEOption 0, and import that)\r\n"},
-       "Subject: Parts", "Hello"},
+       "Subject: Parts",
+       "Hello"},
       {"another form's body",
        R"({"form": "Phone Message", "items": {"Subject": "Call", "Body": {"raw": "AAEC", "type": 6}}})",
        {"WARNING:Form Phone Message is not a mail form; written as a message with its items\r\n",
-        "WARNING:Body not converted: the item Body is of type 0x0006, which cannot be read; the message "
+        "WARNING:Body not converted: the item Body is of type 0x0006, which cannot be read; the "
+        "message "
         "is written without it\r\n"},
-       "Subject: Call", nullptr},
+       "Subject: Call",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ClearOutput();
     const std::string raw = testing_support::MakeStore(
-        dir, "raw.nsf", R"({"documents": [{"key": "a", )" + c.document.substr(1) +
-                            R"j(], "views": [{"name": "($Inbox)", "folder": true, "entries": ["a"]}]})j");
+        dir, "raw.nsf",
+        R"({"documents": [{"key": "a", )" + c.document.substr(1) +
+            R"j(], "views": [{"name": "($Inbox)", "folder": true, "entries": ["a"]}]})j");
     const Output result = RunPellitrane(dir, Convert("-q " + Quote(raw)));
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string log = LogText();
     for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_NE(log.find("Total Warnings:\t " + std::to_string(c.lines.size()) + "\r\n"), std::string::npos)
+    EXPECT_NE(log.find("Total Warnings:\t " + std::to_string(c.lines.size()) + "\r\n"),
+              std::string::npos)
         << log;
     // One row each in the problems report, below its header row.
     const std::string problems = ProblemsText();
-    EXPECT_EQ(static_cast<size_t>(std::count(problems.begin(), problems.end(), '\n')), c.lines.size() + 1)
+    EXPECT_EQ(static_cast<size_t>(std::count(problems.begin(), problems.end(), '\n')),
+              c.lines.size() + 1)
         << problems;
     const std::string mbox = testing_support::ReadFileBytes(dir / "out/raw.nsf/Inbox/MboxFile.mbx");
     EXPECT_NE(mbox.find(c.kept), std::string::npos) << mbox;
@@ -811,12 +841,11 @@ TEST_F(RunReportingTest, DocumentTextsCannotForgeLogLines) {
   const Output result = RunPellitrane(dir, Convert("-q " + Quote(hostile)));
   EXPECT_EQ(result.status, 0) << result.err;
   const std::string log = LogText();
-  for (const char* forged : {"\nWARNING:forged", "\nERROR:forged", "\nTotal Errors:\t99",
-                             "\nTotal Warnings:\t 7"})
+  for (const char* forged :
+       {"\nWARNING:forged", "\nERROR:forged", "\nTotal Errors:\t99", "\nTotal Warnings:\t 7"})
     EXPECT_EQ(log.find(forged), std::string::npos) << forged;
   EXPECT_NE(log.find("Total Errors:\t0"), std::string::npos);
   EXPECT_TRUE(result.err.empty()) << result.err;
 }
 
 }  // namespace
-

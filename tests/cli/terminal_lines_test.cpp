@@ -102,8 +102,8 @@ TEST(ProgressLine, DurationsReadAsClockTimes) {
   const struct {
     std::uint64_t seconds;
     const char* text;
-  } cases[] = {{0, "0:00"}, {59, "0:59"}, {61, "1:01"}, {3599, "59:59"}, {3600, "1:00:00"},
-               {90061, "25:01:01"}};
+  } cases[] = {{0, "0:00"},     {59, "0:59"},      {61, "1:01"},
+               {3599, "59:59"}, {3600, "1:00:00"}, {90061, "25:01:01"}};
   for (const auto& c : cases) EXPECT_EQ(cli::DurationText(c.seconds), c.text) << c.seconds;
 }
 

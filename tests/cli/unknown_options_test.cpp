@@ -38,10 +38,10 @@ TEST_F(UnknownOptions, NamesEachUnknownOptionWithTheOneMeant) {
       {{"-x", "mail.nsf"}, {{"-x", ""}}},
       {{"--ouptut=out", "mail.nsf"}, {{"--ouptut", "--output"}}},  // swapped letters
       {{"--log-dri", "logs"}, {{"--log-dri", "--log-dir"}}},
-      {{"--out", "x"}, {{"--out", "--output"}}},                   // the start of one name
-      {{"--smtp", "1"}, {{"--smtp", ""}}},                         // the start of two
+      {{"--out", "x"}, {{"--out", "--output"}}},  // the start of one name
+      {{"--smtp", "1"}, {{"--smtp", ""}}},        // the start of two
       {{"--frobnicate"}, {{"--frobnicate", ""}}},
-      {{"-qx"}, {{"-x", ""}}},                                     // in a group of letters
+      {{"-qx"}, {{"-x", ""}}},  // in a group of letters
       {{"--emll", "--resme"}, {{"--emll", "--eml"}, {"--resme", "--resume"}}},
       // Known options, their values and what follows "--" are not options.
       {{"-o", "-dir", "-j4", "-qj", "2", "--folder", "-", "--", "--otput"}, {}},

@@ -18,11 +18,12 @@ struct Output {
 // Runs a program of the build with `arguments` and no display, once for
 // each output stream.
 Output RunWithoutDisplay(const std::string& program, const std::string& arguments) {
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PELLITRANE_BIN_DIR) + "/" + program +
-      " " + arguments + " </dev/null";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              std::string(PELLITRANE_BIN_DIR) + "/" + program + " " + arguments +
+                              " </dev/null";
   const testing_support::CommandResult out = testing_support::RunCommand(command + " 2>/dev/null");
-  const testing_support::CommandResult err = testing_support::RunCommand(command + " 2>&1 >/dev/null");
+  const testing_support::CommandResult err =
+      testing_support::RunCommand(command + " 2>&1 >/dev/null");
   return {out.status, out.output, err.output};
 }
 
@@ -45,8 +46,8 @@ TEST(Usage, NoArgumentsPrintsAShortUsageOnStandardError) {
 // Every help page: at most 80 columns when not on a terminal, no type words
 // of the parser, and where bugs go as its last line.
 TEST(Usage, EveryHelpPageFitsEightyColumnsAndSaysWhereBugsGo) {
-  for (const char* command : {"", "version", "mkdb", "import-dxl", "convert", "scan", "list",
-                              "report"}) {
+  for (const char* command :
+       {"", "version", "mkdb", "import-dxl", "convert", "scan", "list", "report"}) {
     const Output run = RunWithoutDisplay("pellitrane", std::string(command) + " --help");
     ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
     const std::vector<std::string> lines = Lines(run.out);

@@ -47,7 +47,8 @@ class Messages {
  private:
   static void Collect(void* self, xmlError* error) {
     std::string& text = static_cast<Messages*>(self)->text_;
-    text += error->file ? fs::path(error->file).lexically_relative(kExamples).string() : "(no file)";
+    text +=
+        error->file ? fs::path(error->file).lexically_relative(kExamples).string() : "(no file)";
     text += ":" + std::to_string(error->line) + ": " + (error->message ? error->message : "?");
     if (text.empty() || text.back() != '\n') text += '\n';
   }
@@ -70,16 +71,17 @@ std::string Problems(xmlDoc* doc, const Messages& messages) {
 std::string ProblemsOfFile(const fs::path& path) {
   Messages messages;
   std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, XML_PARSE_NONET));
+  std::unique_ptr<xmlDoc, DocFree> doc(
+      xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, XML_PARSE_NONET));
   return Problems(doc.get(), messages);
 }
 
 std::string ProblemsOfText(const std::string& text) {
   Messages messages;
   std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()),
-                                                         (kExamples / "inline.dxl").c_str(), nullptr,
-                                                         XML_PARSE_NONET));
+  std::unique_ptr<xmlDoc, DocFree> doc(
+      xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()),
+                        (kExamples / "inline.dxl").c_str(), nullptr, XML_PARSE_NONET));
   return Problems(doc.get(), messages);
 }
 
@@ -102,13 +104,12 @@ TEST_P(DxlExample, IsValidAgainstTheDominoDtd) {
 INSTANTIATE_TEST_SUITE_P(Dxl, DxlExample, ::testing::ValuesIn(ExampleFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name;
-                           for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (char c : info.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
 
-TEST(DxlExamples, AreThere) {
-  EXPECT_FALSE(ExampleFiles().empty()) << kExamples;
-}
+TEST(DxlExamples, AreThere) { EXPECT_FALSE(ExampleFiles().empty()) << kExamples; }
 
 // The check finds what the examples once got wrong, with the line.
 struct InvalidCase {
@@ -138,11 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InvalidCase{"a rule outside a paragraph", "<richtext><horizrule/></richtext>", "richtext"},
         InvalidCase{"bare text as a section title",
-                    "<richtext><section><sectiontitle>Method</sectiontitle></section></richtext>", "sectiontitle"},
-        InvalidCase{"an element the subset does not know", "<richtext><par><button/></par></richtext>",
-                    "button"},
-        InvalidCase{"an attribute the subset does not know", "<text colour='red'>x</text>", "colour"}),
-    [](const ::testing::TestParamInfo<InvalidCase>& info) { return "Case" + std::to_string(info.index); });
+                    "<richtext><section><sectiontitle>Method</sectiontitle></section></richtext>",
+                    "sectiontitle"},
+        InvalidCase{"an element the subset does not know",
+                    "<richtext><par><button/></par></richtext>", "button"},
+        InvalidCase{"an attribute the subset does not know", "<text colour='red'>x</text>",
+                    "colour"}),
+    [](const ::testing::TestParamInfo<InvalidCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST(DxlSubset, WantsTheMimeBeforeTheItems) {
   std::string problems = ProblemsOfText(

@@ -90,7 +90,8 @@ TEST_F(DxlTest, LinksInAFolderAreReadAsTheirTargetsAndALoopIsRefusedByPath) {
   options.StorePath = dir_ / "other.nsf";
   Refused refused = RefusalOf(options);
   EXPECT_EQ(refused.file, dir_ / "export/Loop.dxl");
-  EXPECT_NE(refused.problem.find("cannot read: Too many levels of symbolic links"), std::string::npos)
+  EXPECT_NE(refused.problem.find("cannot read: Too many levels of symbolic links"),
+            std::string::npos)
       << refused.problem;
   EXPECT_FALSE(fs::exists(options.StorePath));
 }
@@ -117,7 +118,8 @@ TEST_F(DxlTest, AnOutputThatIsAnInputIsRefused) {
     options.StorePath = c.store;
     Refused refused = RefusalOf(options);
     EXPECT_EQ(refused.file, c.store) << c.what;
-    EXPECT_NE(refused.problem.find(c.problem), std::string::npos) << c.what << ": " << refused.problem;
+    EXPECT_NE(refused.problem.find(c.problem), std::string::npos)
+        << c.what << ": " << refused.problem;
     EXPECT_EQ(testing_support::ReadFileBytes(input), text) << c.what;
   }
 }
@@ -137,7 +139,8 @@ class TemporaryStores : public DxlTest {
   }
 
   static void Age(const std::string& path, time_t age_seconds) {
-    const timespec times[2] = {{std::time(nullptr) - age_seconds, 0}, {std::time(nullptr) - age_seconds, 0}};
+    const timespec times[2] = {{std::time(nullptr) - age_seconds, 0},
+                               {std::time(nullptr) - age_seconds, 0}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
 
@@ -178,7 +181,8 @@ TEST_F(TemporaryStores, OnlyThoseWhoseWriterIsGoneAreRemoved) {
   EXPECT_TRUE(fs::exists(fresh));
   EXPECT_TRUE(fs::exists(running));
   EXPECT_TRUE(fs::exists(other));
-  EXPECT_NE(NotesText(summary).find("removed " + killed + ", a temporary store left by an import that was killed"),
+  EXPECT_NE(NotesText(summary).find("removed " + killed +
+                                    ", a temporary store left by an import that was killed"),
             std::string::npos)
       << NotesText(summary);
   EXPECT_FALSE(AnyTemporaryBut({fresh, running}));
@@ -188,7 +192,8 @@ TEST_F(TemporaryStores, AStoppedImportLeavesNoneAndKeepsTheStore) {
   const std::string store = dir_ / "store.nsf";
   testing_support::WriteFileBytes(store, "the old store");
   std::string documents;
-  for (int i = 0; i < 2000; ++i) documents += Memo("<item name='Body'><text>" + std::string(500, 'x') + "</text></item>");
+  for (int i = 0; i < 2000; ++i)
+    documents += Memo("<item name='Body'><text>" + std::string(500, 'x') + "</text></item>");
   dxl::ImportOptions options;
   options.Inputs = {Write("export.dxl", Database(documents))};
   options.StorePath = store;

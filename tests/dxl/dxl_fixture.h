@@ -55,7 +55,9 @@ class DxlTest : public ::testing::Test {
     return summary;
   }
 
-  dxl::ImportSummary ImportText(const std::string& dxl) { return Import({Write("export.dxl", dxl)}); }
+  dxl::ImportSummary ImportText(const std::string& dxl) {
+    return Import({Write("export.dxl", dxl)});
+  }
 
   LNDocument Document(NOTEID id = 0x8FA) {
     LNDocument doc;

@@ -15,8 +15,8 @@ using dxl_testing::Database;
 using dxl_testing::DxlTest;
 
 std::string Doc(const char* form, const char* noteid, const char* unid) {
-  return std::string("<document form='") + form + "'><noteinfo noteid='" + noteid + "' unid='" + unid +
-         "'/><item name='Subject'><text>" + form + "</text></item></document>\n";
+  return std::string("<document form='") + form + "'><noteinfo noteid='" + noteid + "' unid='" +
+         unid + "'/><item name='Subject'><text>" + form + "</text></item></document>\n";
 }
 
 const char* const kUnidA = "AAAAAAAA000000000000000000000001";
@@ -48,19 +48,20 @@ TEST_F(DxlTest, SystemFolderNamesAreKnownByEitherName) {
     Write(std::string("export/") + name + ".dxl", Database(""));
   Import({dir_ / "export"});
   std::string views = Views();
-  for (const char* expected : {"($Inbox) [folder]", "($Sent) [view]", "($Drafts) [view]", "($Trash) [folder]",
-                               "($JunkMail) [folder]", "($Meetings) [view]", "($ToDo) [view]",
-                               "My Contacts [view]", "Groups [view]", "Archive [folder]"})
+  for (const char* expected :
+       {"($Inbox) [folder]", "($Sent) [view]", "($Drafts) [view]", "($Trash) [folder]",
+        "($JunkMail) [folder]", "($Meetings) [view]", "($ToDo) [view]", "My Contacts [view]",
+        "Groups [view]", "Archive [folder]"})
     EXPECT_NE(views.find(expected), std::string::npos) << expected << "\n" << views;
 }
 
 TEST_F(DxlTest, WholeDatabaseFillsAllDocumentsAndTheStandardViews) {
-  dxl::ImportSummary summary = ImportText(Database(
-      Doc("Memo", "10", kUnidA) + Doc("Appointment", "14", kUnidB) + Doc("Task", "18", kUnidC) +
-      Doc("Person", "1c", "AAAAAAAA000000000000000000000004") +
-      Doc("Group", "20", "AAAAAAAA000000000000000000000005") +
-      Doc("Notice", "24", "AAAAAAAA000000000000000000000006") +
-      "<form name='Memo'><noteinfo/></form><view name='($Inbox)'/>"));
+  dxl::ImportSummary summary = ImportText(
+      Database(Doc("Memo", "10", kUnidA) + Doc("Appointment", "14", kUnidB) +
+               Doc("Task", "18", kUnidC) + Doc("Person", "1c", "AAAAAAAA000000000000000000000004") +
+               Doc("Group", "20", "AAAAAAAA000000000000000000000005") +
+               Doc("Notice", "24", "AAAAAAAA000000000000000000000006") +
+               "<form name='Memo'><noteinfo/></form><view name='($Inbox)'/>"));
   EXPECT_EQ(Views(),
             "($All) [view]: 16 20 24 28 32 36\n"
             "($Meetings) [view]: 20 36\n"
@@ -76,10 +77,10 @@ TEST_F(DxlTest, WholeDatabaseFillsAllDocumentsAndTheStandardViews) {
 // A Memo with a modified date and a subject, to tell copies apart.
 std::string Version(const char* noteid, const char* unid, const char* modified, const char* subject,
                     const char* form = "Memo") {
-  return std::string("<document form='") + form + "'><noteinfo noteid='" + noteid + "' unid='" + unid +
-         "'><created><datetime>" + modified + "</datetime></created><modified><datetime>" + modified +
-         "</datetime></modified></noteinfo><item name='Subject'><text>" +
-         subject + "</text></item></document>\n";
+  return std::string("<document form='") + form + "'><noteinfo noteid='" + noteid + "' unid='" +
+         unid + "'><created><datetime>" + modified + "</datetime></created><modified><datetime>" +
+         modified + "</datetime></modified></noteinfo><item name='Subject'><text>" + subject +
+         "</text></item></document>\n";
 }
 
 struct SharedUnidCase {
@@ -111,7 +112,8 @@ TEST_P(SharedUnid, IsOneDocumentOnlyWhenItIsTheSameInAnotherFile) {
   const std::string renamed = second.GetUniversalID().GetText();
   EXPECT_NE(renamed, kUnidA) << c.what;
   EXPECT_NE(notes.find(std::string("the UNID ") + kUnidA + " of an earlier one"), std::string::npos)
-      << c.what << "\n" << notes;
+      << c.what << "\n"
+      << notes;
   EXPECT_NE(notes.find("under the UNID " + renamed), std::string::npos) << c.what << "\n" << notes;
   EXPECT_EQ(LNMailMessage(second).GetSubject().GetText().str(), "second") << c.what;
   EXPECT_EQ(LNMailMessage(Document(0x10)).GetSubject().GetText().str(), "first") << c.what;
@@ -130,28 +132,43 @@ INSTANTIATE_TEST_SUITE_P(
         SharedUnidCase{"the same document in two folder files",
                        {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
                         {"Projects.dxl", Database(Version("10", kUnidA, kMonday, "first"))}},
-                       1, "($Inbox) [folder]: 16\nProjects [folder]: 16\n", 0},
+                       1,
+                       "($Inbox) [folder]: 16\nProjects [folder]: 16\n",
+                       0},
         SharedUnidCase{"twice in one file",
                        {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first") +
                                                Version("14", kUnidA, kMonday, "second"))}},
-                       2, "($Inbox) [folder]: 16 20\n", 0x14},
+                       2,
+                       "($Inbox) [folder]: 16 20\n",
+                       0x14},
         SharedUnidCase{"twice in one file, the same note info",
                        {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first") +
                                                Version("10", kUnidA, kMonday, "second"))}},
-                       2, "($Inbox) [folder]: 16 2298\n", 0x8FA},
+                       2,
+                       "($Inbox) [folder]: 16 2298\n",
+                       0x8FA},
         SharedUnidCase{"another modified date in another file",
                        {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
                         {"Projects.dxl", Database(Version("14", kUnidA, kTuesday, "second"))}},
-                       2, "($Inbox) [folder]: 16\nProjects [folder]: 20\n", 0x14},
-        SharedUnidCase{"another form in another file",
-                       {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
-                        {"Projects.dxl", Database(Version("14", kUnidA, kMonday, "second", "Reply"))}},
-                       2, "($Inbox) [folder]: 16\nProjects [folder]: 20\n", 0x14},
+                       2,
+                       "($Inbox) [folder]: 16\nProjects [folder]: 20\n",
+                       0x14},
+        SharedUnidCase{
+            "another form in another file",
+            {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
+             {"Projects.dxl", Database(Version("14", kUnidA, kMonday, "second", "Reply"))}},
+            2,
+            "($Inbox) [folder]: 16\nProjects [folder]: 20\n",
+            0x14},
         SharedUnidCase{"met again in another file, then twice in a third",
                        {{"Inbox.dxl", Database(Version("10", kUnidA, kMonday, "first"))},
                         {"Projects.dxl", Database(Version("10", kUnidA, kMonday, "first") +
                                                   Version("14", kUnidA, kMonday, "second"))}},
-                       2, "($Inbox) [folder]: 16\nProjects [folder]: 16 20\n", 0x14}),
-    [](const ::testing::TestParamInfo<SharedUnidCase>& info) { return "Case" + std::to_string(info.index); });
+                       2,
+                       "($Inbox) [folder]: 16\nProjects [folder]: 16 20\n",
+                       0x14}),
+    [](const ::testing::TestParamInfo<SharedUnidCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 }  // namespace

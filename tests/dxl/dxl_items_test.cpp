@@ -50,7 +50,8 @@ std::string ItemsNamed(const LNDocument& doc, const std::string& name) {
   std::string text;
   for (LNINT i = 0; i < items.GetCount(); ++i)
     if (items[i].GetName().str() == name)
-      text += "[" + std::to_string(items[i].GetType()) + " " + LNText(items[i]).GetText().str() + "]";
+      text +=
+          "[" + std::to_string(items[i].GetType()) + " " + LNText(items[i]).GetText().str() + "]";
   return text;
 }
 
@@ -94,23 +95,29 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"text list",
                  "<item name='SendTo' names='true'><textlist><text>CN=Ann Lee/O=Corp</text>"
                  "<text>CN=Bob Roe/O=Corp</text></textlist></item>",
-                 [](const LNDocument& d) { return LNMailMessage(d).GetRecipients(0).GetText(";").str(); },
+                 [](const LNDocument& d) {
+                   return LNMailMessage(d).GetRecipients(0).GetText(";").str();
+                 },
                  "CN=Ann Lee/O=Corp;CN=Bob Roe/O=Corp"},
         ItemCase{"number", "<item name='Size'><number>1.5</number></item>",
                  [](const LNDocument& d) { return Numbers(d, "Size"); }, "1.5"},
         ItemCase{"number list",
-                 "<item name='Sizes'><numberlist><number>1</number><number>-2.5e1</number></numberlist></item>",
+                 "<item "
+                 "name='Sizes'><numberlist><number>1</number><number>-2.5e1</number></numberlist></"
+                 "item>",
                  [](const LNDocument& d) { return Numbers(d, "Sizes"); }, "1;-25"},
-        ItemCase{"date-time with a two-digit zone and dst",
-                 "<item name='PostedDate'><datetime dst='true'>20110307T090500,25+01</datetime></item>",
-                 [](const LNDocument& d) { return Times(d, "PostedDate"); },
-                 "type 1024: 03/07/2011 09:05:00 60"},
+        ItemCase{
+            "date-time with a two-digit zone and dst",
+            "<item name='PostedDate'><datetime dst='true'>20110307T090500,25+01</datetime></item>",
+            [](const LNDocument& d) { return Times(d, "PostedDate"); },
+            "type 1024: 03/07/2011 09:05:00 60"},
         ItemCase{"date-time with a four-digit zone",
                  "<item name='PostedDate'><datetime>20110307T090500,00-0430</datetime></item>",
                  [](const LNDocument& d) { return Times(d, "PostedDate"); },
                  "type 1024: 03/07/2011 09:05:00 -270"},
         ItemCase{"date alone", "<item name='Birthday'><datetime>19800315</datetime></item>",
-                 [](const LNDocument& d) { return Times(d, "Birthday"); }, "type 1024: 03/15/1980 0"},
+                 [](const LNDocument& d) { return Times(d, "Birthday"); },
+                 "type 1024: 03/15/1980 0"},
         ItemCase{"time alone", "<item name='Alarm'><datetime>T090500,00+02</datetime></item>",
                  [](const LNDocument& d) { return Times(d, "Alarm"); },
                  "type 1024: 01/01/0001 09:05:00 120"},
@@ -129,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "69"},
         ItemCase{"repeated item names keep every item in order",
-                 "<item name='Received'><text>first</text></item><item name='Other'><text>-</text></item>"
+                 "<item name='Received'><text>first</text></item><item "
+                 "name='Other'><text>-</text></item>"
                  "<item name='Received'><text>second</text></item>",
                  [](const LNDocument& d) { return ItemsNamed(d, "Received"); },
                  "[1280 first][1280 second]"},
@@ -140,29 +148,43 @@ INSTANTIATE_TEST_SUITE_P(
                    return Texts(d, "Form") + "|" + form.GetName().str();
                  },
                  "Memo|Memo"},
-        ItemCase{"note info",
-                 "",
+        ItemCase{"note info", "",
                  [](const LNDocument& d) {
                    return d.GetUniversalID().GetText() + " " + std::to_string(d.GetNoteID()) + " " +
-                          d.GetCreated().GetText().str() + " " + d.GetLastModified().GetText().str();
+                          d.GetCreated().GetText().str() + " " +
+                          d.GetLastModified().GetText().str();
                  },
                  "0A1B2C3D4E5F60718293A4B5C6D7E8F9 2298 03/04/2024 09:15:00 03/05/2024 10:15:00"},
         ItemCase{"updated by and revisions",
-                 "<document form='Memo'><noteinfo noteid='8fa'/><updatedby><name>CN=Ann Lee/O=Corp</name>"
-                 "</updatedby><revisions><datetime>20240304T091500,00+01</datetime></revisions></document>",
-                 [](const LNDocument& d) { return Texts(d, "$UpdatedBy") + " " + Times(d, "$Revisions"); },
+                 "<document form='Memo'><noteinfo noteid='8fa'/><updatedby><name>CN=Ann "
+                 "Lee/O=Corp</name>"
+                 "</updatedby><revisions><datetime>20240304T091500,00+01</datetime></revisions></"
+                 "document>",
+                 [](const LNDocument& d) {
+                   return Texts(d, "$UpdatedBy") + " " + Times(d, "$Revisions");
+                 },
                  "CN=Ann Lee/O=Corp type 1025: 03/04/2024 09:15:00 60"},
         ItemCase{"parent of a response",
-                 "<document form='Reply' parent='11112222333344445555666677778888'><noteinfo noteid='8fa'/>"
+                 "<document form='Reply' parent='11112222333344445555666677778888'><noteinfo "
+                 "noteid='8fa'/>"
                  "</document>",
                  [](const LNDocument& d) { return RawValue(d, "$REF"); },
-                 "0400" "01000000" "22221111" "44443333" "66665555" "88887777"},
+                 "0400"
+                 "01000000"
+                 "22221111"
+                 "44443333"
+                 "66665555"
+                 "88887777"},
         ItemCase{"raw item data keeps its type",
                  "<item name='Body'><rawitemdata type='19'>AAEC/w==</rawitemdata></item>",
-                 [](const LNDocument& d) { return RawValue(d, "Body"); }, "1900" "000102FF"},
+                 [](const LNDocument& d) { return RawValue(d, "Body"); },
+                 "1900"
+                 "000102FF"},
         ItemCase{"a mail kept as MIME becomes one MIME message item, lines ending in CR LF",
-                 "<document form='Memo'><noteinfo noteid='8fa'/><item name='Subject'><text>S</text></item>"
-                 "<mime>\n<![CDATA[MIME-Version: 1.0\nContent-Type: text/html\n\n<p>a & b</p>\n]]></mime>"
+                 "<document form='Memo'><noteinfo noteid='8fa'/><item "
+                 "name='Subject'><text>S</text></item>"
+                 "<mime>\n<![CDATA[MIME-Version: 1.0\nContent-Type: text/html\n\n<p>a & "
+                 "b</p>\n]]></mime>"
                  "</document>",
                  [](const LNDocument& d) {
                    LNItemArray items;
@@ -174,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"an item holding <mime> is a MIME message item of that name",
                  "<item name='Body'><mime>Subject: x&#13;\n&#13;\nHi</mime></item>",
                  [](const LNDocument& d) { return RawValue(d, "Body"); },
-                 "017F" "5375626A6563743A20780D0A0D0A4869"},
+                 "017F"
+                 "5375626A6563743A20780D0A0D0A4869"},
         ItemCase{"sealed items make the document encrypted",
                  "<item name='Body' seal='true'><rawitemdata type='1'>AAEC</rawitemdata></item>",
                  [](const LNDocument& d) {
@@ -189,16 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
                           (decrypted ? " decrypted" : " not decrypted");
                  },
                  "encrypted not decrypted"}),
-    [](const ::testing::TestParamInfo<ItemCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<ItemCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST_F(DxlTest, AttachmentsKeepTheirNameAndBytes) {
-  ImportText(Database(Memo(
-      "<item name='$FILE'><object><file hosttype='bytearrayext' compression='none' name='notes.txt'>"
-      "<created><datetime>20240304T091500,00+01</datetime></created>"
-      "<modified><datetime>20240304T091500,00+01</datetime></modified>"
-      "<filedata>\naGVsbG8g\nd29ybGQK\n</filedata></file></object></item>"
-      "<item name='$FILE'><object><file hosttype='bytearrayext' name='empty.bin'>"
-      "<filedata></filedata></file></object></item>")));
+  ImportText(
+      Database(Memo("<item name='$FILE'><object><file hosttype='bytearrayext' compression='none' "
+                    "name='notes.txt'>"
+                    "<created><datetime>20240304T091500,00+01</datetime></created>"
+                    "<modified><datetime>20240304T091500,00+01</datetime></modified>"
+                    "<filedata>\naGVsbG8g\nd29ybGQK\n</filedata></file></object></item>"
+                    "<item name='$FILE'><object><file hosttype='bytearrayext' name='empty.bin'>"
+                    "<filedata></filedata></file></object></item>")));
   LNDocument doc = Document();
   LNAttachmentArray attachments;
   ASSERT_EQ(doc.GetAttachments(&attachments), LNNOERROR);
@@ -228,7 +254,8 @@ TEST_F(DxlTest, EachDocumentKeepsItsOwnAttachmentBytes) {
     std::snprintf(noteid, sizeof noteid, "%x", 0x8FA + 4 * i);
     documents += std::string("<document form='Memo'><noteinfo noteid='") + noteid +
                  "'/><item name='$FILE'><object><file hosttype='bytearrayext' name='part.txt'>"
-                 "<filedata>\n" + mime::EncodeBase64Text(content) +
+                 "<filedata>\n" +
+                 mime::EncodeBase64Text(content) +
                  "</filedata></file></object></item></document>\n";
   }
   ImportText(Database(documents));
@@ -254,13 +281,16 @@ TEST_F(DxlTest, WhatIsNotTheMailsMimeSaysSo) {
       "</rawitemdata></item><mime>Subject: x\n\nHi<extra>y</extra></mime></document>"));
   std::string notes;
   for (const dxl::ImportNote& note : summary.Notes) notes += note.Text + "\n";
-  EXPECT_NE(notes.find("document 0A1B2C3D4E5F60718293A4B5C6D7E8F9: a MIME part item does not hold the lengths "
-                       "it declares, so its MIME part items were kept raw and its body was not imported; export "
-                       "the documents again with MIME as DXL"),
-            std::string::npos)
+  EXPECT_NE(
+      notes.find(
+          "document 0A1B2C3D4E5F60718293A4B5C6D7E8F9: a MIME part item does not hold the lengths "
+          "it declares, so its MIME part items were kept raw and its body was not imported; export "
+          "the documents again with MIME as DXL"),
+      std::string::npos)
       << notes;
-  EXPECT_NE(notes.find("document 0A1B2C3D4E5F60718293A4B5C6D7E8F9: its Body (type 0x0019) stayed raw"),
-            std::string::npos)
+  EXPECT_NE(
+      notes.find("document 0A1B2C3D4E5F60718293A4B5C6D7E8F9: its Body (type 0x0019) stayed raw"),
+      std::string::npos)
       << notes;
   EXPECT_EQ(notes.find("8FE"), std::string::npos) << notes;
   EXPECT_NE(notes.find("<extra> inside <mime> was not imported"), std::string::npos) << notes;

@@ -29,14 +29,15 @@ void PutU16(std::string& out, size_t v) {
 std::string Rfc822(const std::string& name, const std::string& body, uint16_t kind = 10,
                    const std::string& native = "") {
   std::string value;
-  for (size_t word : {size_t{14}, size_t{kind}, size_t{0}, native.size(), name.size(), size_t{2}, body.size()})
+  for (size_t word :
+       {size_t{14}, size_t{kind}, size_t{0}, native.size(), name.size(), size_t{2}, body.size()})
     PutU16(value, word);
   return value + native + name + ": " + body;
 }
 
 // A MIME part item's value.
-std::string MimePart(const std::string& headers, const std::string& content, const std::string& boundary = "",
-                     uint8_t kind = 2) {
+std::string MimePart(const std::string& headers, const std::string& content,
+                     const std::string& boundary = "", uint8_t kind = 2) {
   std::string value;
   PutU16(value, 2);
   value += std::string("\x02\0\0\0", 4);
@@ -95,29 +96,37 @@ TEST_P(Rfc822Items, BecomeTextAndTimeItems) {
   dxl::ImportSummary summary = ImportText(Database(Memo(RawItem("Field", c.item, "502"))));
   EXPECT_EQ(ItemTypeAndText(Document(), "Field"), c.expected) << c.what;
   const std::string notes = Notes(summary);
-  if (*c.note) EXPECT_NE(notes.find(c.note), std::string::npos) << c.what << "\n" << notes;
-  else EXPECT_EQ(notes, "") << c.what;
+  if (*c.note)
+    EXPECT_NE(notes.find(c.note), std::string::npos) << c.what << "\n" << notes;
+  else
+    EXPECT_EQ(notes, "") << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dxl, Rfc822Items,
     ::testing::Values(
         // The example of a received mail's Subject, byte for byte.
-        Rfc822Case{"plain subject",
-                   Decode64("DgAKAAAAEQAHAAIAEwBRdWFydGVybHkgbnVtYmVyc1N1YmplY3Q6IFF1YXJ0ZXJseSBudW1iZXJzDQo="),
-                   "text Quarterly numbers", ""},
+        Rfc822Case{
+            "plain subject",
+            Decode64(
+                "DgAKAAAAEQAHAAIAEwBRdWFydGVybHkgbnVtYmVyc1N1YmplY3Q6IFF1YXJ0ZXJseSBudW1iZXJzDQo="),
+            "text Quarterly numbers", ""},
         Rfc822Case{"encoded words and a folded line",
-                   Rfc822("Subject", "=?utf-8?q?Quarterly_n=C3=BCmbers?=\r\n =?iso-8859-1?q?f=FCr?= Q1\r\n"),
+                   Rfc822("Subject",
+                          "=?utf-8?q?Quarterly_n=C3=BCmbers?=\r\n =?iso-8859-1?q?f=FCr?= Q1\r\n"),
                    "text Quarterly n\xC3\xBCmbersf\xC3\xBCr Q1", ""},
-        Rfc822Case{"raw 8-bit text is windows-1252", Rfc822("Subject", "Caf\xE9\r\n"), "text Caf\xC3\xA9", ""},
-        Rfc822Case{"a line break inside an encoded word is a blank", Rfc822("Subject", "=?utf-8?b?QQ0KQg==?=\r\n"),
-                   "text A  B", ""},
+        Rfc822Case{"raw 8-bit text is windows-1252", Rfc822("Subject", "Caf\xE9\r\n"),
+                   "text Caf\xC3\xA9", ""},
+        Rfc822Case{"a line break inside an encoded word is a blank",
+                   Rfc822("Subject", "=?utf-8?b?QQ0KQg==?=\r\n"), "text A  B", ""},
         Rfc822Case{"addresses become a list, commas in quotes and encoded names kept",
                    Rfc822("To",
-                          "\"Lee, Ann\" <ann@acme.example>,\r\n =?utf-8?q?R=C3=B6e=2C_Bob?= <bob@acme.example>, "
+                          "\"Lee, Ann\" <ann@acme.example>,\r\n =?utf-8?q?R=C3=B6e=2C_Bob?= "
+                          "<bob@acme.example>, "
                           "eve@acme.example (Eve, sales)\r\n",
                           8),
-                   "text \"Lee, Ann\" <ann@acme.example>|R\xC3\xB6" "e, Bob <bob@acme.example>|"
+                   "text \"Lee, Ann\" <ann@acme.example>|R\xC3\xB6"
+                   "e, Bob <bob@acme.example>|"
                    "eve@acme.example (Eve, sales)",
                    ""},
         Rfc822Case{"a date from the header text, in its zone",
@@ -126,10 +135,15 @@ INSTANTIATE_TEST_SUITE_P(
         Rfc822Case{"an obsolete zone and no day name", Rfc822("Date", "5 Mar 24 09:15 EST\r\n", 9),
                    "time 03/05/2024 09:15:00 -300", ""},
         Rfc822Case{"a date that is none stays text", Rfc822("Date", "sometime in March\r\n", 9),
-                   "text sometime in March", "its RFC 822 item Field is not a date (\"sometime in March\")"},
-        Rfc822Case{"lengths that do not add up stay raw", Rfc822("Subject", "Hi\r\n").substr(0, 20),
-                   "type 1282", "its RFC 822 item Field does not hold the lengths it declares; it was kept raw"}),
-    [](const ::testing::TestParamInfo<Rfc822Case>& info) { return "Case" + std::to_string(info.index); });
+                   "text sometime in March",
+                   "its RFC 822 item Field is not a date (\"sometime in March\")"},
+        Rfc822Case{
+            "lengths that do not add up stay raw", Rfc822("Subject", "Hi\r\n").substr(0, 20),
+            "type 1282",
+            "its RFC 822 item Field does not hold the lengths it declares; it was kept raw"}),
+    [](const ::testing::TestParamInfo<Rfc822Case>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 // The header lines of a received mail, in document order, with its parts.
 std::string ReceivedMail(const std::string& parts) {
@@ -142,23 +156,27 @@ std::string ReceivedMail(const std::string& parts) {
 std::string MimeMessageOf(const LNDocument& doc) {
   LNItemArray items;
   doc.GetItems(&items, LNITEMTYPE_MIME_MESSAGE);
-  return items.GetCount() == 1 ? LNMimeItem(items[0]).GetMessage() : "(" + std::to_string(items.GetCount()) + ")";
+  return items.GetCount() == 1 ? LNMimeItem(items[0]).GetMessage()
+                               : "(" + std::to_string(items.GetCount()) + ")";
 }
 
 std::string FileItem(const std::string& name, const std::string& bytes) {
-  return "<item name='$FILE'><object><file name='" + name + "'><filedata>" + mime::EncodeBase64Text(bytes) +
-         "</filedata></file></object></item>\n";
+  return "<item name='$FILE'><object><file name='" + name + "'><filedata>" +
+         mime::EncodeBase64Text(bytes) + "</filedata></file></object></item>\n";
 }
 
-const std::string kMixed = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n";
+const std::string kMixed =
+    "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n";
 const std::string kText = "Content-Type: text/plain; charset=us-ascii\r\n\r\n";
 
 TEST_F(DxlTest, OnePartMailBecomesItsMimeMessage) {
   // The example part of a one-part message, byte for byte.
   const std::string part = Decode64(
-      "AgACAAAAAgBwAAAATwAAAAAAAABDb250ZW50LVR5cGU6IHRleHQvcGxhaW47IGNoYXJzZXQ9dXMtYXNjaWkNCkNvbnRlbnQtVHJhbnNmZXIt"
+      "AgACAAAAAgBwAAAATwAAAAAAAABDb250ZW50LVR5cGU6IHRleHQvcGxhaW47IGNoYXJzZXQ9dXMtYXNjaWkNCkNvbnRl"
+      "bnQtVHJhbnNmZXIt"
       "RW5jb2Rpbmc6IDdiaXQNCg0KSGVsbG8gQm9iLA0KdGhlIG51bWJlcnMgYXJlIGluLg0K");
-  dxl::ImportSummary summary = ImportText(Database(Memo(ReceivedMail(RawItem("Body", part, "19")))));
+  dxl::ImportSummary summary =
+      ImportText(Database(Memo(ReceivedMail(RawItem("Body", part, "19")))));
   EXPECT_EQ(Notes(summary), "");
   LNDocument doc = Document();
   EXPECT_EQ(MimeMessageOf(doc),
@@ -178,18 +196,21 @@ TEST_F(DxlTest, MultipartMailTakesAFileItsPartNames) {
   dxl::ImportSummary summary = ImportText(Database(Memo(ReceivedMail(
       RawItem("Body", MimePart(kMixed, "Preamble.\r\n", "", 1), "19") +
       RawItem("Body", MimePart(kText, "Hello Bob,\r\n", "\r\n--XYZ\r\n"), "19") +
-      RawItem("Body",
-              MimePart("Content-Type: text/csv; name=\"q1.csv\"\r\nContent-Transfer-Encoding: 7bit\r\n"
-                       "Content-Disposition: attachment; filename=\"q1.csv\"\r\n\r\n",
-                       "q1.csv", "\r\n--XYZ\r\n"),
-              "19") +
+      RawItem(
+          "Body",
+          MimePart("Content-Type: text/csv; name=\"q1.csv\"\r\nContent-Transfer-Encoding: 7bit\r\n"
+                   "Content-Disposition: attachment; filename=\"q1.csv\"\r\n\r\n",
+                   "q1.csv", "\r\n--XYZ\r\n"),
+          "19") +
       RawItem("Body", MimePart("", "", "\r\n--XYZ--\r\n", 3), "19") + FileItem("q1.csv", csv)))));
   EXPECT_EQ(Notes(summary), "");
   EXPECT_EQ(MimeMessageOf(Document()),
-            "Subject: Quarterly numbers\r\nFrom: Bob Roe <bob@acme.example>\r\nMessage-ID: <q1.4710@acme.example>\r\n" +
+            "Subject: Quarterly numbers\r\nFrom: Bob Roe <bob@acme.example>\r\nMessage-ID: "
+            "<q1.4710@acme.example>\r\n" +
                 kMixed + "Preamble.\r\n\r\n--XYZ\r\n" + kText + "Hello Bob,\r\n\r\n--XYZ\r\n" +
                 "Content-Type: text/csv; name=\"q1.csv\"\r\n"
-                "Content-Disposition: attachment; filename=\"q1.csv\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                "Content-Disposition: attachment; "
+                "filename=\"q1.csv\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                 mime::EncodeBase64Text(csv) + "\r\n\r\n--XYZ--\r\n");
 }
 
@@ -206,7 +227,9 @@ TEST_P(BadMime, StaysRawOrAttachedWithANote) {
   const BadMimeCase& c = GetParam();
   dxl::ImportSummary summary = ImportText(Database(Memo(ReceivedMail(c.parts))));
   const std::string notes = Notes(summary);
-  EXPECT_NE(notes.find(std::string("document ") + kUnid + ": "), std::string::npos) << c.what << "\n" << notes;
+  EXPECT_NE(notes.find(std::string("document ") + kUnid + ": "), std::string::npos)
+      << c.what << "\n"
+      << notes;
   EXPECT_NE(notes.find(c.note), std::string::npos) << c.what << "\n" << notes;
   LNItemArray raw;
   Document().GetItems(&raw, LNITEMTYPE_MIME_PART);
@@ -231,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMimeCase{"a delimiter of a boundary the message does not declare",
                     RawItem("Body", MimePart(kMixed, ""), "19") +
                         RawItem("Body", MimePart(kText, "Hi\r\n", "--OTHER\r\n"), "19"),
-                    "its MIME part items were kept raw and its body was not imported, since its MIME part items "
+                    "its MIME part items were kept raw and its body was not imported, since its "
+                    "MIME part items "
                     "do not make the multipart message its Content-Type declares",
                     false},
         BadMimeCase{"several parts under a top part that is not multipart",
@@ -239,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                         RawItem("Body", MimePart(kText, "Ho\r\n", "--XYZ\r\n"), "19"),
                     "do not make the multipart message its Content-Type declares", false},
         BadMimeCase{"a part with no boundary after the first",
-                    RawItem("Body", MimePart(kMixed, ""), "19") + RawItem("Body", MimePart(kText, "Hi\r\n"), "19"),
+                    RawItem("Body", MimePart(kMixed, ""), "19") +
+                        RawItem("Body", MimePart(kText, "Hi\r\n"), "19"),
                     "since a MIME part after the first opens with no boundary", false},
         BadMimeCase{"a part whose lengths do not add up",
                     RawItem("Body", MimePart(kText, "Hi\r\n").substr(0, 30), "19"),
@@ -247,14 +272,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadMimeCase{"a file's part that does not name it stays an attachment",
                     RawItem("Body", MimePart(kMixed, ""), "19") +
                         RawItem("Body", MimePart(kText, "Hi\r\n", "--XYZ\r\n"), "19") +
-                        RawItem("Body", MimePart("Content-Type: application/octet-stream\r\n\r\n", "q1.csv",
-                                                 "\r\n--XYZ\r\n"),
+                        RawItem("Body",
+                                MimePart("Content-Type: application/octet-stream\r\n\r\n", "q1.csv",
+                                         "\r\n--XYZ\r\n"),
                                 "19") +
-                        RawItem("Body", MimePart("", "", "\r\n--XYZ--\r\n", 3), "19") + FileItem("q1.csv", "x"),
-                    "the MIME part of the file q1.csv does not name the file it is held in, so the file stays an "
+                        RawItem("Body", MimePart("", "", "\r\n--XYZ--\r\n", 3), "19") +
+                        FileItem("q1.csv", "x"),
+                    "the MIME part of the file q1.csv does not name the file it is held in, so the "
+                    "file stays an "
                     "attachment beside the message",
                     true}),
-    [](const ::testing::TestParamInfo<BadMimeCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<BadMimeCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 // A file larger than a message carries stays an attachment, and its bytes
 // are never read into memory.
@@ -263,7 +293,8 @@ TEST(MimeRebuild, AFileTooLargeForAMessageStaysAnAttachmentUnread) {
   input.HeaderLines = {"Subject: Big\r\n"};
   const std::vector<std::string> values = {
       MimePart(kMixed, ""), MimePart(kText, "Hi\r\n", "--XYZ\r\n"),
-      MimePart("Content-Type: application/octet-stream; name=\"big.bin\"\r\n\r\n", "big.bin", "\r\n--XYZ\r\n"),
+      MimePart("Content-Type: application/octet-stream; name=\"big.bin\"\r\n\r\n", "big.bin",
+               "\r\n--XYZ\r\n"),
       MimePart("", "", "\r\n--XYZ--\r\n", 3)};
   for (const std::string& value : values) input.Parts.push_back(*dxl::ParseMimePartItem(value));
   bool read = false;
@@ -325,8 +356,10 @@ TEST_P(RawRichText, BecomesParagraphsOfText) {
   }
   EXPECT_EQ(text, c.expected) << c.what;
   const std::string notes = Notes(summary);
-  if (*c.note) EXPECT_NE(notes.find(c.note), std::string::npos) << c.what << "\n" << notes;
-  else EXPECT_EQ(notes, "") << c.what;
+  if (*c.note)
+    EXPECT_NE(notes.find(c.note), std::string::npos) << c.what << "\n" << notes;
+  else
+    EXPECT_EQ(notes, "") << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,42 +367,56 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RawRichCase{"the example: two paragraphs",
                     {Decode64("hf8SAAEAAApGaXJzdCBsaW5lgQKF/xMAAQAAClNlY29uZCBsaW5lAA==")},
-                    "[First line][Second line]", ""},
+                    "[First line][Second line]",
+                    ""},
         RawRichCase{"a leading paragraph mark, an empty paragraph, a line break and layout records",
-                    {kParagraph + std::string("\x82\x04\0\0", 4) + TextRecord("a") + kParagraph + kParagraph +
-                     TextRecord(std::string("b\0c", 3))},
-                    "[a][][b\nc]", ""},
+                    {kParagraph + std::string("\x82\x04\0\0", 4) + TextRecord("a") + kParagraph +
+                     kParagraph + TextRecord(std::string("b\0c", 3))},
+                    "[a][][b\nc]",
+                    ""},
         // LMBCS group 1 (code page 850): 0x82 is e acute.
         RawRichCase{"LMBCS text", {TextRecord("caf\x01\x82")}, "[caf\xC3\xA9]", ""},
         RawRichCase{"a rich text split over two items keeps its paragraph",
-                    {TextRecord("one "), TextRecord("sentence")}, "[one sentence]", ""},
+                    {TextRecord("one "), TextRecord("sentence")},
+                    "[one sentence]",
+                    ""},
         RawRichCase{"records that are not text are counted",
-                    {TextRecord("x") + std::string("\xC4\x06\0\0\0\0", 6) + std::string("\x90\x00\x0A\0\0\0ABCD", 10)},
-                    "[x]", "2 records of its raw rich text item Body (tables, pictures, links"},
-        RawRichCase{"a record running past the value stays raw",
-                    {TextRecord("x") + "\x85\x40"}, "(raw)",
-                    "its raw rich text item Body is not a well-formed run of records; it was kept raw"}),
-    [](const ::testing::TestParamInfo<RawRichCase>& info) { return "Case" + std::to_string(info.index); });
+                    {TextRecord("x") + std::string("\xC4\x06\0\0\0\0", 6) +
+                     std::string("\x90\x00\x0A\0\0\0ABCD", 10)},
+                    "[x]",
+                    "2 records of its raw rich text item Body (tables, pictures, links"},
+        RawRichCase{
+            "a record running past the value stays raw",
+            {TextRecord("x") + "\x85\x40"},
+            "(raw)",
+            "its raw rich text item Body is not a well-formed run of records; it was kept raw"}),
+    [](const ::testing::TestParamInfo<RawRichCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 // Raw items of other types stay raw and are counted by name and type in
 // documents; a raw Subject is named by document.
 TEST_F(DxlTest, OtherRawItemsAreListedByNameAndType) {
   std::string documents;
   for (const char* noteid : {"10", "14"})
-    documents += std::string("<document form='Memo'><noteinfo noteid='") + noteid +
-                 "'/><item name='$Odd'><rawitemdata type='4A'>AAAA</rawitemdata></item>"
-                 "<item name='$Odd'><rawitemdata type='4A'>AAAA</rawitemdata></item>"
-                 "<item name='Subject'><rawitemdata type='301'>AAAA</rawitemdata></item></document>\n";
+    documents +=
+        std::string("<document form='Memo'><noteinfo noteid='") + noteid +
+        "'/><item name='$Odd'><rawitemdata type='4A'>AAAA</rawitemdata></item>"
+        "<item name='$Odd'><rawitemdata type='4A'>AAAA</rawitemdata></item>"
+        "<item name='Subject'><rawitemdata type='301'>AAAA</rawitemdata></item></document>\n";
   dxl::ImportSummary summary = ImportText(Database(documents));
   std::vector<std::string> lines;
-  for (const dxl::ImportNote& note : summary.Notes) lines.push_back(note.Text + " x" + std::to_string(note.Count));
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "raw items kept as they were, not read by the converter: $Odd (type 0x004A) x2",
-                       "raw items kept as they were, not read by the converter: Subject (type 0x0301) x2",
-                       "document with note ID 10: its Subject (type 0x0301) stayed raw, so the converter cannot "
-                       "write it and warns x1",
-                       "document with note ID 14: its Subject (type 0x0301) stayed raw, so the converter cannot "
-                       "write it and warns x1"}));
+  for (const dxl::ImportNote& note : summary.Notes)
+    lines.push_back(note.Text + " x" + std::to_string(note.Count));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          "raw items kept as they were, not read by the converter: $Odd (type 0x004A) x2",
+          "raw items kept as they were, not read by the converter: Subject (type 0x0301) x2",
+          "document with note ID 10: its Subject (type 0x0301) stayed raw, so the converter cannot "
+          "write it and warns x1",
+          "document with note ID 14: its Subject (type 0x0301) stayed raw, so the converter cannot "
+          "write it and warns x1"}));
 }
 
 // Note format: <note class='document'> is a document, as the file's root
@@ -379,7 +426,8 @@ TEST_F(DxlTest, NoteFormatDocumentsImportAsDocuments) {
       "<note class='document'><noteinfo noteid='8fa' unid='" + std::string(kUnid) +
       "'><created><datetime>20240304T091500,00+01</datetime></created>"
       "<modified><datetime>20240304T091500,00+01</datetime></modified></noteinfo>"
-      "<item name='Form'><text>Memo</text></item><item name='Subject'><text>In note format</text></item></note>";
+      "<item name='Form'><text>Memo</text></item><item name='Subject'><text>In note "
+      "format</text></item></note>";
   for (const std::string& dxl :
        {"<?xml version='1.0'?>\n" + note,
         Database("<note class='form'><item name='$Title'><text>Memo</text></item></note>\n" + note +
@@ -389,13 +437,16 @@ TEST_F(DxlTest, NoteFormatDocumentsImportAsDocuments) {
     EXPECT_EQ(ItemTypeAndText(doc, "Subject"), "text In note format");
     EXPECT_EQ(ItemTypeAndText(doc, "Form"), "text Memo");
     EXPECT_EQ(Views(), "($All) [view]: 2298\n");
-    for (const dxl::ImportNote& n : summary.Notes) EXPECT_EQ(n.Text.find("class='document'"), std::string::npos);
+    for (const dxl::ImportNote& n : summary.Notes)
+      EXPECT_EQ(n.Text.find("class='document'"), std::string::npos);
     if (dxl.find("class='form'") != std::string::npos) {
       ASSERT_GE(summary.Notes.size(), 2u);
-      EXPECT_EQ(summary.Notes[0].Text,
-                "<note class='form'> elements (design and settings, not documents) were not imported");
-      EXPECT_EQ(summary.Notes[1].Text,
-                "<note class='view'> elements (design and settings, not documents) were not imported");
+      EXPECT_EQ(
+          summary.Notes[0].Text,
+          "<note class='form'> elements (design and settings, not documents) were not imported");
+      EXPECT_EQ(
+          summary.Notes[1].Text,
+          "<note class='view'> elements (design and settings, not documents) were not imported");
     }
   }
 }
@@ -404,10 +455,13 @@ TEST_F(DxlTest, NoteFormatDocumentsImportAsDocuments) {
 // has a value; an empty list element is left out; no file is refused.
 TEST_F(DxlTest, EmptyDatesAreNoValue) {
   dxl::ImportSummary summary = ImportText(Database(
-      "<document form='Memo'><noteinfo noteid='8fa'><created><datetime/></created><modified><datetime/>"
-      "</modified><revised><datetime>20240306T101500,00+01</datetime></revised><lastaccessed><datetime/>"
+      "<document form='Memo'><noteinfo "
+      "noteid='8fa'><created><datetime/></created><modified><datetime/>"
+      "</modified><revised><datetime>20240306T101500,00+01</datetime></"
+      "revised><lastaccessed><datetime/>"
       "</lastaccessed></noteinfo>"
-      "<item name='Times'><datetimelist><datetime/><datetime>20240307T080000,00+01</datetime><datetime/>"
+      "<item "
+      "name='Times'><datetimelist><datetime/><datetime>20240307T080000,00+01</datetime><datetime/>"
       "</datetimelist></item></document>"));
   LNDocument doc = Document();
   EXPECT_EQ(doc.GetCreated().GetText().str(), "03/06/2024 10:15:00");

@@ -54,7 +54,8 @@ std::string Nested(int depth) {
     open += "<x>";
     close += "</x>";
   }
-  return Database(Memo("<item name='Body'><richtext><par>" + open + close + "</par></richtext></item>"));
+  return Database(
+      Memo("<item name='Body'><richtext><par>" + open + close + "</par></richtext></item>"));
 }
 
 // `count` attributes: " a0='v' a1='v' ...".
@@ -94,34 +95,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "<?xml version='1.0'?>\n<!DOCTYPE database [\n<!ENTITY a 'aaaaaaaaaa'>\n"
                     "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>\n]>\n<database>&b;</database>\n",
                     3, "", "entity declarations are not accepted"},
-        RefusalCase{"external entity",
-                    "<?xml version='1.0'?>\n<!DOCTYPE database [\n"
-                    "<!ENTITY secret SYSTEM 'file:///etc/passwd'>\n]>\n<database>&secret;</database>\n",
-                    3, "", "entity declarations are not accepted"},
+        RefusalCase{
+            "external entity",
+            "<?xml version='1.0'?>\n<!DOCTYPE database [\n"
+            "<!ENTITY secret SYSTEM 'file:///etc/passwd'>\n]>\n<database>&secret;</database>\n",
+            3, "", "entity declarations are not accepted"},
         RefusalCase{"nesting without bound", Nested(300), 5, "x", "nest deeper than 200"},
         RefusalCase{"rich text deeper than the store takes", DeepTables(25), 5, "tablecell",
                     "rich text nests deeper"},
         RefusalCase{"compressed attachment",
-                    Database(Memo("<item name='$FILE'><object>\n<file hosttype='msdos' compression='huffman' "
-                                  "name='a.pdf'><filedata>AAAA</filedata></file></object></item>")),
+                    Database(Memo(
+                        "<item name='$FILE'><object>\n<file hosttype='msdos' compression='huffman' "
+                        "name='a.pdf'><filedata>AAAA</filedata></file></object></item>")),
                     6, "file", "export the DXL again with uncompressed attachments"},
-        RefusalCase{"attachment data that is not base64",
-                    Database(Memo("<item name='$FILE'><object><file hosttype='msdos' name='a.pdf'>\n"
-                                  "<filedata>AA*A</filedata></file></object></item>")),
-                    6, "filedata", "not base64"},
-        RefusalCase{"a date-time that is not one",
-                    Database(Memo("<item name='PostedDate'>\n<datetime>20110231T090000,00+01</datetime></item>")),
-                    6, "datetime", "not a DXL date-time: \"20110231T090000,00+01\""},
+        RefusalCase{
+            "attachment data that is not base64",
+            Database(Memo("<item name='$FILE'><object><file hosttype='msdos' name='a.pdf'>\n"
+                          "<filedata>AA*A</filedata></file></object></item>")),
+            6, "filedata", "not base64"},
+        RefusalCase{
+            "a date-time that is not one",
+            Database(Memo(
+                "<item name='PostedDate'>\n<datetime>20110231T090000,00+01</datetime></item>")),
+            6, "datetime", "not a DXL date-time: \"20110231T090000,00+01\""},
         RefusalCase{"a number that is not one",
-                    Database(Memo("<item name='Size'>\n<number>12 kB</number></item>")), 6, "number",
-                    "not a number"},
+                    Database(Memo("<item name='Size'>\n<number>12 kB</number></item>")), 6,
+                    "number", "not a number"},
         RefusalCase{"an element with more attributes than the parser takes in linear time",
                     ManyAttributes(257), 6, "item", "more than 256 attributes in one element"},
         RefusalCase{"200,000 attributes, refused before the parser reads them",
                     ManyAttributes(200000), 6, "item", "more than 256 attributes"},
-        RefusalCase{"another kind of XML", "<?xml version='1.0'?>\n<html><body/></html>\n", 2, "html",
-                    "not a DXL export of documents"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return "Case" + std::to_string(info.index); });
+        RefusalCase{"another kind of XML", "<?xml version='1.0'?>\n<html><body/></html>\n", 2,
+                    "html", "not a DXL export of documents"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST_F(DxlTest, AttributesAreCountedOnlyInStartTags) {
   ImportText(ManyAttributes(256));
@@ -143,9 +151,10 @@ TEST(AttributeLimit, CountsTheSameInPiecesOfAnySize) {
   for (const bool utf16 : {false, true}) {
     for (const size_t piece : {1, 2, 3, 7, 4096}) {
       for (const int count : {256, 257}) {
-        SCOPED_TRACE(std::string(utf16 ? "UTF-16" : "UTF-8") + ", pieces of " + std::to_string(piece) +
-                     ", " + std::to_string(count) + " attributes");
-        const std::string text = utf16 ? Utf16LittleEndian(ManyAttributes(count)) : ManyAttributes(count);
+        SCOPED_TRACE(std::string(utf16 ? "UTF-16" : "UTF-8") + ", pieces of " +
+                     std::to_string(piece) + ", " + std::to_string(count) + " attributes");
+        const std::string text =
+            utf16 ? Utf16LittleEndian(ManyAttributes(count)) : ManyAttributes(count);
         dxl::AttributeLimit limit(dxl::kMaxAttributes);
         std::optional<dxl::AttributeLimit::Excess> excess;
         for (size_t at = 0; at < text.size() && !excess; at += piece)

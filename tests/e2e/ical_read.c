@@ -45,9 +45,7 @@ static const char* time_text(struct icaltimetype when) {
   return icaltime_as_ical_string(when);
 }
 
-static int count_errors(icalcomponent* component) {
-  return icalcomponent_count_errors(component);
-}
+static int count_errors(icalcomponent* component) { return icalcomponent_count_errors(component); }
 
 int main(int argc, char** argv) {
   int status = 0;
@@ -55,7 +53,8 @@ int main(int argc, char** argv) {
     char* text = read_file(argv[i]);
     icalcomponent* calendar = text ? icalparser_parse_string(text) : NULL;
     free(text);
-    icalcomponent* event = calendar ? icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT) : NULL;
+    icalcomponent* event =
+        calendar ? icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT) : NULL;
     if (!event) {
       printf("%s\tunreadable\n", argv[i]);
       status = 1;
@@ -71,7 +70,8 @@ int main(int argc, char** argv) {
     }
     const char* uid = icalcomponent_get_uid(event);
     const char* summary = icalcomponent_get_summary(event);
-    printf("%s\t%d\t%s\t%s\t", argv[i], count_errors(calendar), uid ? uid : "", summary ? summary : "");
+    printf("%s\t%d\t%s\t%s\t", argv[i], count_errors(calendar), uid ? uid : "",
+           summary ? summary : "");
     printf("%s\t", time_text(icalcomponent_get_dtstart(event)));
     printf("%s\t%d\t%ld\n", time_text(icalcomponent_get_dtend(event)), attendees, trigger);
     icalcomponent_free(calendar);

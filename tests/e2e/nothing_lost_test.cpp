@@ -40,8 +40,8 @@ struct Result {
 Result Run(const std::vector<std::string>& argv, const std::string& output_path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -73,7 +73,8 @@ class ConvertedDatabase {
   Result BuildAndConvert() {
     Result made = Run({kProgram, "mkdb", Description(), dir_ / "store.nsf"}, dir_ / "mkdb.txt");
     if (made.status != 0) return made;
-    std::vector<std::string> argv = {kProgram, "convert", "-q", "--log-dir", dir_ / "logs", "-o", dir_ / "out"};
+    std::vector<std::string> argv = {kProgram,      "convert", "-q",        "--log-dir",
+                                     dir_ / "logs", "-o",      dir_ / "out"};
     if (eml_) argv.push_back("--eml");
     argv.push_back(dir_ / "store.nsf");
     return Run(argv, dir_ / "convert.txt");

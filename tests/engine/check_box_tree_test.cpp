@@ -82,43 +82,42 @@ TEST_P(CheckTest, ShownStatesAndCountFollowTheSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     CheckBoxTree, CheckTest,
-    ::testing::Values(
-        CheckCase{"CheckingAFolderChecksItsSubfolders",
-                  {{"Projects", true}},
-                  "ann.nsf[-]{Inbox[ ] Projects[x]{2024[x]{Q1[x]} 2025[x]} Trash[ ]}",
-                  4},
-        CheckCase{"UntickingOneChildLeavesTheParentPartial",
-                  {{"ann.nsf", true}, {"2025", false}},
-                  "ann.nsf[-]{Inbox[x] Projects[-]{2024[x]{Q1[x]} 2025[ ]} Trash[x]}",
-                  4},
-        CheckCase{"TickingTheLastChildTicksTheParentAndItsParent",
-                  {{"Inbox", true}, {"Trash", true}, {"2025", true}, {"Q1", true}},
-                  "ann.nsf[x]{Inbox[x] Projects[x]{2024[x]{Q1[x]} 2025[x]} Trash[x]}",
-                  7},
-        CheckCase{"CheckedCountIncludesTheRoot",
-                  {{"ann.nsf", true}},
-                  "ann.nsf[x]{Inbox[x] Projects[x]{2024[x]{Q1[x]} 2025[x]} Trash[x]}",
-                  7},
-        CheckCase{"UncheckingTheRootUnchecksEverything",
-                  {{"ann.nsf", true}, {"ann.nsf", false}},
-                  "ann.nsf[ ]{Inbox[ ] Projects[ ]{2024[ ]{Q1[ ]} 2025[ ]} Trash[ ]}",
-                  0},
-        CheckCase{"UncheckingAPartialParentUnchecksWhatIsTickedBelowIt",
-                  {{"Q1", true}, {"2025", true}, {"Projects", false}},
-                  "ann.nsf[ ]{Inbox[ ] Projects[ ]{2024[ ]{Q1[ ]} 2025[ ]} Trash[ ]}",
-                  0},
-        CheckCase{"ClickingAPartialParentChecksItFully",
-                  {{"2025", true}, {"Projects", true, true}},
-                  "ann.nsf[-]{Inbox[ ] Projects[x]{2024[x]{Q1[x]} 2025[x]} Trash[ ]}",
-                  4},
-        CheckCase{"ClickingACheckedParentUnchecksIt",
-                  {{"ann.nsf", true}, {"Projects", false, true}},
-                  "ann.nsf[-]{Inbox[x] Projects[ ]{2024[ ]{Q1[ ]} 2025[ ]} Trash[x]}",
-                  2},
-        CheckCase{"RepeatedUnchecksChangeNothing",
-                  {{"Q1", false}, {"Q1", false}, {"2024", false}, {"ann.nsf", false}},
-                  "ann.nsf[ ]{Inbox[ ] Projects[ ]{2024[ ]{Q1[ ]} 2025[ ]} Trash[ ]}",
-                  0}),
+    ::testing::Values(CheckCase{"CheckingAFolderChecksItsSubfolders",
+                                {{"Projects", true}},
+                                "ann.nsf[-]{Inbox[ ] Projects[x]{2024[x]{Q1[x]} 2025[x]} Trash[ ]}",
+                                4},
+                      CheckCase{"UntickingOneChildLeavesTheParentPartial",
+                                {{"ann.nsf", true}, {"2025", false}},
+                                "ann.nsf[-]{Inbox[x] Projects[-]{2024[x]{Q1[x]} 2025[ ]} Trash[x]}",
+                                4},
+                      CheckCase{"TickingTheLastChildTicksTheParentAndItsParent",
+                                {{"Inbox", true}, {"Trash", true}, {"2025", true}, {"Q1", true}},
+                                "ann.nsf[x]{Inbox[x] Projects[x]{2024[x]{Q1[x]} 2025[x]} Trash[x]}",
+                                7},
+                      CheckCase{"CheckedCountIncludesTheRoot",
+                                {{"ann.nsf", true}},
+                                "ann.nsf[x]{Inbox[x] Projects[x]{2024[x]{Q1[x]} 2025[x]} Trash[x]}",
+                                7},
+                      CheckCase{"UncheckingTheRootUnchecksEverything",
+                                {{"ann.nsf", true}, {"ann.nsf", false}},
+                                "ann.nsf[ ]{Inbox[ ] Projects[ ]{2024[ ]{Q1[ ]} 2025[ ]} Trash[ ]}",
+                                0},
+                      CheckCase{"UncheckingAPartialParentUnchecksWhatIsTickedBelowIt",
+                                {{"Q1", true}, {"2025", true}, {"Projects", false}},
+                                "ann.nsf[ ]{Inbox[ ] Projects[ ]{2024[ ]{Q1[ ]} 2025[ ]} Trash[ ]}",
+                                0},
+                      CheckCase{"ClickingAPartialParentChecksItFully",
+                                {{"2025", true}, {"Projects", true, true}},
+                                "ann.nsf[-]{Inbox[ ] Projects[x]{2024[x]{Q1[x]} 2025[x]} Trash[ ]}",
+                                4},
+                      CheckCase{"ClickingACheckedParentUnchecksIt",
+                                {{"ann.nsf", true}, {"Projects", false, true}},
+                                "ann.nsf[-]{Inbox[x] Projects[ ]{2024[ ]{Q1[ ]} 2025[ ]} Trash[x]}",
+                                2},
+                      CheckCase{"RepeatedUnchecksChangeNothing",
+                                {{"Q1", false}, {"Q1", false}, {"2024", false}, {"ann.nsf", false}},
+                                "ann.nsf[ ]{Inbox[ ] Projects[ ]{2024[ ]{Q1[ ]} 2025[ ]} Trash[ ]}",
+                                0}),
     [](const auto& info) { return info.param.name; });
 
 // A new unchecked folder below a checked one makes it partial, and a click
@@ -166,9 +165,9 @@ TEST(CheckBoxTree, CountsMatchARecountAfterEveryStep) {
     switch (random() % 4) {
       case 0: {
         if (items.size() >= 40) break;
-        Node child = tree.InsertItem("n" + std::to_string(step), 10, 10, item,
-                                     random() % 2 ? CXHtmlTree::InsertPosition::First
-                                                  : CXHtmlTree::InsertPosition::Last);
+        Node child = tree.InsertItem(
+            "n" + std::to_string(step), 10, 10, item,
+            random() % 2 ? CXHtmlTree::InsertPosition::First : CXHtmlTree::InsertPosition::Last);
         items.push_back(child);
         parent_of[child] = item;
         ticked[child] = false;
@@ -250,7 +249,9 @@ TEST(CheckBoxTree, AViewFollowingTheCallbacksStaysInStepThroughDeleteAllAndRefil
     else
       shown[item] = tree.GetCheckState(item);
   });
-  tree.SetSelectionCallback([&](Node previous, Node now) { selections.push_back({previous, now}); });
+  tree.SetSelectionCallback([&](Node previous, Node now) {
+    selections.push_back({previous, now});
+  });
   tree.SetParentWindow(&window);
   auto in_step = [&] {
     std::map<Node, State> model;

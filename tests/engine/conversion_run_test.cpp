@@ -84,7 +84,8 @@ class ConversionRunTest : public ::testing::Test {
 
   // Converts the given stores, as "Export" in the main window does;
   // `converter` stands for the writers (by default one that always works).
-  void Convert(const std::vector<std::string>& stores, std::unique_ptr<FakeConverter> converter = nullptr) {
+  void Convert(const std::vector<std::string>& stores,
+               std::unique_ptr<FakeConverter> converter = nullptr) {
     if (!converter) converter = std::make_unique<FakeConverter>(converted);
     engine::JobRunner runner(app, std::move(converter));
     ASSERT_TRUE(runner.StartExtractAll(Files(stores), Host()));
@@ -129,24 +130,33 @@ TEST_F(ConversionRunTest, ExportsEveryCataloguedFolderIntoItsOwnDirectory) {
   Convert({store});
 
   std::set<std::string> expected = {
-      "ann.nsf/Inbox/MboxFile.mbx",          "ann.nsf/Sent Items/MboxFile.mbx",
-      "ann.nsf/Projects/2024/MboxFile.mbx",  "ann.nsf/Projects/MboxFile.mbx",
-      "ann.nsf/($All)/MboxFile.mbx",         "ann.nsf/Calendar/MboxFile.mbx",
-      "ann.nsf/Calendar/doc23100.ics",        "ann.nsf/My Contacts/MboxFile.mbx",
-      "ann.nsf/My Contacts/doc23140.vcf",     "ann.nsf/My Contacts/doc23181.txt",
-      "ann.nsf/a b/MboxFile.mbx",            "ann.nsf/a b (2)/MboxFile.mbx",
-      "ann.nsf/_/MboxFile.mbx",              "ann.nsf/line break/MboxFile.mbx",
+      "ann.nsf/Inbox/MboxFile.mbx",
+      "ann.nsf/Sent Items/MboxFile.mbx",
+      "ann.nsf/Projects/2024/MboxFile.mbx",
+      "ann.nsf/Projects/MboxFile.mbx",
+      "ann.nsf/($All)/MboxFile.mbx",
+      "ann.nsf/Calendar/MboxFile.mbx",
+      "ann.nsf/Calendar/doc23100.ics",
+      "ann.nsf/My Contacts/MboxFile.mbx",
+      "ann.nsf/My Contacts/doc23140.vcf",
+      "ann.nsf/My Contacts/doc23181.txt",
+      "ann.nsf/a b/MboxFile.mbx",
+      "ann.nsf/a b (2)/MboxFile.mbx",
+      "ann.nsf/_/MboxFile.mbx",
+      "ann.nsf/line break/MboxFile.mbx",
       "ann.nsf/" + std::string(255, 'x') + "/MboxFile.mbx",
       // The database's claim on its folder, and the lock of the run.
-      "ann.nsf/.pellitrane-owner",           "ann.nsf/.pellitrane.lock",
+      "ann.nsf/.pellitrane-owner",
+      "ann.nsf/.pellitrane.lock",
   };
   EXPECT_EQ(FilesBelow(dir / "out"), expected);
 
   // The Inbox: two mails written, the unread flag passed on, the unknown
   // form an error and the unopenable document a warning.
   std::vector<ConvertedDocument> inbox;
-  std::copy_if(converted.begin(), converted.end(), std::back_inserter(inbox),
-               [&](const ConvertedDocument& d) { return d.path.find("/Inbox/") != std::string::npos; });
+  std::copy_if(
+      converted.begin(), converted.end(), std::back_inserter(inbox),
+      [&](const ConvertedDocument& d) { return d.path.find("/Inbox/") != std::string::npos; });
   ASSERT_EQ(inbox.size(), 2u);
   EXPECT_EQ(inbox[0].is_read, 1);
   EXPECT_EQ(inbox[1].is_read, 0);
@@ -154,7 +164,8 @@ TEST_F(ConversionRunTest, ExportsEveryCataloguedFolderIntoItsOwnDirectory) {
   EXPECT_EQ(app.TotalErrors, 1u);
   EXPECT_EQ(app.TotalWarnings, 1u);
   EXPECT_EQ(app.TaskRunning.load(), 0);
-  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Conversion from NSF to MBOX file Completed."});
+  EXPECT_EQ(prompter.messages,
+            std::vector<std::string>{"Conversion from NSF to MBOX file Completed."});
 }
 
 TEST_F(ConversionRunTest, DocumentsOutsideTheDateRangesAreLoggedButNotWritten) {
@@ -165,7 +176,8 @@ TEST_F(ConversionRunTest, DocumentsOutsideTheDateRangesAreLoggedButNotWritten) {
     ],
     "views": [{"name": "($Inbox)", "folder": true, "entries": ["old", "new"]}]
   })json");
-  app.Settings.DateRanges = {{app::OleDateTime::FromParts(2011, 1, 1), app::OleDateTime::FromParts(2011, 12, 31)}};
+  app.Settings.DateRanges = {
+      {app::OleDateTime::FromParts(2011, 1, 1), app::OleDateTime::FromParts(2011, 12, 31)}};
   const std::string text = ConvertLogged({store});
   ASSERT_EQ(converted.size(), 1u);
   EXPECT_EQ(converted[0].note_id, 0x8FAu + 4);
@@ -183,6 +195,7 @@ TEST_F(ConversionRunTest, OnlyDocumentsThatReachedTheOutputCountAsDumped) {
                  const engine::OutputNamer& name_output) override {
       return FakeConverter::Convert(kind, document, is_read, name_output) && ++calls_ == 1;
     }
+
    private:
     int calls_ = 0;
   };
@@ -203,8 +216,10 @@ TEST_F(ConversionRunTest, AnMboxFileThatCannotBeCompletedIsAnError) {
     }
   };
   const std::string text = ConvertLogged({store}, std::make_unique<UnfinishedMbox>(converted));
-  EXPECT_NE(text.find("ERROR:MBOX file could not be completed: <dir>/out/full.nsf/Inbox/MboxFile.mbx\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "ERROR:MBOX file could not be completed: <dir>/out/full.nsf/Inbox/MboxFile.mbx\r\n"),
+      std::string::npos)
       << text;
   EXPECT_EQ(app.TotalErrors, 1u);
   EXPECT_FALSE(fs::exists(dir / "out/full.nsf/.pellitrane-finished"));
@@ -220,14 +235,18 @@ TEST_F(ConversionRunTest, ADatabaseFolderAnotherRunHoldsIsLeftToItAndTheNextFold
     ASSERT_TRUE(other_run.Acquired());
     Convert({first, second});
   }
-  EXPECT_EQ(FilesBelow(dir / "out/one.nsf"), (std::set<std::string>{".pellitrane.lock", "keep.txt"}));
+  EXPECT_EQ(FilesBelow(dir / "out/one.nsf"),
+            (std::set<std::string>{".pellitrane.lock", "keep.txt"}));
   EXPECT_TRUE(fs::exists(dir / "out/one (2).nsf/Inbox/MboxFile.mbx"));
   EXPECT_TRUE(fs::exists(dir / "out/two.nsf/Inbox/MboxFile.mbx"));
   EXPECT_EQ(app.TotalErrors, 2u);  // the unknown form in each
   EXPECT_EQ(std::count_if(converted.begin(), converted.end(),
-                          [](const ConvertedDocument& d) { return d.path.find("/one (2).nsf/") != std::string::npos; }),
-            std::count_if(converted.begin(), converted.end(),
-                          [](const ConvertedDocument& d) { return d.path.find("/two.nsf/") != std::string::npos; }));
+                          [](const ConvertedDocument& d) {
+                            return d.path.find("/one (2).nsf/") != std::string::npos;
+                          }),
+            std::count_if(converted.begin(), converted.end(), [](const ConvertedDocument& d) {
+              return d.path.find("/two.nsf/") != std::string::npos;
+            }));
   // The lock file stays for the next run, never removed while held.
   EXPECT_TRUE(fs::is_regular_file(dir / "out/two.nsf/.pellitrane.lock"));
 }
@@ -318,6 +337,7 @@ TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
       }
       return written;
     }
+
    private:
     std::vector<ConvertedDocument>& log_;
     app::CLotusNotesApp& app_;
@@ -350,7 +370,8 @@ TEST_F(ConversionRunTest, DocumentsOfOtherFormsWithASubjectOrBodyAreMessagesInTh
       "WARNING:Form Phone Message is not a mail form; written as a message with its items\r\n\r\n"
       "Processing email: doc2298\r\n";
   const std::string kError =
-      "Item Type:\tPhone Message\r\nERROR:Item Type not found.Entry cannot be dump in Database\r\n\r\n";
+      "Item Type:\tPhone Message\r\nERROR:Item Type not found.Entry cannot be dump in "
+      "Database\r\n\r\n";
   struct Case {
     const char* what;
     app::OutputLayout layout;
@@ -359,12 +380,15 @@ TEST_F(ConversionRunTest, DocumentsOfOtherFormsWithASubjectOrBodyAreMessagesInTh
     bool written;
   };
   const Case cases[] = {
-      {"a subject", app::OutputLayout::Standard, 1, R"("Subject": "Call back", "Caller": "Bob")", true},
-      {"a body alone, one file", app::OutputLayout::Standard, 0, R"("Body": {"richtext": ["Hi"]})", true},
+      {"a subject", app::OutputLayout::Standard, 1, R"("Subject": "Call back", "Caller": "Bob")",
+       true},
+      {"a body alone, one file", app::OutputLayout::Standard, 0, R"("Body": {"richtext": ["Hi"]})",
+       true},
       {"a subject that cannot be read", app::OutputLayout::Standard, 1,
        R"("Subject": {"raw": "AAEC", "type": 1282})", true},
       {"neither", app::OutputLayout::Standard, 1, R"("Caller": "Bob", "PhoneNumber": "12")", false},
-      {"the classic layout", app::OutputLayout::Classic, 1, R"("Subject": "Call back", "Body": "Hi")", false},
+      {"the classic layout", app::OutputLayout::Classic, 1,
+       R"("Subject": "Call back", "Body": "Hi")", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -374,8 +398,10 @@ TEST_F(ConversionRunTest, DocumentsOfOtherFormsWithASubjectOrBodyAreMessagesInTh
     events.rows.clear();
     app.Settings.OutputLayout = c.layout;
     app.Settings.MboxMode = c.mbox_mode;
-    const std::string store = testing_support::MakeStore(dir, "forms.nsf", std::string(R"json({
-      "documents": [{"key": "o", "form": "Phone Message", "items": {)json") + c.items + R"json(}}],
+    const std::string store = testing_support::MakeStore(dir, "forms.nsf",
+                                                         std::string(R"json({
+      "documents": [{"key": "o", "form": "Phone Message", "items": {)json") +
+                                                             c.items + R"json(}}],
       "views": [{"name": "($Inbox)", "folder": true, "entries": ["o"]}]})json");
     const std::string text = ConvertLogged({store});
     EXPECT_EQ(app.TotalWarnings, c.written ? 1u : 0u);
@@ -383,7 +409,8 @@ TEST_F(ConversionRunTest, DocumentsOfOtherFormsWithASubjectOrBodyAreMessagesInTh
     EXPECT_EQ(app.DocumentsWritten, c.written ? 1u : 0u);
     EXPECT_EQ(app.DocumentsFailed, c.written ? 0u : 1u);
     EXPECT_NE(text.find(c.written ? kWarning : kError), std::string::npos) << text;
-    EXPECT_NE(text.find(std::string("1\t:items found\r\n\r\n") + (c.written ? "1" : "0") + "\t:items Dump\r\n"),
+    EXPECT_NE(text.find(std::string("1\t:items found\r\n\r\n") + (c.written ? "1" : "0") +
+                        "\t:items Dump\r\n"),
               std::string::npos)
         << text;
     // Only a database whose run counted no error is finished.
@@ -397,7 +424,8 @@ TEST_F(ConversionRunTest, DocumentsOfOtherFormsWithASubjectOrBodyAreMessagesInTh
     EXPECT_EQ(converted[0].path, dir / (c.mbox_mode ? "out/forms.nsf/Inbox/MboxFile.mbx"
                                                     : "out/forms.nsf/Inbox/doc22980.eml"));
     EXPECT_NE(std::find(events.rows.begin(), events.rows.end(),
-                        "WARNING:Form Phone Message is not a mail form; written as a message with its items\r\n"),
+                        "WARNING:Form Phone Message is not a mail form; written as a message with "
+                        "its items\r\n"),
               events.rows.end());
   }
 }
@@ -449,8 +477,9 @@ TEST_F(ConversionRunTest, ResumeSkipsFinishedDatabasesAndConvertsTheOthersIntoAC
   EXPECT_TRUE(fs::exists(dir / "out/two.nsf/.pellitrane-finished"));
   EXPECT_EQ(testing_support::ReadFileBytes(dir / "outside/mine.eml"), "not output");
   EXPECT_TRUE(fs::is_symlink(dir / "out/two.nsf/Inbox/link.eml"));
-  EXPECT_NE(std::find(events.rows.begin(), events.rows.end(), "1 database skipped: already converted"),
-            events.rows.end());
+  EXPECT_NE(
+      std::find(events.rows.begin(), events.rows.end(), "1 database skipped: already converted"),
+      events.rows.end());
 
   // Other output options make a finished database unfinished.
   converted.clear();
@@ -473,6 +502,7 @@ TEST_F(ConversionRunTest, ADatabaseStoppedBetweenTwoFoldersIsNotFinished) {
       app_.ConversionActive = 0;
       return FakeConverter::Convert(kind, document, is_read, name_output);
     }
+
    private:
     app::CLotusNotesApp& app_;
   };
@@ -496,7 +526,8 @@ TEST_F(ConversionRunTest, AFolderHoldingAnotherDatabasesOutputIsNeverReplaced) {
   std::string first = testing_support::MakeStore(dir, "a/mail.nsf", kCleanDatabase);
   std::string second = testing_support::MakeStore(dir, "b/mail.nsf", kCleanDatabase);
   Convert({first});
-  const std::string marker = testing_support::ReadFileBytes(dir / "out/mail.nsf/.pellitrane-finished");
+  const std::string marker =
+      testing_support::ReadFileBytes(dir / "out/mail.nsf/.pellitrane-finished");
   converted.clear();
   Convert({second});  // another run, as another share of a list would be
   EXPECT_EQ(testing_support::ReadFileBytes(dir / "out/mail.nsf/.pellitrane-finished"), marker);
@@ -519,8 +550,10 @@ TEST_F(ConversionRunTest, ASecondDatabaseOfTheSameNameNeverTakesTheFirstsFolder)
     fs::create_directories(scratch / "out");
     fs::create_directories(scratch / "share1");
     fs::create_directories(scratch / "share2");
-    const std::string first = testing_support::MakeStore(scratch, "share1/mail.nsf", kCleanDatabase);
-    const std::string second = testing_support::MakeStore(scratch, "share2/mail.nsf", kCleanDatabase);
+    const std::string first =
+        testing_support::MakeStore(scratch, "share1/mail.nsf", kCleanDatabase);
+    const std::string second =
+        testing_support::MakeStore(scratch, "share2/mail.nsf", kCleanDatabase);
     const auto run = [&](const std::string& store) {
       engine::JobRunner runner(app, std::make_unique<FakeConverter>(converted));
       ASSERT_TRUE(runner.StartExtractAll({{store, "", 1, scratch / "out/"}}, Host()));
@@ -577,9 +610,10 @@ TEST_F(ConversionRunTest, ResumeConvertsAgainWhenAnOutputTheMarkerListsIsGoneOrC
     run();
     const std::string folder = scratch / "out/one.nsf/";
     const std::string marker = testing_support::ReadFileBytes(folder + ".pellitrane-finished");
-    EXPECT_NE(marker.find("\nOutput: " + std::to_string(fs::file_size(folder + "Inbox/MboxFile.mbx")) +
-                          " Inbox/MboxFile.mbx\n"),
-              std::string::npos)
+    EXPECT_NE(
+        marker.find("\nOutput: " + std::to_string(fs::file_size(folder + "Inbox/MboxFile.mbx")) +
+                    " Inbox/MboxFile.mbx\n"),
+        std::string::npos)
         << marker;
     c.damage(folder);
     converted.clear();
@@ -605,8 +639,8 @@ TEST_F(ConversionRunTest, LogOfASmallRunMatchesTheGoldenFile) {
       {"name": "($Drafts)", "entries": []}
     ]
   })json");
-  std::string expected = testing_support::ReadFileBytes(
-      std::string(PELLITRANE_SOURCE_DIR) + "/tests/engine/fixtures/small_run.log.txt");
+  std::string expected = testing_support::ReadFileBytes(std::string(PELLITRANE_SOURCE_DIR) +
+                                                        "/tests/engine/fixtures/small_run.log.txt");
   EXPECT_EQ(ConvertLogged({store, dir / "missing.nsf"}), expected);
 }
 

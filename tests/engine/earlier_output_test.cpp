@@ -19,7 +19,8 @@ using testing_support::WriteFileBytes;
 
 std::set<std::string> EntriesBelow(const std::string& root) {
   std::set<std::string> entries;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it)
     entries.insert(it->path().lexically_relative(root).string());
   return entries;
 }
@@ -45,10 +46,10 @@ TEST(EarlierOutput, RemovesOnlyWhatTheProgramWritesAndNeverFollowsALink) {
   const engine::ClearedOutput cleared = engine::ClearEarlierOutput(db);
 
   EXPECT_EQ(cleared.FilesRemoved, 4u);
-  EXPECT_EQ(EntriesBelow(db), (std::set<std::string>{".pellitrane-owner", ".pellitrane.lock",
-                                                     "Inbox", "Inbox/away",
-                                                     "Inbox/link.eml", "Projects",
-                                                     "Projects/2024", "Projects/2024/notes.odt"}));
+  EXPECT_EQ(EntriesBelow(db),
+            (std::set<std::string>{".pellitrane-owner", ".pellitrane.lock", "Inbox", "Inbox/away",
+                                   "Inbox/link.eml", "Projects", "Projects/2024",
+                                   "Projects/2024/notes.odt"}));
   EXPECT_EQ(cleared.Left.size(), 3u);
   EXPECT_EQ(ReadFileBytes(dir / "outside/deep/mail.eml"), "theirs");
 }
@@ -78,8 +79,8 @@ TEST(FinishedMarker, ReadsBackWhatWasWrittenAndNothingElse) {
   // A path that would break the marker's lines is refused.
   EXPECT_FALSE(engine::WriteFinishedMarker(folder, {"/mail/a\nOptions: 1", "00ff"}));
 
-  for (const char* text : {"", "Database: /a.nsf\nOptions: 1\n",
-                           "Pellitrane finished-marker 1\nDatabase: /a.nsf\n"}) {
+  for (const char* text :
+       {"", "Database: /a.nsf\nOptions: 1\n", "Pellitrane finished-marker 1\nDatabase: /a.nsf\n"}) {
     WriteFileBytes(folder + engine::kFinishedMarkerName, text);
     EXPECT_FALSE(engine::ReadFinishedMarker(folder)) << text;
   }
@@ -150,8 +151,9 @@ TEST(FinishedMarker, ListsEachOutputWithItsSizeAndTrustsOnlyWhatIsStillThere) {
   EXPECT_EQ(engine::MissingOutput(db, *old), "the marker lists no output files");
   // A cut line makes the whole marker untrusted.
   for (const char* line : {"Output: 5\n", "Output: x Inbox/MboxFile.mbx\n", "Output: 5 \n"}) {
-    WriteFileBytes(db + engine::kFinishedMarkerName,
-                   std::string("Pellitrane finished-marker 2\nDatabase: /m.nsf\nOptions: 1\n") + line);
+    WriteFileBytes(
+        db + engine::kFinishedMarkerName,
+        std::string("Pellitrane finished-marker 2\nDatabase: /m.nsf\nOptions: 1\n") + line);
     EXPECT_FALSE(engine::ReadFinishedMarker(db)) << line;
   }
   EXPECT_FALSE(engine::WriteFinishedMarker(db, {"/m.nsf", "1", {{{"a\nb.eml", 1}}}}));
@@ -163,7 +165,9 @@ TEST(FinishedMarker, EveryOutputOptionChangesTheKey) {
   EXPECT_EQ(key.size(), 16u);
   EXPECT_EQ(engine::OutputOptionsKey(base), key);
   const std::vector<void (*)(app::ConversionSettings&)> changes = {
-      [](app::ConversionSettings& s) { s.DateRanges.push_back({{1.0}, {2.0}}); },
+      [](app::ConversionSettings& s) {
+        s.DateRanges.push_back({{1.0}, {2.0}});
+      },
       [](app::ConversionSettings& s) { s.TranslateAddresses = 1; },
       [](app::ConversionSettings& s) {
         s.TranslateAddresses = 1;

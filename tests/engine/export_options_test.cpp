@@ -58,7 +58,8 @@ TEST(ValidateDestination, AcceptsOnlyAnExistingFolder) {
   EXPECT_EQ(destination, folder + "/");
   // The file made to try the folder is gone again.
   size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += !entry.path().empty();
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    entries += !entry.path().empty();
   EXPECT_EQ(entries, 1u);  // "file"
 }
 

@@ -33,9 +33,9 @@ class FakeConverter : public engine::DocumentConverter {
                const engine::OutputNamer& name_output) override {
     const NOTEID note_id = document.GetNoteID();
     const engine::OutputChoice choice = name_output("doc" + std::to_string(note_id));
-    const bool into_mbox = mbox_mode_ && (kind == engine::DocumentKind::Mail ||
-                                          kind == engine::DocumentKind::Task ||
-                                          kind == engine::DocumentKind::OtherForm);
+    const bool into_mbox =
+        mbox_mode_ && (kind == engine::DocumentKind::Mail || kind == engine::DocumentKind::Task ||
+                       kind == engine::DocumentKind::OtherForm);
     log_.push_back({kind, into_mbox ? mbox_.Path() : choice.Path, note_id, is_read, into_mbox});
     const std::string text = "Subject: doc" + std::to_string(note_id) + "\r\n\r\nbody\r\n";
     if (into_mbox) return mbox_.Append(text, "Monday, March 07, 2011");

@@ -17,13 +17,21 @@ TEST(CleanFileName, ReplacesEachForbiddenCharacterWithOneBlank) {
       // Control characters: no terminal escape sequence survives.
       {"\x1b[31mRed\x1b[0m", " [31mRed [0m"},
       {"\x1b]0;title\x07tab\tdel\x7f", " ]0;title tab del "},
-      {"csi\xC2\x9B" "2J", "csi 2J"},  // the one-character CSI of C1
+      {"csi\xC2\x9B"
+       "2J",
+       "csi 2J"},  // the one-character CSI of C1
       // Invalid UTF-8 becomes U+FFFD, byte by byte; an overlong "/" is
       // never decoded into a separator.
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"x\xC0\xAFy", "x\xEF\xBF\xBD\xEF\xBF\xBDy"},
       {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC"},
   };
   for (const auto& c : cases) EXPECT_EQ(engine::CleanFileName(c.in), c.out) << c.in;
 }

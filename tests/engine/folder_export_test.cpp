@@ -29,7 +29,8 @@ struct OneDocumentCase {
 // that every kind has something to write.
 std::string OneDocumentStore(const char* form) {
   return std::string(R"json({
-    "documents": [{"key": "d", "form": ")json") + form + R"json(",
+    "documents": [{"key": "d", "form": ")json") +
+         form + R"json(",
       "items": {"Subject": "Quarterly figures", "FirstName": "Quarterly figures",
                 "ListName": "Quarterly figures", "Body": "See the table."}}],
     "views": [{"name": "($Inbox)", "folder": true, "entries": ["d"]}]
@@ -56,7 +57,8 @@ TEST_P(OneFetchPerDocument, TheNoteIsFetchedOnceFromStoreToOutput) {
   engine::NsfExporter exporter(app);
   exporter.RestartSession();
   ASSERT_EQ(exporter.OpenDatabase(store, ""), 1);
-  const auto catalogue = exporter.BuildFolderCatalogue(engine::NsfExporter::CatalogueFor::Conversion);
+  const auto catalogue =
+      exporter.BuildFolderCatalogue(engine::NsfExporter::CatalogueFor::Conversion);
   ASSERT_EQ(catalogue.size(), 1u);
   const std::string folder = dir / "";
   exporter.OutputFolder = folder;
@@ -78,9 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         OneDocumentCase{"Task", "Task", kStandard, "MboxFile.mbx", "See the table."},
         // Its warning names the document in the problems report, with its
         // subject read from the same note.
-        OneDocumentCase{"OtherForm", "Phone Message", kStandard, "MboxFile.mbx", "Quarterly figures"},
-        OneDocumentCase{"Calendar", "Appointment", kStandard, "Quarterly figures0.ics", "Quarterly figures"},
-        OneDocumentCase{"Contact", "Person", kClassic, "Quarterly figures0.vcf", "Quarterly figures"},
+        OneDocumentCase{"OtherForm", "Phone Message", kStandard, "MboxFile.mbx",
+                        "Quarterly figures"},
+        OneDocumentCase{"Calendar", "Appointment", kStandard, "Quarterly figures0.ics",
+                        "Quarterly figures"},
+        OneDocumentCase{"Contact", "Person", kClassic, "Quarterly figures0.vcf",
+                        "Quarterly figures"},
         // A UTF-16 file: that it was written is enough here.
         OneDocumentCase{"Group", "Group", kClassic, "Quarterly figures0.txt", ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -30,8 +30,7 @@ TEST(FolderIcon, FirstContainedTextWins) {
       {"Sent Items", true, 7},      {"($Alarms)", true, 1},        {"($Alarms)", false, 10},
       {"($ByCategory)", true, 15},  {"2024", false, 10},           {"Calendar", true, 1},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(engine::FolderIcon(c.name, c.top_level), c.icon) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(engine::FolderIcon(c.name, c.top_level), c.icon) << c.name;
 }
 
 }  // namespace

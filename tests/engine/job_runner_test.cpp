@@ -136,8 +136,8 @@ TEST_F(JobRunnerTest, EveryStartIsRefusedWhileAJobRuns) {
 TEST_F(JobRunnerTest, AStopEndsTheRunWhereverItComes) {
   struct Case {
     const char* where;
-    const char* trigger;               // the event row at which Stop is pressed
-    size_t documents_converted;        // of the four in the first database
+    const char* trigger;         // the event row at which Stop is pressed
+    size_t documents_converted;  // of the four in the first database
     bool second_database_opened;
   };
   const Case cases[] = {
@@ -162,8 +162,8 @@ TEST_F(JobRunnerTest, AStopEndsTheRunWhereverItComes) {
 
     EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(converted.size(), c.documents_converted);
-    const bool opened = std::count(events.rows.begin(), events.rows.end(),
-                                   "Open Database: " + second) > 0;
+    const bool opened =
+        std::count(events.rows.begin(), events.rows.end(), "Open Database: " + second) > 0;
     EXPECT_EQ(opened, c.second_database_opened);
     // The closing lines are written all the same.
     EXPECT_NE(std::find(events.rows.begin(), events.rows.end(), "All Database's Extracted\r\n"),
@@ -202,7 +202,8 @@ TEST_F(JobRunnerTest, CountersCanBeReadWhileTheWorkerWrites) {
   host.Prompter = &prompter;
   ASSERT_TRUE(runner.StartExtractAll({{faulty, "", 1, dir / "out/"}}, host));
   std::uint64_t seen = 0;
-  while (runner.IsRunning()) seen = std::max<std::uint64_t>(seen, app.TotalErrors + app.TotalWarnings);
+  while (runner.IsRunning())
+    seen = std::max<std::uint64_t>(seen, app.TotalErrors + app.TotalWarnings);
   runner.Wait();
   EXPECT_EQ(app.TotalErrors, 3u);
   EXPECT_EQ(app.TotalWarnings, 3u);

@@ -21,8 +21,8 @@ TEST(FolderOwner, ReadsBackWhatWasWrittenAndNoLinkNorStranger) {
   EXPECT_EQ(engine::ReadFolderOwner(folder), owner);
   EXPECT_FALSE(fs::exists(folder + engine::kOwnerRecordName + std::string(".partial")));
   EXPECT_FALSE(engine::WriteFolderOwner(folder, {"1:2", "/mail/a\nReplica: 3:4"}));
-  for (const char* text : {"", "Replica: 1:2\nDatabase: /a.nsf\n",
-                           "Pellitrane output owner 1\nDatabase: /a.nsf\n"}) {
+  for (const char* text :
+       {"", "Replica: 1:2\nDatabase: /a.nsf\n", "Pellitrane output owner 1\nDatabase: /a.nsf\n"}) {
     testing_support::WriteFileBytes(folder + engine::kOwnerRecordName, text);
     EXPECT_FALSE(engine::ReadFolderOwner(folder)) << text;
   }
@@ -87,7 +87,8 @@ TEST(FolderDirectories, NamesDifferingOnlyInLetterCaseCollide) {
       {"accented", {"\xC3\x84rger", "\xC3\xA4rger"}, {"\xC3\x84rger/", "\xC3\xA4rger (2)/"}},
       {"cyrillic",
        {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82", "\xD0\xBE\xD1\x82\xD1\x87\xD0\x81\xD1\x82"},
-       {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82/", "\xD0\xBE\xD1\x82\xD1\x87\xD0\x81\xD1\x82 (2)/"}},
+       {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82/",
+        "\xD0\xBE\xD1\x82\xD1\x87\xD0\x81\xD1\x82 (2)/"}},
       {"nested", {"A\\x", "a\\X", "a\\y"}, {"A/x/", "a/X (2)/", "a/y/"}},
       {"devices", {"con", "CON"}, {"con_/", "CON_ (2)/"}},
       {"distinct", {"Inbox", "Inbox2", "Inbox.old"}, {"Inbox/", "Inbox2/", "Inbox.old/"}},

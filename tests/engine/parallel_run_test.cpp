@@ -42,15 +42,19 @@ std::string MailDatabase(const std::string& title, int mails) {
   }
   documents += R"j({"key": "c1", "form": "Appointment", "items": {"Subject": "Meet"}},
     {"key": "p1", "form": "Person", "items": {"FirstName": "Ann", "LastName": "Lee"}},
-    {"key": "o1", "form": "Phone Message", "items": {"Subject": ")j" + title + R"j( called",
+    {"key": "o1", "form": "Phone Message", "items": {"Subject": ")j" +
+               title + R"j( called",
      "Caller": "Bob Roe", "PhoneNumber": "+41 44 123 45 67"}},
     {"key": "x1", "form": "Strange"},
     {"key": "bad", "form": "Memo", "fault": "open"})j";
   return R"j({"title": ")j" + title + R"j(", "documents": [)j" + documents + R"j(],
     "views": [
-      {"name": "($Inbox)", "folder": true, "entries": [)j" + inbox + R"j("o1", "x1", "bad"]},
-      {"name": "($Sent)", "entries": [)j" + sent + R"j("c1", "p1"]},
-      {"name": "($All)", "entries": [)j" + all + R"j("c1"]}
+      {"name": "($Inbox)", "folder": true, "entries": [)j" +
+         inbox + R"j("o1", "x1", "bad"]},
+      {"name": "($Sent)", "entries": [)j" +
+         sent + R"j("c1", "p1"]},
+      {"name": "($All)", "entries": [)j" +
+         all + R"j("c1"]}
     ]})j";
 }
 // The folders each database above has.
@@ -113,7 +117,8 @@ RunResult Convert(const std::vector<std::string>& stores, unsigned workers,
   result.Files = FilesBelow(dir / "out");
   result.Log = testing_support::MaskedLogText(app.LogFilePath, dir.Path());
   result.Problems = Replaced(ReadFileBytes(problems_path), dir.Path(), "<dir>/");
-  for (const std::string& row : events.rows) result.Events.push_back(Replaced(row, dir.Path(), "<dir>/"));
+  for (const std::string& row : events.rows)
+    result.Events.push_back(Replaced(row, dir.Path(), "<dir>/"));
   result.Warnings = app.TotalWarnings;
   result.Errors = app.TotalErrors;
   result.Written = app.DocumentsWritten;
@@ -151,9 +156,11 @@ TEST_F(ParallelRun, WorkersLeaveTheFilesLogAndTotalsOfAConversionOneAfterAnother
   ASSERT_TRUE(one.Files.count("mail (2).nsf/Inbox/MboxFile.mbx"));
   ASSERT_NE(one.Log.find("converted once"), std::string::npos);
   ASSERT_NE(one.Files.at("mail.nsf/Inbox/MboxFile.mbx").find("<boundary>"), std::string::npos);
-  ASSERT_NE(one.Files.at("mail.nsf/Inbox/MboxFile.mbx").find("Subject: Ann called"), std::string::npos);
-  ASSERT_NE(one.Problems.find("Phone Message,Ann called,WARNING:Form Phone Message is not a mail form"),
-            std::string::npos)
+  ASSERT_NE(one.Files.at("mail.nsf/Inbox/MboxFile.mbx").find("Subject: Ann called"),
+            std::string::npos);
+  ASSERT_NE(
+      one.Problems.find("Phone Message,Ann called,WARNING:Form Phone Message is not a mail form"),
+      std::string::npos)
       << one.Problems;
 
   for (unsigned workers : {2u, 3u, 8u}) {
@@ -199,8 +206,8 @@ TEST_F(ParallelRun, AStopEndsEveryWorkerAfterItsDocumentAndTheSummaryCountsWhatW
   for (const char* name : {"one.nsf", "two.nsf", "three.nsf", "four.nsf"})
     list.push_back(testing_support::MakeStore(stores, name, MailDatabase(name, 80)));
   StopAtItem progress(20);
-  const RunResult run = Convert(list, 2, &progress,
-                                [&progress](engine::JobRunner& runner) { progress.Runner = &runner; });
+  const RunResult run = Convert(
+      list, 2, &progress, [&progress](engine::JobRunner& runner) { progress.Runner = &runner; });
 
   EXPECT_TRUE(run.Job.Stopped);
   // The databases begun, each as one block in list order; none after them.
@@ -211,8 +218,8 @@ TEST_F(ParallelRun, AStopEndsEveryWorkerAfterItsDocumentAndTheSummaryCountsWhatW
   ASSERT_GE(starts.size(), 1u);
   ASSERT_LT(starts.size(), list.size());
   EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
-  const size_t summary = run.Log.find("Stopped by the user: " + std::to_string(starts.size()) +
-                                      " of 4 databases, ");
+  const size_t summary =
+      run.Log.find("Stopped by the user: " + std::to_string(starts.size()) + " of 4 databases, ");
   ASSERT_NE(summary, std::string::npos) << run.Log;
   starts.push_back(summary);
   size_t folders_left = 0, stopped_inside = 0;

@@ -22,8 +22,8 @@ TEST(ProgressBar, ScalesRangesAboveSixteenBits) {
   bar.SetRange(&target, 200000);
   bar.SetPos(&target, 100000);
   bar.SetPos(&target, 200000);
-  EXPECT_EQ(target.sent, (std::vector<SentMessage>{
-                             {0x404, 0, 65535}, {0x403, 32767, 0}, {0x403, 65535, 0}}));
+  EXPECT_EQ(target.sent,
+            (std::vector<SentMessage>{{0x404, 0, 65535}, {0x403, 32767, 0}, {0x403, 65535, 0}}));
 }
 
 TEST(ProgressBar, NoTargetIsFine) {

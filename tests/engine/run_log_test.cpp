@@ -230,8 +230,9 @@ TEST(RunLog, ABlockGathersUntilCaughtUpThenWritesStraightThrough) {
 
   EXPECT_EQ(ReadFileBytes(a.LogFilePath),
             "\xFF\xFE" + sys::Utf8ToUtf16LE(kHeader + "an earlier database\r\nWARNING:gathered\r\n"
-                                                     "WARNING:streamed\r\n"));
-  EXPECT_EQ(sink.rows, (std::vector<std::string>{"an earlier database", "gathered event", "streamed event"}));
+                                                      "WARNING:streamed\r\n"));
+  EXPECT_EQ(sink.rows,
+            (std::vector<std::string>{"an earlier database", "gathered event", "streamed event"}));
   const std::string problems = ReadFileBytes(app::ProblemsReport::PathForLog(a.LogFilePath));
   const size_t gathered = problems.find("WARNING:gathered");
   const size_t streamed = problems.find("WARNING:streamed");

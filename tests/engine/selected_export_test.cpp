@@ -107,10 +107,9 @@ TEST_F(SelectedExportTest, LogOfTheCheckedFoldersMatchesTheGoldenFile) {
   std::vector<std::string> written;
   for (const auto& document : converted)
     written.push_back(fs::relative(document.path, dir / "out").string());
-  EXPECT_EQ(written, (std::vector<std::string>{"ann.nsf/Projects/2024/MboxFile.mbx",
-                                               "ann.nsf/Received/MboxFile.mbx",
-                                               "ann.nsf/Received/MboxFile.mbx",
-                                               "ann.nsf/Later/MboxFile.mbx"}));
+  EXPECT_EQ(written, (std::vector<std::string>{
+                         "ann.nsf/Projects/2024/MboxFile.mbx", "ann.nsf/Received/MboxFile.mbx",
+                         "ann.nsf/Received/MboxFile.mbx", "ann.nsf/Later/MboxFile.mbx"}));
   EXPECT_FALSE(fs::exists(dir / "out/ann.nsf/Projects/MboxFile.mbx"));
   EXPECT_FALSE(fs::exists(dir / "out/ann.nsf/Projects/2023"));
   EXPECT_EQ(app.TotalErrors, 1u);
@@ -139,6 +138,7 @@ TEST_F(SelectedExportTest, AStopEndsTheWalkAfterTheCurrentDocument) {
     void AddEvent(const std::string& text) override {
       if (text.rfind("Processing email: ", 0) == 0) runner_.RequestStop();
     }
+
    private:
     engine::JobRunner& runner_;
   } stopping(runner);
@@ -180,7 +180,7 @@ TEST(SelectedExportNames, ItemTextsAndNames) {
     const char* text;
     const char* folder;
   } texts[] = {
-      {"Inbox [12]", "Inbox"}, {"Inbox", "Inbox"}, {"[Archive]", "[Archive]"},
+      {"Inbox [12]", "Inbox"},  {"Inbox", "Inbox"}, {"[Archive]", "[Archive]"},
       {"Old [a1]", "Old [a1]"}, {"Q [ ]", "Q [ ]"},
   };
   for (const auto& t : texts) EXPECT_EQ(engine::FolderNameOfItemText(t.text), t.folder) << t.text;
@@ -195,9 +195,14 @@ TEST_F(SelectedExportTest, FoldersAreFoundByEitherName) {
     const char* name;
     const char* text;  // of the item found; "" for none
   } cases[] = {
-      {"Inbox", "Inbox"},          {"($Inbox)", "Inbox"}, {"Projects/2024", "2024"},
-      {"Projects\\2024", "2024"}, {"Projects", "Projects"}, {"Projects/2025", ""},
-      {"inbox", ""},               {"", ""},
+      {"Inbox", "Inbox"},
+      {"($Inbox)", "Inbox"},
+      {"Projects/2024", "2024"},
+      {"Projects\\2024", "2024"},
+      {"Projects", "Projects"},
+      {"Projects/2025", ""},
+      {"inbox", ""},
+      {"", ""},
   };
   for (const auto& c : cases) {
     engine::FolderTree::Node item = engine::FindFolderItem(tree, c.name);

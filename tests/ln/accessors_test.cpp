@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
     MailAndCalendar, Accessors,
     ::testing::Values(
         AccessorCase{R"j({"From": ["CN=Ann Lee/O=Corp", "CN=Other/O=Corp"]})j",
-                     [](const LNDocument& d) { return Mail(d).GetSender().str(); }, "CN=Ann Lee/O=Corp"},
+                     [](const LNDocument& d) { return Mail(d).GetSender().str(); },
+                     "CN=Ann Lee/O=Corp"},
         AccessorCase{R"j({})j", [](const LNDocument& d) { return Mail(d).GetSender().str(); }, ""},
         AccessorCase{R"j({"SendTo": ["a", "b"], "CopyTo": "c", "BlindCopyTo": ["d"]})j",
                      [](const LNDocument& d) {
@@ -54,21 +55,27 @@ INSTANTIATE_TEST_SUITE_P(
                      "a;b|c|d|"},
         AccessorCase{R"j({"Subject": "Hello"})j",
                      [](const LNDocument& d) { return Text(Mail(d).GetSubject()); }, "Hello"},
-        AccessorCase{R"j({"PostedDate": {"datetimes": ["2009-03-07T14:05:00-05:00", "2010-01-01"]}})j",
-                     [](const LNDocument& d) { return Date(Mail(d).GetDateSent()); },
-                     "3/7/2009 14:5:0 -300"},
+        AccessorCase{
+            R"j({"PostedDate": {"datetimes": ["2009-03-07T14:05:00-05:00", "2010-01-01"]}})j",
+            [](const LNDocument& d) { return Date(Mail(d).GetDateSent()); },
+            "3/7/2009 14:5:0 -300"},
         AccessorCase{R"j({})j", [](const LNDocument& d) { return Date(Mail(d).GetDateSent()); },
                      "0/0/0 0:0:0 0"},
         AccessorCase{R"j({"PostedDate": "2009-03-07"})j",
-                     [](const LNDocument& d) { return Date(Mail(d).GetDateSent()); }, "0/0/0 0:0:0 0"},
-        AccessorCase{R"j({"Importance": "1"})j",
-                     [](const LNDocument& d) { return std::to_string(Mail(d).GetMailImportance()); }, "1"},
-        AccessorCase{R"j({"Importance": "3"})j",
-                     [](const LNDocument& d) { return std::to_string(Mail(d).GetMailImportance()); }, "3"},
-        AccessorCase{R"j({})j",
-                     [](const LNDocument& d) { return std::to_string(Mail(d).GetMailImportance()); }, "2"},
-        AccessorCase{R"j({"Importance": "urgent"})j",
-                     [](const LNDocument& d) { return std::to_string(Mail(d).GetMailImportance()); }, "2"},
+                     [](const LNDocument& d) { return Date(Mail(d).GetDateSent()); },
+                     "0/0/0 0:0:0 0"},
+        AccessorCase{
+            R"j({"Importance": "1"})j",
+            [](const LNDocument& d) { return std::to_string(Mail(d).GetMailImportance()); }, "1"},
+        AccessorCase{
+            R"j({"Importance": "3"})j",
+            [](const LNDocument& d) { return std::to_string(Mail(d).GetMailImportance()); }, "3"},
+        AccessorCase{
+            R"j({})j",
+            [](const LNDocument& d) { return std::to_string(Mail(d).GetMailImportance()); }, "2"},
+        AccessorCase{
+            R"j({"Importance": "urgent"})j",
+            [](const LNDocument& d) { return std::to_string(Mail(d).GetMailImportance()); }, "2"},
         AccessorCase{R"j({"Body": {"richtext": ["Line one", "Line two"]}})j",
                      [](const LNDocument& d) {
                        LNRichText body;
@@ -104,8 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "$AlarmOffset": -15, "$AlarmDescription": "Weekly review"})j",
                      [](const LNDocument& d) {
                        LNCalendarEntry e = Entry(d);
-                       return std::to_string(e.GetIsAlarmEnabled()) + "|" + Date(e.GetAlarmDatetime()) +
-                              "|" + std::to_string(e.GetAlarmOffsetMinutes()) + "|" +
+                       return std::to_string(e.GetIsAlarmEnabled()) + "|" +
+                              Date(e.GetAlarmDatetime()) + "|" +
+                              std::to_string(e.GetAlarmOffsetMinutes()) + "|" +
                               e.GetAlarmDescription().str();
                      },
                      "1|3/7/2011 8:45:0 60|-15|Weekly review"},
@@ -117,9 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "0|0"},
         AccessorCase{R"j({"AppointmentType": "3"})j",
-                     [](const LNDocument& d) { return std::to_string(Entry(d).GetEntryType()); }, "3"},
+                     [](const LNDocument& d) { return std::to_string(Entry(d).GetEntryType()); },
+                     "3"},
         AccessorCase{R"j({})j",
-                     [](const LNDocument& d) { return std::to_string(Entry(d).GetEntryType()); }, "0"},
+                     [](const LNDocument& d) { return std::to_string(Entry(d).GetEntryType()); },
+                     "0"},
         AccessorCase{R"j({"Subject": "Weekly review", "Body": {"richtext": ["Agenda"]}})j",
                      [](const LNDocument& d) {
                        LNCalendarEntry e = Entry(d);
@@ -135,12 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return description.GetText().str();
                      },
                      ""},
-        AccessorCase{R"j({"RequiredAttendees": ["CN=A/O=X", "CN=B/O=X"], "OptionalAttendees": "CN=C/O=X"})j",
-                     [](const LNDocument& d) {
-                       LNCalendarEntry e = Entry(d);
-                       return Text(e.GetRequiredAttendees()) + "|" + Text(e.GetOptionalAttendees());
-                     },
-                     "CN=A/O=X;CN=B/O=X|CN=C/O=X"}));
+        AccessorCase{
+            R"j({"RequiredAttendees": ["CN=A/O=X", "CN=B/O=X"], "OptionalAttendees": "CN=C/O=X"})j",
+            [](const LNDocument& d) {
+              LNCalendarEntry e = Entry(d);
+              return Text(e.GetRequiredAttendees()) + "|" + Text(e.GetOptionalAttendees());
+            },
+            "CN=A/O=X;CN=B/O=X|CN=C/O=X"}));
 
 TEST(Datetimes, ZonesTextAndRawForm) {
   LNDatetime d = LNDatetime::FromParts(2011, 3, 7, 0, 30, 5, 50, 60);

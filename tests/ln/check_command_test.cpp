@@ -30,7 +30,8 @@ TEST(CheckCommand, SaysWhatIsDamagedAndExitsByTheWorstStore) {
   ln::BuildStoreFromText(description, damaged);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(damaged.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE items SET name = 'Subjekt' WHERE note_id = 2302", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE items SET name = 'Subjekt' WHERE note_id = 2302", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   testing_support::WriteFileBytes(dir / "text.nsf", "not a store");

@@ -32,13 +32,14 @@ Conversion Convert(const testing_support::ScratchDir& dir, const std::string& st
   const std::string program = std::string(PELLITRANE_BIN_DIR) + "/pellitrane";
   fs::create_directory(dir / "out");
   fs::create_directory(dir / "logs");
-  const std::string command = "'" + program + "' convert -q --log-dir '" + (dir / "logs") + "' -o '" +
-                              (dir / "out") + "' '" + store + "' 2>&1";
+  const std::string command = "'" + program + "' convert -q --log-dir '" + (dir / "logs") +
+                              "' -o '" + (dir / "out") + "' '" + store + "' 2>&1";
   Conversion result;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    result.output.append(buffer, n);
   const int status = ::pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   for (const auto& entry : fs::directory_iterator(dir / "logs"))
@@ -54,7 +55,8 @@ const char kTwoMails[] = R"json({"documents": [
   "views": [{"name": "($Inbox)", "folder": true, "entries": ["a", "b"]}]})json";
 
 TEST(DamagedStoreConvert, TheDamagedAttachmentIsACountedError) {
-  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane")) GTEST_SKIP() << "pellitrane is not built";
+  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane"))
+    GTEST_SKIP() << "pellitrane is not built";
   testing_support::ScratchDir dir;
   const std::string store = dir / "mail.nsf";
   ln::BuildStoreFromText(kTwoMails, store);
@@ -76,7 +78,8 @@ TEST(DamagedStoreConvert, TheDamagedAttachmentIsACountedError) {
 // A rich-text body that fails its checksum is the document's error: the
 // mail is never written as if its body were empty.
 TEST(DamagedStoreConvert, ADamagedRichTextBodyIsACountedError) {
-  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane")) GTEST_SKIP() << "pellitrane is not built";
+  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane"))
+    GTEST_SKIP() << "pellitrane is not built";
   testing_support::ScratchDir dir;
   const std::string store = dir / "mail.nsf";
   ln::BuildStoreFromText(R"json({"documents": [
@@ -100,7 +103,8 @@ TEST(DamagedStoreConvert, ADamagedRichTextBodyIsACountedError) {
 // Rows changed around the values: the document or folder they belong to is
 // an error of the run, and nothing of it is written.
 TEST(DamagedStoreConvert, ADamagedDocumentOrFolderIsACountedErrorAndNotWritten) {
-  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane")) GTEST_SKIP() << "pellitrane is not built";
+  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane"))
+    GTEST_SKIP() << "pellitrane is not built";
   const struct {
     const char* what;
     const char* sql;
@@ -112,7 +116,8 @@ TEST(DamagedStoreConvert, ADamagedDocumentOrFolderIsACountedErrorAndNotWritten) 
       {"item row deleted", "DELETE FROM items WHERE note_id = 2302 AND name = 'From'", "Intact",
        "With attachment"},
       {"attachment name", "UPDATE attachments SET name = 'report.exe'", "Intact", "report"},
-      {"view entry", "UPDATE view_entries SET unread = 1 - unread WHERE position = 0", nullptr, "Subject:"},
+      {"view entry", "UPDATE view_entries SET unread = 1 - unread WHERE position = 0", nullptr,
+       "Subject:"},
   };
   for (const auto& c : cases) {
     testing_support::ScratchDir dir;
@@ -131,8 +136,11 @@ TEST(DamagedStoreConvert, ADamagedDocumentOrFolderIsACountedErrorAndNotWritten) 
     if (c.kept) {
       EXPECT_NE(mbox.find(c.kept), std::string::npos) << c.what;
       // The damaged document is named as such, not as one of an unknown form.
-      EXPECT_NE(run.log.find("ERROR:Document cannot be read: "), std::string::npos) << c.what << "\n" << run.log;
-      EXPECT_EQ(run.log.find("Item Type not found"), std::string::npos) << c.what << "\n" << run.log;
+      EXPECT_NE(run.log.find("ERROR:Document cannot be read: "), std::string::npos)
+          << c.what << "\n"
+          << run.log;
+      EXPECT_EQ(run.log.find("Item Type not found"), std::string::npos) << c.what << "\n"
+                                                                        << run.log;
     }
     EXPECT_EQ(mbox.find(c.absent), std::string::npos) << c.what << "\n" << mbox;
   }
@@ -141,21 +149,25 @@ TEST(DamagedStoreConvert, ADamagedDocumentOrFolderIsACountedErrorAndNotWritten) 
 // A store built before documents and views carried checksums converts as
 // before, with one warning that it cannot be verified.
 TEST(DamagedStoreConvert, AStoreWithoutChecksumsConvertsWithAWarning) {
-  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane")) GTEST_SKIP() << "pellitrane is not built";
+  if (!fs::exists(std::string(PELLITRANE_BIN_DIR) + "/pellitrane"))
+    GTEST_SKIP() << "pellitrane is not built";
   testing_support::ScratchDir dir;
   const std::string store = dir / "mail.nsf";
   ln::BuildStoreFromText(kTwoMails, store);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE note_checksums; DROP TABLE view_checksums", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE note_checksums; DROP TABLE view_checksums", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
 
   const Conversion run = Convert(dir, store);
   EXPECT_EQ(run.status, 0) << run.output << run.log;
-  EXPECT_NE(run.log.find("was built without checksums over its documents and views; what is read from it cannot "
-                         "be verified"),
-            std::string::npos)
+  EXPECT_NE(
+      run.log.find(
+          "was built without checksums over its documents and views; what is read from it cannot "
+          "be verified"),
+      std::string::npos)
       << run.log;
   EXPECT_NE(run.log.find("Total Warnings:\t 1"), std::string::npos) << run.log;
   const std::string mbox = ReadFileBytes(dir / "out/mail.nsf/Inbox/MboxFile.mbx");

@@ -25,7 +25,8 @@ Result RunMkdb(const std::string& arguments) {
   std::string program = std::string(bin ? bin : PELLITRANE_BIN_DIR) + "/pellitrane";
   Result result;
   // A command that waits for ever ends after 60 seconds (status 124).
-  std::FILE* pipe = ::popen(("timeout 60 '" + program + "' mkdb " + arguments + " 2>&1").c_str(), "r");
+  std::FILE* pipe =
+      ::popen(("timeout 60 '" + program + "' mkdb " + arguments + " 2>&1").c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   size_t n;

@@ -162,7 +162,8 @@ TEST(RichTextEncoding, NestingBeyondTheLimitIsDamage) {
   }
   testing_support::ScratchDir dir;
   std::string b64;
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (size_t i = 0; i < value.size(); i += 3) {
     uint32_t chunk = static_cast<unsigned char>(value[i]) << 16;
     if (i + 1 < value.size()) chunk |= static_cast<unsigned char>(value[i + 1]) << 8;
@@ -172,8 +173,9 @@ TEST(RichTextEncoding, NestingBeyondTheLimitIsDamage) {
     b64 += i + 1 < value.size() ? kAlphabet[(chunk >> 6) & 63] : '=';
     b64 += i + 2 < value.size() ? kAlphabet[chunk & 63] : '=';
   }
-  ln::BuildStoreFromText(R"j({"documents": [{"items": {"Body": {"raw": ")j" + b64 + R"j(", "type": 1}}}]})j",
-                         dir / "deep.nsf");
+  ln::BuildStoreFromText(
+      R"j({"documents": [{"items": {"Body": {"raw": ")j" + b64 + R"j(", "type": 1}}}]})j",
+      dir / "deep.nsf");
   LNNotesSession session;
   session.Initialize();
   LNDatabase db;

@@ -74,7 +74,8 @@ TEST(StoreChecksum, LongValuesAndOddPiecesMatchTheDefinition) {
     b = static_cast<char>(seed >> 24);
   }
   const std::string_view all(bytes);
-  for (size_t size : {size_t{15}, size_t{64}, size_t{255}, size_t{4097}, size_t{65536}, all.size()}) {
+  for (size_t size :
+       {size_t{15}, size_t{64}, size_t{255}, size_t{4097}, size_t{65536}, all.size()}) {
     const std::string_view value = all.substr(0, size);
     EXPECT_EQ(Checksum(value), BitwiseCrc32(value)) << size;
     ln::StoreChecksum pieces;
@@ -88,7 +89,8 @@ TEST(StoreChecksum, LongValuesAndOddPiecesMatchTheDefinition) {
 // blob), another small item and two attachments, each with a text found
 // once in the file.
 const std::string kDescription = R"json({"documents": [{"form": "Memo", "items": {
-    "Subject": "SUBJECT-MARK", "Body": "BODY-MARK )json" + std::string(400, 'b') + R"json(",
+    "Subject": "SUBJECT-MARK", "Body": "BODY-MARK )json" +
+                                 std::string(400, 'b') + R"json(",
     "From": "FROM-MARK"},
     "attachments": [{"name": "one.txt", "text": "FIRST-ATTACHMENT-MARK"},
                     {"name": "two.txt", "text": "SECOND-ATTACHMENT-MARK"}]}]})json";
@@ -107,7 +109,8 @@ TEST(RowChecksum, EqualsTheChecksumOfItsFieldStream) {
     auto integer = [&](int64_t value) {
       sum.Int(value);
       stream += 'i';
-      for (int i = 0; i < 8; ++i) stream += static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
+      for (int i = 0; i < 8; ++i)
+        stream += static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
     };
     auto bytes = [&](std::string_view value) {
       sum.Bytes(value);
@@ -154,7 +157,8 @@ class StoredValues : public ::testing::Test {
   void Execute(const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
 
@@ -215,7 +219,8 @@ TEST_F(StoredValues, AChangedByteFailsTheReadsOfExactlyItsValue) {
     if (c.mark) Scribble(c.mark);
     EXPECT_EQ(ReadEverything(), c.statuses) << (c.mark ? c.mark : "intact");
   }
-  EXPECT_NE(LNGetErrorMessageText(LNERR_CHECKSUM_MISMATCH).find("failed its checksum"), std::string::npos);
+  EXPECT_NE(LNGetErrorMessageText(LNERR_CHECKSUM_MISMATCH).find("failed its checksum"),
+            std::string::npos);
 }
 
 TEST_F(StoredValues, StoresWithoutChecksumsAreReadWithoutChecks) {
@@ -223,7 +228,8 @@ TEST_F(StoredValues, StoresWithoutChecksumsAreReadWithoutChecks) {
     const char* what;
     const char* sql;
   } cases[] = {
-      {"checksums NULL", "UPDATE items SET checksum = NULL; UPDATE attachments SET checksum = NULL;"},
+      {"checksums NULL",
+       "UPDATE items SET checksum = NULL; UPDATE attachments SET checksum = NULL;"},
       {"no checksum columns",
        "ALTER TABLE items DROP COLUMN checksum; ALTER TABLE attachments DROP COLUMN checksum;"},
   };

@@ -46,14 +46,14 @@ TEST_F(StoreTest, DocumentFaults) {
   LNItemArray items;
   LNAttachmentArray attachments;
   const std::function<void()> reads[] = {
-      [&] { doc.HasItem("Subject"); },          [&] { doc.GetItem("Subject", &item); },
-      [&] { doc.GetItems(&items); },            [&] { doc.GetItemCount(); },
-      [&] { doc.HasAttachments(); },            [&] { doc.GetAttachments(&attachments); },
-      [&] { doc.HasLinks(); },                  [&] { doc.GetCategories(); },
-      [&] { mail.GetSubject(); },               [&] { mail.GetSender(); },
-      [&] { mail.GetRecipients(0); },           [&] { mail.GetDateSent(); },
-      [&] { mail.GetMailImportance(); },        [&] { entry.GetDatetimeRange(); },
-      [&] { entry.IsRepeating(); },             [&] { entry.GetBriefDescription(); },
+      [&] { doc.HasItem("Subject"); },   [&] { doc.GetItem("Subject", &item); },
+      [&] { doc.GetItems(&items); },     [&] { doc.GetItemCount(); },
+      [&] { doc.HasAttachments(); },     [&] { doc.GetAttachments(&attachments); },
+      [&] { doc.HasLinks(); },           [&] { doc.GetCategories(); },
+      [&] { mail.GetSubject(); },        [&] { mail.GetSender(); },
+      [&] { mail.GetRecipients(0); },    [&] { mail.GetDateSent(); },
+      [&] { mail.GetMailImportance(); }, [&] { entry.GetDatetimeRange(); },
+      [&] { entry.IsRepeating(); },      [&] { entry.GetBriefDescription(); },
   };
   for (size_t i = 0; i < std::size(reads); ++i)
     EXPECT_EQ(StatusOf(reads[i]), LNERR_ITEM_CANNOT_READ) << i;

@@ -35,7 +35,8 @@ const char kDescription[] = R"json({"documents": [
 void Execute(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   sqlite3_close(db);
 }
 
@@ -44,7 +45,8 @@ int64_t QueryInt(const std::string& path, const std::string& sql) {
   sqlite3_stmt* stmt = nullptr;
   int64_t value = -1;
   if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
     value = sqlite3_column_int64(stmt, 0);
   sqlite3_finalize(stmt);
   sqlite3_close(db);
@@ -54,7 +56,8 @@ int64_t QueryInt(const std::string& path, const std::string& sql) {
 // The page of the index that orders the views, its cell count set to 0:
 // two bytes that leave a store SQLite opens and reads as having no views.
 void EmptyViewsIndexPage(const std::string& path) {
-  const int64_t page = QueryInt(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_views_1'");
+  const int64_t page =
+      QueryInt(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_views_1'");
   const int64_t page_size = QueryInt(path, "PRAGMA page_size");
   ASSERT_GT(page, 1);
   std::string bytes = ReadFileBytes(path);
@@ -80,28 +83,41 @@ struct DamageCase {
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.what; }
 
 const DamageCase kCases[] = {
-    {"note row", [](const std::string& p) { Execute(p, "UPDATE notes SET form = 'Memx' WHERE note_id = 2298"); },
+    {"note row",
+     [](const std::string& p) {
+       Execute(p, "UPDATE notes SET form = 'Memx' WHERE note_id = 2298");
+     },
      kFirst, nullptr, false, "document 2298"},
-    {"note row deleted", [](const std::string& p) { Execute(p, "DELETE FROM notes WHERE note_id = 2302"); },
-     kSecond, nullptr, false, "note 2302 is missing"},
+    {"note row deleted",
+     [](const std::string& p) { Execute(p, "DELETE FROM notes WHERE note_id = 2302"); }, kSecond,
+     nullptr, false, "note 2302 is missing"},
     {"item name",
-     [](const std::string& p) { Execute(p, "UPDATE items SET name = 'Subjekt' WHERE note_id = 2298 AND seq = 0"); },
+     [](const std::string& p) {
+       Execute(p, "UPDATE items SET name = 'Subjekt' WHERE note_id = 2298 AND seq = 0");
+     },
      kFirst, nullptr, false, "document 2298"},
     {"item row deleted",
-     [](const std::string& p) { Execute(p, "DELETE FROM items WHERE note_id = 2302 AND name = 'From'"); }, kSecond,
-     nullptr, false, "document 2302"},
+     [](const std::string& p) {
+       Execute(p, "DELETE FROM items WHERE note_id = 2302 AND name = 'From'");
+     },
+     kSecond, nullptr, false, "document 2302"},
     {"attachment name",
-     [](const std::string& p) { Execute(p, "UPDATE attachments SET name = 'report.exe' WHERE note_id = 2302"); },
+     [](const std::string& p) {
+       Execute(p, "UPDATE attachments SET name = 'report.exe' WHERE note_id = 2302");
+     },
      kSecond, nullptr, false, "document 2302"},
     {"view entry",
      [](const std::string& p) {
-       Execute(p, "UPDATE view_entries SET unread = 1 WHERE position = 1 AND view_id = "
-                  "(SELECT note_id FROM views WHERE name = '($Inbox)')");
+       Execute(p,
+               "UPDATE view_entries SET unread = 1 WHERE position = 1 AND view_id = "
+               "(SELECT note_id FROM views WHERE name = '($Inbox)')");
      },
      0, "($Inbox)", false, "view \"($Inbox)\""},
     {"view entry deleted",
      [](const std::string& p) {
-       Execute(p, "DELETE FROM view_entries WHERE view_id = (SELECT note_id FROM views WHERE name = 'Projects')");
+       Execute(p,
+               "DELETE FROM view_entries WHERE view_id = (SELECT note_id FROM views WHERE name = "
+               "'Projects')");
      },
      0, "Projects", false, "view \"Projects\""},
     {"views index page", EmptyViewsIndexPage, 0, nullptr, true, "catalogue of views is damaged"},
@@ -213,7 +229,8 @@ TEST_F(StoreIntegrity, ADamagedValueIsNamedByTheFullCheck) {
   WriteFileBytes(path_, bytes);
   const ln::StoreCheckReport report = ln::CheckStore(path_);
   ASSERT_EQ(report.Problems.size(), 1u);
-  EXPECT_NE(report.Problems[0].find("attachment \"report.txt\" of document 2302"), std::string::npos)
+  EXPECT_NE(report.Problems[0].find("attachment \"report.txt\" of document 2302"),
+            std::string::npos)
       << report.Problems[0];
 }
 

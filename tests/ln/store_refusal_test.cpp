@@ -63,7 +63,8 @@ TEST_F(Refusals, EachKindOfFileSaysWhatItIs) {
   std::string domino = dir_ / "real.nsf";
   WriteFileBytes(domino, std::string("\x1A\x00\x04\x00", 4) + std::string(5000, '\x55'));
   std::string text = dir_ / "notes.txt";
-  WriteFileBytes(text, "Dear Bob,\nthis is not a database at all, it is a letter.\n" + std::string(200, 'x'));
+  WriteFileBytes(
+      text, "Dear Bob,\nthis is not a database at all, it is a letter.\n" + std::string(200, 'x'));
   std::string empty = dir_ / "empty.nsf";
   WriteFileBytes(empty, "");
   std::string tiny = dir_ / "tiny.nsf";
@@ -98,8 +99,10 @@ TEST_F(Refusals, EachKindOfFileSaysWhatItIs) {
   for (const Case& c : cases) EXPECT_EQ(OpenStatus(c.path), c.status) << c.path;
 
   // The texts tell the user what the file is.
-  EXPECT_NE(LNGetErrorMessageText(LNERR_DOMINO_DATABASE).find("pellitrane mkdb"), std::string::npos);
-  EXPECT_NE(LNGetErrorMessageText(LNERR_DOMINO_DATABASE).find("Domino database"), std::string::npos);
+  EXPECT_NE(LNGetErrorMessageText(LNERR_DOMINO_DATABASE).find("pellitrane mkdb"),
+            std::string::npos);
+  EXPECT_NE(LNGetErrorMessageText(LNERR_DOMINO_DATABASE).find("Domino database"),
+            std::string::npos);
 }
 
 TEST_F(Refusals, UnreadableFile) {
@@ -180,8 +183,8 @@ TEST_F(Refusals, DamagedPagesRaiseNotesErrors) {
       LNText subject;
       doc.GetItem("Subject", &subject);
     } catch (const LNError& e) {
-      EXPECT_TRUE(e.GetStatus() == LNERR_DAMAGED_DATABASE || e.GetStatus() == LNERR_ITEM_VALUE_DAMAGED ||
-                  e.GetStatus() == LNERR_FILE_READ)
+      EXPECT_TRUE(e.GetStatus() == LNERR_DAMAGED_DATABASE ||
+                  e.GetStatus() == LNERR_ITEM_VALUE_DAMAGED || e.GetStatus() == LNERR_FILE_READ)
           << e.what();
       ++errors;
     }
@@ -204,17 +207,41 @@ TEST_F(Refusals, ServerDatabasesAreNotAvailable) {
 }
 
 TEST(ErrorTexts, EveryStatusHasItsOwnText) {
-  const LNSTATUS statuses[] = {
-      LNERR_SESSION_NOT_INITIALIZED, LNERR_THREAD_NOT_INITIALIZED, LNERR_SERVER_NOT_AVAILABLE,
-      LNERR_FILE_NOT_FOUND, LNERR_FILE_NO_ACCESS, LNERR_FILE_IS_DIRECTORY, LNERR_FILE_READ,
-      LNERR_FILE_EMPTY, LNERR_DOMINO_DATABASE, LNERR_NOT_A_DATABASE, LNERR_FOREIGN_SQLITE,
-      LNERR_DAMAGED_DATABASE, LNERR_UNKNOWN_VERSION, LNERR_NOT_A_FILE, LNERR_CHECKSUM_MISMATCH,
-      LNERR_DATABASE_NOT_OPEN,
-      LNERR_NULL_OBJECT, LNERR_VIEW_NOT_FOUND, LNERR_VIEW_NOT_OPEN, LNERR_VIEW_CANNOT_OPEN,
-      LNERR_ENTRY_CANNOT_READ, LNERR_INDEX_OUT_OF_RANGE, LNERR_NULL_ENTRY, LNERR_NOTE_NOT_FOUND,
-      LNERR_NOTE_NOT_OPEN, LNERR_NOTE_CANNOT_OPEN, LNERR_ITEM_NOT_FOUND, LNERR_ITEM_CANNOT_READ,
-      LNERR_ITEM_VALUE_DAMAGED, LNERR_FORM_NOT_FOUND, LNERR_CANNOT_DECRYPT, LNERR_CANNOT_DETACH,
-      LNERR_FILE_CREATE, LNERR_FORM_NOT_OPEN, LNWARN_NOT_FOUND};
+  const LNSTATUS statuses[] = {LNERR_SESSION_NOT_INITIALIZED,
+                               LNERR_THREAD_NOT_INITIALIZED,
+                               LNERR_SERVER_NOT_AVAILABLE,
+                               LNERR_FILE_NOT_FOUND,
+                               LNERR_FILE_NO_ACCESS,
+                               LNERR_FILE_IS_DIRECTORY,
+                               LNERR_FILE_READ,
+                               LNERR_FILE_EMPTY,
+                               LNERR_DOMINO_DATABASE,
+                               LNERR_NOT_A_DATABASE,
+                               LNERR_FOREIGN_SQLITE,
+                               LNERR_DAMAGED_DATABASE,
+                               LNERR_UNKNOWN_VERSION,
+                               LNERR_NOT_A_FILE,
+                               LNERR_CHECKSUM_MISMATCH,
+                               LNERR_DATABASE_NOT_OPEN,
+                               LNERR_NULL_OBJECT,
+                               LNERR_VIEW_NOT_FOUND,
+                               LNERR_VIEW_NOT_OPEN,
+                               LNERR_VIEW_CANNOT_OPEN,
+                               LNERR_ENTRY_CANNOT_READ,
+                               LNERR_INDEX_OUT_OF_RANGE,
+                               LNERR_NULL_ENTRY,
+                               LNERR_NOTE_NOT_FOUND,
+                               LNERR_NOTE_NOT_OPEN,
+                               LNERR_NOTE_CANNOT_OPEN,
+                               LNERR_ITEM_NOT_FOUND,
+                               LNERR_ITEM_CANNOT_READ,
+                               LNERR_ITEM_VALUE_DAMAGED,
+                               LNERR_FORM_NOT_FOUND,
+                               LNERR_CANNOT_DECRYPT,
+                               LNERR_CANNOT_DETACH,
+                               LNERR_FILE_CREATE,
+                               LNERR_FORM_NOT_OPEN,
+                               LNWARN_NOT_FOUND};
   std::set<std::string> texts;
   for (LNSTATUS status : statuses) {
     char buffer[LNERROR_MESSAGE_LENGTH];
@@ -243,14 +270,17 @@ TEST_F(Refusals, ItemSizesThatDoNotMatchTheirBytesAreDamage) {
   for (const char* claim : claims) {
     std::string path = dir_ / "sizes.nsf";
     ln::BuildStoreFromText(R"json({"documents": [{"form": "Memo", "items": {
-        "Subject": "Hello", "Body": {"html": "<p>)json" + std::string(70000, 'x') +
-                               R"json(</p>"}}}]})json",
+        "Subject": "Hello", "Body": {"html": "<p>)json" +
+                               std::string(70000, 'x') + R"json(</p>"}}}]})json",
                            path);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     // Without the checksums over the note's rows, which would fail the whole
     // note first, the size itself must be refused.
-    std::string sql = std::string("DROP TABLE note_checksums; DROP TABLE view_checksums; UPDATE items SET value_size = ") + claim;
+    std::string sql = std::string(
+                          "DROP TABLE note_checksums; DROP TABLE view_checksums; UPDATE items SET "
+                          "value_size = ") +
+                      claim;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 

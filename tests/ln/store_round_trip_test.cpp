@@ -32,11 +32,11 @@ struct ItemCase {
   const char* json;
   LNITEMTYPE type;
   LNITEMFLAGS flags;
-  const char* raw_hex;      // the raw value, type word first
-  const char* text;         // LNText::GetText(";")
-  const char* times;        // LNDatetimes::GetText(";")
+  const char* raw_hex;  // the raw value, type word first
+  const char* text;     // LNText::GetText(";")
+  const char* times;    // LNDatetimes::GetText(";")
   std::vector<double> numbers;
-  const char* mime = "";    // LNMimeItem::GetMessage
+  const char* mime = "";  // LNMimeItem::GetMessage
 };
 
 class ItemValues : public StoreTest, public ::testing::WithParamInterface<ItemCase> {};
@@ -54,7 +54,8 @@ TEST_P(ItemValues, RoundTrip) {
   EXPECT_EQ(LNDatetimes(item).GetText().str(), c.times);
   LNNumbers numbers(item);
   ASSERT_EQ(numbers.GetCount(), static_cast<LNINT>(c.numbers.size()));
-  for (size_t i = 0; i < c.numbers.size(); ++i) EXPECT_EQ(numbers[static_cast<LNINT>(i)], c.numbers[i]);
+  for (size_t i = 0; i < c.numbers.size(); ++i)
+    EXPECT_EQ(numbers[static_cast<LNINT>(i)], c.numbers[i]);
   EXPECT_EQ(LNMimeItem(item).GetMessage(), c.mime);
   // A text, number or time item read as rich text is empty, not an error.
   if (c.type != LNITEMTYPE_RICHTEXT) {
@@ -66,31 +67,83 @@ INSTANTIATE_TEST_SUITE_P(
     EveryKind, ItemValues,
     ::testing::Values(
         ItemCase{R"j("Hello")j", 1280, 4, "000548656C6C6F00", "Hello", "", {}},
-        ItemCase{R"j(["a", "b"])j", 1280, 4, "0005610062" "00", "a;b", "", {}},
+        ItemCase{R"j(["a", "b"])j",
+                 1280,
+                 4,
+                 "0005610062"
+                 "00",
+                 "a;b",
+                 "",
+                 {}},
         ItemCase{R"j([])j", 1280, 4, "0005", "", "", {}},
         ItemCase{R"j(12)j", 768, 4, "00030000000000002840", "", "", {12}},
         ItemCase{R"j(1.5)j", 768, 4, "0003000000000000F83F", "", "", {1.5}},
-        ItemCase{R"j({"numbers": [1, 2]})j", 768, 4, "0003000000000000F03F0000000000000040", "",
-                 "", {1, 2}},
-        ItemCase{R"j({"datetime": "2011-03-07T09:05:00+01:00"})j", 1024, 4,
-                 "000470E531799009AF04", "", "03/07/2011 09:05:00", {}},
-        ItemCase{R"j({"datetime": "1980-03-15"})j", 1024, 4, "0004000000005083A904", "",
-                 "03/15/1980", {}},
-        ItemCase{R"j({"datetimes": ["2011-03-07T09:05:00Z", "2011-03-08"], "flags": 8})j", 1025, 8,
-                 "01040200000070E531019009AF0400000000B009AF04", "",
-                 "03/07/2011 09:05:00;03/08/2011", {}},
-        ItemCase{R"j({"richtext": ["Hi"]})j", 1, 0,
-                 "01000100150000000002000E00000000000000FFFFFFFF000000004869", "", "", {}},
-        ItemCase{R"j({"html": "<p>\u00e9</p>"})j", 21, 0, "15003C0070003E00E9003C002F0070003E00",
-                 "", "", {}},
-        ItemCase{R"j({"html": "<p>\u00e9</p>", "encoding": "ansi"})j", 21, 0,
-                 "15003C703EE93C2F703E", "", "", {}},
+        ItemCase{R"j({"numbers": [1, 2]})j",
+                 768,
+                 4,
+                 "0003000000000000F03F0000000000000040",
+                 "",
+                 "",
+                 {1, 2}},
+        ItemCase{R"j({"datetime": "2011-03-07T09:05:00+01:00"})j",
+                 1024,
+                 4,
+                 "000470E531799009AF04",
+                 "",
+                 "03/07/2011 09:05:00",
+                 {}},
+        ItemCase{R"j({"datetime": "1980-03-15"})j",
+                 1024,
+                 4,
+                 "0004000000005083A904",
+                 "",
+                 "03/15/1980",
+                 {}},
+        ItemCase{R"j({"datetimes": ["2011-03-07T09:05:00Z", "2011-03-08"], "flags": 8})j",
+                 1025,
+                 8,
+                 "01040200000070E531019009AF0400000000B009AF04",
+                 "",
+                 "03/07/2011 09:05:00;03/08/2011",
+                 {}},
+        ItemCase{R"j({"richtext": ["Hi"]})j",
+                 1,
+                 0,
+                 "01000100150000000002000E00000000000000FFFFFFFF000000004869",
+                 "",
+                 "",
+                 {}},
+        ItemCase{R"j({"html": "<p>\u00e9</p>"})j",
+                 21,
+                 0,
+                 "15003C0070003E00E9003C002F0070003E00",
+                 "",
+                 "",
+                 {}},
+        ItemCase{R"j({"html": "<p>\u00e9</p>", "encoding": "ansi"})j",
+                 21,
+                 0,
+                 "15003C703EE93C2F703E",
+                 "",
+                 "",
+                 {}},
         ItemCase{R"j({"raw": "AQID", "type": 25})j", 25, 0, "1900010203", "", "", {}},
-        ItemCase{R"j({"mime": "To: a@x\r\n\r\nHi\u00e9"})j", 0x7F01, 0,
-                 "017F546F3A206140780D0A0D0A4869C3A9", "", "", {}, "To: a@x\r\n\r\nHi\xC3\xA9"},
+        ItemCase{R"j({"mime": "To: a@x\r\n\r\nHi\u00e9"})j",
+                 0x7F01,
+                 0,
+                 "017F546F3A206140780D0A0D0A4869C3A9",
+                 "",
+                 "",
+                 {},
+                 "To: a@x\r\n\r\nHi\xC3\xA9"},
         ItemCase{R"j({"raw": "SGk=", "type": 32513})j", 0x7F01, 0, "017F4869", "", "", {}, "Hi"},
-        ItemCase{R"j({"raw": "AQID", "type": 1280, "flags": 4})j", 1280, 4, "0005010203",
-                 "\x01\x02\x03", "", {}}));
+        ItemCase{R"j({"raw": "AQID", "type": 1280, "flags": 4})j",
+                 1280,
+                 4,
+                 "0005010203",
+                 "\x01\x02\x03",
+                 "",
+                 {}}));
 
 TEST_F(StoreTest, DocumentFactsAndDefaults) {
   Open(R"j({"title": "T", "replicaId": "85257A3B:00512E1F", "documents": [
@@ -235,7 +288,8 @@ TEST_F(StoreTest, ViewsEntriesAndOrder) {
 }
 
 TEST_F(StoreTest, FormsStandardAndDescribed) {
-  Open(R"j({"forms": [{"name": "Memo", "fields": [{"name": "Subject"}, {"name": "When", "type": "datetime"}]},
+  Open(
+      R"j({"forms": [{"name": "Memo", "fields": [{"name": "Subject"}, {"name": "When", "type": "datetime"}]},
                      {"name": "Odd", "fields": []}],
     "documents": [{"form": "Memo"}, {"form": "Person"}, {"form": "Odd"}, {"form": "Nowhere"}, {}]})j");
   LNForm form;
@@ -384,7 +438,8 @@ TEST_F(StoreTest, TopLevelOrderAndSourceDoNotChangeTheStore) {
   };
   ln::BuildStoreFromText(join({title, forms, documents, views}), dir_ / "canonical.nsf");
   const std::string expected = testing_support::ReadFileBytes(dir_ / "canonical.nsf");
-  const std::string orders[] = {join({views, documents, forms, title}), join({documents, title, views, forms}),
+  const std::string orders[] = {join({views, documents, forms, title}),
+                                join({documents, title, views, forms}),
                                 join({forms, views, title, documents})};
   for (const std::string& text : orders) {
     ln::BuildStoreFromText(text, dir_ / "text.nsf");

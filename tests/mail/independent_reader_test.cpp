@@ -32,8 +32,8 @@ const std::string kTests = PELLITRANE_SOURCE_DIR "/tests/mail/";
 int RunProgram(const std::vector<std::string>& argv, const std::string& output_path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -81,8 +81,9 @@ TEST_F(IndependentReader, PythonReadsBackEveryMessage) {
   EXPECT_EQ(log_.Errors, 0) << log_.Text;
 
   const std::string output = dir_ / "python.txt";
-  int status = RunProgram({kPython, kTests + "check_mbox.py", mbox_path, description, kTests + "fixtures/roundtrip.expected.json"},
-                   output);
+  int status = RunProgram({kPython, kTests + "check_mbox.py", mbox_path, description,
+                           kTests + "fixtures/roundtrip.expected.json"},
+                          output);
   EXPECT_EQ(status, 0) << testing_support::ReadFileBytes(output);
 }
 
@@ -108,9 +109,9 @@ TEST_F(IndependentReader, PythonReadsNamesThreadsAndFromLinesOfTheStandardLayout
   EXPECT_EQ(log_.Errors, 0) << log_.Text;
 
   const std::string output = dir_ / "python.txt";
-  const int status =
-      RunProgram({kPython, kTests + "check_standard_mbox.py", mbox_path, kTests + "fixtures/threads.expected.json"},
-                 output);
+  const int status = RunProgram({kPython, kTests + "check_standard_mbox.py", mbox_path,
+                                 kTests + "fixtures/threads.expected.json"},
+                                output);
   EXPECT_EQ(status, 0) << testing_support::ReadFileBytes(output);
 }
 

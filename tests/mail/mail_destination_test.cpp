@@ -29,14 +29,15 @@ TEST_P(MailboxLevelNameTest, EncodesOneLevel) {
 // level, a character outside the BMP and invalid UTF-8.
 INSTANTIATE_TEST_SUITE_P(
     Names, MailboxLevelNameTest,
-    ::testing::Values(LevelCase{"Projects", '/', "Projects"},
-                      LevelCase{"Tom & Jerry", '/', "Tom &- Jerry"},
-                      LevelCase{"~peter/mail/\xE5\x8F\xB0\xE5\x8C\x97/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", '.',
-                                "~peter/mail/&U,BTFw-/&ZeVnLIqe-"},
-                      LevelCase{"Q1.2024", '.', "Q1_2024"}, LevelCase{"a/b", '/', "a_b"},
-                      LevelCase{"Gr\xC3\xBC\xC3\x9F" "e", '.', "Gr&APwA3w-e"},
-                      LevelCase{"\xF0\x9F\x93\xA7", '/', "&2D3c5w-"},
-                      LevelCase{"bad\xFF", '/', "bad&,,0-"}));
+    ::testing::Values(
+        LevelCase{"Projects", '/', "Projects"}, LevelCase{"Tom & Jerry", '/', "Tom &- Jerry"},
+        LevelCase{"~peter/mail/\xE5\x8F\xB0\xE5\x8C\x97/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", '.',
+                  "~peter/mail/&U,BTFw-/&ZeVnLIqe-"},
+        LevelCase{"Q1.2024", '.', "Q1_2024"}, LevelCase{"a/b", '/', "a_b"},
+        LevelCase{"Gr\xC3\xBC\xC3\x9F"
+                  "e",
+                  '.', "Gr&APwA3w-e"},
+        LevelCase{"\xF0\x9F\x93\xA7", '/', "&2D3c5w-"}, LevelCase{"bad\xFF", '/', "bad&,,0-"}));
 
 TEST(MaildirFolderTest, InboxIsTheTopAndOthersAreDottedPaths) {
   EXPECT_EQ(mail::MaildirFolder({"Inbox"}), "");

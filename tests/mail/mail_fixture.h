@@ -29,7 +29,6 @@ inline void UseFixedTimeZone() {
 
 class MailTest : public ::testing::Test {
  protected:
-
   void SetUp() override {
     UseFixedTimeZone();
     ASSERT_EQ(session_.Initialize(), LNNOERROR);
@@ -65,7 +64,8 @@ inline NOTEID NoteIdOf(int n) { return 0x8FA + 4 * n; }
 inline std::string MaskRunDetails(std::string bytes) {
   const std::string prefix = "__=_Part_Boundary_";
   const std::string digits = "NNN_NNNNNN.NNNNNN";  // the form the digits take
-  for (size_t pos = bytes.find(prefix); pos != std::string::npos; pos = bytes.find(prefix, pos + 1)) {
+  for (size_t pos = bytes.find(prefix); pos != std::string::npos;
+       pos = bytes.find(prefix, pos + 1)) {
     size_t start = pos + prefix.size();
     if (start + digits.size() > bytes.size()) break;
     bool matches = true;

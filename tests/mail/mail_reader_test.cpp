@@ -38,7 +38,8 @@ TEST_F(ReadMailTest, ToFallsBackToAltSendToOnlyWithoutTranslation) {
   std::string documents;
   for (const Case& c : cases) {
     if (!documents.empty()) documents += ",";
-    documents += R"({"form": "Memo", "items": {"Subject": "s", "SendTo": ["CN=Bob Roe/O=Corp", "CN=Eve Poe/O=Corp"])";
+    documents +=
+        R"({"form": "Memo", "items": {"Subject": "s", "SendTo": ["CN=Bob Roe/O=Corp", "CN=Eve Poe/O=Corp"])";
     if (c.inet_send_to) documents += std::string(R"(, "INetSendTo": )") + c.inet_send_to;
     if (c.alt_send_to) documents += R"(, "AltSendTo": ["alt@example.com", "eve@example.com"])";
     documents += "}}";
@@ -46,7 +47,8 @@ TEST_F(ReadMailTest, ToFallsBackToAltSendToOnlyWithoutTranslation) {
   Open(R"({"documents": [)" + documents + "]}");
 
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(mail::ReadMail(db_, NoteIdOf(static_cast<int>(i)), settings_).To, cases[i].to) << "case " << i;
+    EXPECT_EQ(mail::ReadMail(db_, NoteIdOf(static_cast<int>(i)), settings_).To, cases[i].to)
+        << "case " << i;
 
   // With translation on, AltSendTo is not consulted: the Notes names are
   // made into addresses.
@@ -185,7 +187,8 @@ TEST_F(ReadMailTest, BodyIsPlainTextOrHtml) {
 
   mail::MailRecord rich = mail::ReadMail(db_, NoteIdOf(1), settings_);
   EXPECT_EQ(rich.BodyIsHtml, 1);
-  EXPECT_NE(rich.Body.find("<a href=\"https://example.com\"><b>this</b></a>"), std::string::npos) << rich.Body;
+  EXPECT_NE(rich.Body.find("<a href=\"https://example.com\"><b>this</b></a>"), std::string::npos)
+      << rich.Body;
   EXPECT_NE(rich.Body.find("<table"), std::string::npos);
   EXPECT_NE(rich.Body.find("src=\"cid:image1.000008FE@pellitrane\""), std::string::npos);
   ASSERT_EQ(rich.BodyImages.size(), 1u);
@@ -312,7 +315,8 @@ TEST_F(ReadTaskTest, MimeTaskTakesItsDescriptionFromTheMessage) {
       {"no content type", "Subject: x\r\n\r\nCall Bob\r\n", "Call Bob\r\n", 0},
       {"alternative, quoted-printable Latin-1",
        "Content-Type: multipart/alternative; boundary=b\r\n\r\n--b\r\n"
-       "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: "
+       "quoted-printable\r\n\r\n"
        "Caf=E9 at ten\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>Caf&eacute;</p>\r\n--b--\r\n",
        "Caf\u00e9 at ten", 0},
       {"html with a picture",
@@ -322,16 +326,19 @@ TEST_F(ReadTaskTest, MimeTaskTakesItsDescriptionFromTheMessage) {
        "<p>Call Bob</p>", 1},
       {"an attached text file is no description",
        "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n"
-       "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=notes.txt\r\n\r\nfile\r\n"
+       "Content-Type: text/plain\r\nContent-Disposition: attachment; "
+       "filename=notes.txt\r\n\r\nfile\r\n"
        "--m\r\nContent-Type: text/html\r\n\r\n<b>Call</b>\r\n--m--\r\n",
        "<b>Call</b>", 1},
       {"bytes that are not the UTF-8 they are said to be",
-       "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\nQ2Fm6Q==\r\n",
+       "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
+       "base64\r\n\r\nQ2Fm6Q==\r\n",
        "Caf\uFFFD", 0},
   };
   nlohmann::json documents = nlohmann::json::array();
   for (const Case& c : cases)
-    documents.push_back({{"form", "Task"}, {"items", {{"Subject", c.Name}, {"Body", {{"mime", c.Message}}}}}});
+    documents.push_back(
+        {{"form", "Task"}, {"items", {{"Subject", c.Name}, {"Body", {{"mime", c.Message}}}}}});
   Open(nlohmann::json({{"documents", documents}}).dump());
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].Name);
@@ -355,7 +362,8 @@ TEST_F(ReadMailTest, ItemsOfTypesThatCannotBeReadAreAWarning) {
   const std::string parts = R"({"raw": "AAEC", "type": 25})";
   const std::string mime = R"({"mime": "Content-Type: text/plain\r\n\r\nHi\r\n"})";
   const std::string kParts =
-      "Body not converted: the body is kept in Notes MIME part items, which cannot be converted; the "
+      "Body not converted: the body is kept in Notes MIME part items, which cannot be converted; "
+      "the "
       "message is written without it (export the mail again as DXL with MIME as DXL, MIMEOption 0, "
       "and import that)";
   struct Case {
@@ -371,17 +379,21 @@ TEST_F(ReadMailTest, ItemsOfTypesThatCannotBeReadAreAWarning) {
       {"a raw subject", R"("Subject": )" + rfc822 + R"(, "Body": "Hi")",
        "Header field not converted: the item Subject is of type 0x0502, which cannot be read; the "
        "message is written without it"},
-      {"a raw sender and recipients", R"("Subject": "s", "From": )" + rfc822 + R"(, "SendTo": )" + rfc822,
-       "Header fields not converted: the items From (type 0x0502) and SendTo (type 0x0502) cannot be "
+      {"a raw sender and recipients",
+       R"("Subject": "s", "From": )" + rfc822 + R"(, "SendTo": )" + rfc822,
+       "Header fields not converted: the items From (type 0x0502) and SendTo (type 0x0502) cannot "
+       "be "
        "read; the message is written without them"},
       {"a raw subject and a body in parts", R"("Subject": )" + rfc822 + R"(, "Body": )" + parts,
-       "Header field and body not converted: the items Subject (type 0x0502) and Body (type 0x0019) "
+       "Header field and body not converted: the items Subject (type 0x0502) and Body (type "
+       "0x0019) "
        "cannot be read; the message is written without them (the body is kept in Notes MIME part "
        "items: export the mail again as DXL with MIME as DXL, MIMEOption 0, and import that)"},
-      {"a body in parts beside the MIME message", R"("Subject": "s", "Body": )" + parts +
-       R"(, "MIMEMessage": )" + mime, ""},
+      {"a body in parts beside the MIME message",
+       R"("Subject": "s", "Body": )" + parts + R"(, "MIMEMessage": )" + mime, ""},
       {"a body that is the MIME message", R"("Subject": "s", "Body": )" + mime, ""},
-      {"a text body", R"("Subject": "s", "From": "CN=Ann Lee/O=Corp", "SendTo": ["Bob"], "Body": "Hi")", ""},
+      {"a text body",
+       R"("Subject": "s", "From": "CN=Ann Lee/O=Corp", "SendTo": ["Bob"], "Body": "Hi")", ""},
       {"a rich-text body", R"("Subject": "s", "Body": {"richtext": ["Hi"]})", ""},
       {"an HTML body", R"("Subject": "s", "Body": {"html": "<p>Hi</p>"})", ""},
       {"no such items", R"("Categories": "c")", ""},
@@ -418,7 +430,8 @@ TEST_F(ReadMailTest, ADocumentOfAnotherFormAlwaysCarriesItsItems) {
   EXPECT_EQ(record.Subject, "Call back");
   EXPECT_EQ(record.From, "Ann Lee");
   EXPECT_EQ(record.Body, "About the figures");
-  EXPECT_NE(record.ItemDump.find("Caller:Bob Roe\r\nPhoneNumber:+41 44 123 45 67\r\n"), std::string::npos)
+  EXPECT_NE(record.ItemDump.find("Caller:Bob Roe\r\nPhoneNumber:+41 44 123 45 67\r\n"),
+            std::string::npos)
       << record.ItemDump;
 }
 

@@ -57,23 +57,26 @@ TEST_F(WriteMailTest, SmallMailMatchesTheGoldenFile) {
   const std::string mbox_path = dir_ / "MboxFile.mbx";
   mail::MboxFile mbox;
   ASSERT_TRUE(mbox.Open(mbox_path));
-  ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, mail::MboxSink(&mbox, settings_.AnsiCodePage)));
+  ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine,
+                                 mail::MboxSink(&mbox, settings_.AnsiCodePage)));
   ASSERT_TRUE(mbox.Close());
   const std::string masked = MaskRunDetails(ReadFileBytes(mbox_path));
 
   const std::string golden = kFixtures + "small_mail.mbx";
-  if (const char* update = std::getenv("PELLITRANE_UPDATE_GOLDEN"); update && std::string(update) == "1")
+  if (const char* update = std::getenv("PELLITRANE_UPDATE_GOLDEN");
+      update && std::string(update) == "1")
     WriteFileBytes(golden, masked);
   EXPECT_EQ(masked, ReadFileBytes(golden));
-  EXPECT_EQ(log_.Text, "Item Name:\tAnn Lee <ann@example.com> Grüße aus Köln\r\nAttachments:\tnotes.txt,\r\n");
+  EXPECT_EQ(log_.Text,
+            "Item Name:\tAnn Lee <ann@example.com> Grüße aus Köln\r\nAttachments:\tnotes.txt,\r\n");
   EXPECT_EQ(log_.Errors, 0);
 }
 
 TEST_F(WriteMailTest, EmptyRecordStillMakesAMessage) {
   Open(R"({"documents": [{"form": "Memo", "fault": "open", "items": {"Body": "cannot open"}}]})");
   std::string bytes = MaskRunDetails(Build(0));
-  EXPECT_EQ(bytes, std::string("Content-Type: multipart/mixed; boundary=\"") + kB + "\"\r\n\r\n--" + kB +
-                       "\r\n\r\n\r\n--" + kB + "--\r\n");
+  EXPECT_EQ(bytes, std::string("Content-Type: multipart/mixed; boundary=\"") + kB + "\"\r\n\r\n--" +
+                       kB + "\r\n\r\n\r\n--" + kB + "--\r\n");
   EXPECT_EQ(log_.Text, "Item Name:\t\r\n");
 }
 
@@ -100,7 +103,8 @@ TEST_F(WriteMailTest, DateFieldOnlyForADateTextThatParses) {
     mail::MailRecord record;
     record.DateText = c.text;
     std::string bytes;
-    ASSERT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes)) << c.text;
+    ASSERT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes))
+        << c.text;
     if (c.date)
       EXPECT_EQ(bytes.rfind(c.date, 0), 0u) << c.text << "\n" << bytes;
     else
@@ -128,8 +132,8 @@ TEST_F(WriteMailTest, AttachmentsOfNoBytesAndTooManyBytes) {
       << bytes;
   EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("big.bin")), std::string::npos);
   EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("broken.doc")), std::string::npos);
-  EXPECT_NE(bytes.find("name=\"" + mail::MakeUtf8EncodedWord("last.bin") + "\"\r\n\r\n" + Base64Lines(last) +
-                       "\r\n--" + kB + "--\r\n"),
+  EXPECT_NE(bytes.find("name=\"" + mail::MakeUtf8EncodedWord("last.bin") + "\"\r\n\r\n" +
+                       Base64Lines(last) + "\r\n--" + kB + "--\r\n"),
             std::string::npos)
       << bytes;
   EXPECT_LT(bytes.size(), 4096u);
@@ -152,7 +156,8 @@ TEST_F(WriteMailTest, AttachmentNamesNeverChooseAPath) {
   std::string bytes = Build(0);
   // The message carries each name without its path.
   for (const char* name : {"escaped.txt", "absolute.txt", "back.txt"})
-    EXPECT_NE(bytes.find("name=\"" + mail::MakeUtf8EncodedWord(name) + "\""), std::string::npos) << name;
+    EXPECT_NE(bytes.find("name=\"" + mail::MakeUtf8EncodedWord(name) + "\""), std::string::npos)
+        << name;
   EXPECT_EQ(bytes.find(mail::MakeUtf8EncodedWord("../../escaped.txt")), std::string::npos);
   EXPECT_NE(bytes.find(Base64Lines("three")), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "../../escaped.txt"));
@@ -194,8 +199,11 @@ TEST_F(WriteMailTest, PicturesTravelInAMultipartRelatedFirstPart) {
   std::string bytes = MaskRunDetails(Build(0));
   const std::string b = kB;
   const std::string first_part =
-      "--" + b + "\r\nContent-Type: multipart/related; boundary=\"" + b + "\"; type=\"text/html\"\r\n\r\n"
-      "--" + b + "\r\nContent-Type: text/html; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+      "--" + b + "\r\nContent-Type: multipart/related; boundary=\"" + b +
+      "\"; type=\"text/html\"\r\n\r\n"
+      "--" +
+      b +
+      "\r\nContent-Type: text/html; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
       "<html>";
   EXPECT_NE(bytes.find(first_part), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("<img src=\"cid:image1.000008FA@pellitrane\""), std::string::npos);
@@ -204,8 +212,10 @@ TEST_F(WriteMailTest, PicturesTravelInAMultipartRelatedFirstPart) {
   const std::string picture_part =
       "</body></html>\r\n\r\n--" + b +
       "\r\nContent-Type: image/png; name=\"image1.png\"\r\nContent-Transfer-Encoding: base64\r\n"
-      "Content-ID: <image1.000008FA@pellitrane>\r\nContent-Disposition: inline; filename=\"image1.png\"\r\n\r\n"
-      "iVBORw0KGgo=\r\n\r\n--" + b + "--\r\n\r\n--" + b + "--\r\n";
+      "Content-ID: <image1.000008FA@pellitrane>\r\nContent-Disposition: inline; "
+      "filename=\"image1.png\"\r\n\r\n"
+      "iVBORw0KGgo=\r\n\r\n--" +
+      b + "--\r\n\r\n--" + b + "--\r\n";
   EXPECT_NE(bytes.find(picture_part), std::string::npos) << bytes;
 }
 
@@ -223,7 +233,9 @@ TEST_F(WriteMailTest, ItemDumpIsATextAttachmentThatLeavesTheHeaderAlone) {
   ASSERT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes));
 
   // The header is the same field for field; the dump is one more part.
-  const auto header = [](const std::string& message) { return MaskRunDetails(message.substr(0, message.find("\r\n\r\n"))); };
+  const auto header = [](const std::string& message) {
+    return MaskRunDetails(message.substr(0, message.find("\r\n\r\n")));
+  };
   EXPECT_EQ(header(bytes), header(plain));
   EXPECT_EQ(Count(bytes, "\r\nBcc:"), 0u);
   const std::string dump_part =
@@ -232,16 +244,20 @@ TEST_F(WriteMailTest, ItemDumpIsATextAttachmentThatLeavesTheHeaderAlone) {
       "Content-Disposition: attachment; filename=\"InternetHeaders.txt\"\r\n\r\n" +
       Base64Lines(record.ItemDump) + "\r\n--";
   EXPECT_NE(bytes.find(dump_part), std::string::npos) << bytes;
-  EXPECT_NE(record.ItemDump.find("From:x  Bcc: victim@example.com\r\n"), std::string::npos) << record.ItemDump;
+  EXPECT_NE(record.ItemDump.find("From:x  Bcc: victim@example.com\r\n"), std::string::npos)
+      << record.ItemDump;
 }
 
 TEST_F(WriteMailTest, EmlFileAtTheGivenPath) {
-  Open(R"({"documents": [{"form": "Memo", "items": {"Subject": "Hello", "INetFrom": "Ann Lee", "Body": "hi"}}]})");
+  Open(
+      R"({"documents": [{"form": "Memo", "items": {"Subject": "Hello", "INetFrom": "Ann Lee", "Body": "hi"}}]})");
   mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(0), settings_);
   ASSERT_EQ(mail::OutputName(record), "Hello[Ann Lee]");
   const std::string path = dir_ / (mail::OutputName(record) + "4.eml");
-  WriteFileBytes(path, "an older file of the same name, longer than the message " + std::string(2000, 'x'));
-  ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, mail::EmlFileSink(path)));
+  WriteFileBytes(
+      path, "an older file of the same name, longer than the message " + std::string(2000, 'x'));
+  ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine,
+                                 mail::EmlFileSink(path)));
   std::string bytes;
   ASSERT_TRUE(mail::BuildMessageBytes(record, settings_, log_, mail::kMailNotWrittenLine, bytes));
   EXPECT_EQ(MaskRunDetails(ReadFileBytes(path)), MaskRunDetails(bytes));
@@ -266,12 +282,14 @@ TEST_F(WriteMailTest, OutputFailuresAreLoggedAndCounted) {
       {"no MBOX file", dir_ / "MboxFile.mbx", true, nullptr},
       {"MBOX file not open", dir_ / "MboxFile.mbx", true, &closed},
   };
-  if (std::filesystem::exists("/dev/full")) cases.push_back({"disk full", "/dev/full", false, nullptr});
+  if (std::filesystem::exists("/dev/full"))
+    cases.push_back({"disk full", "/dev/full", false, nullptr});
   for (const Case& c : cases) {
     log_.Clear();
     const mail::MessageSink sink =
         c.mbox_mode ? mail::MboxSink(c.mbox, settings_.AnsiCodePage) : mail::EmlFileSink(c.path);
-    EXPECT_FALSE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, sink)) << c.what;
+    EXPECT_FALSE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, sink))
+        << c.what;
     EXPECT_EQ(log_.Text, "Item Name:\tlost\r\nERROR:Mail Entry is Not Dump \r\n") << c.what;
     EXPECT_EQ(log_.Errors, 1) << c.what;
   }
@@ -287,13 +305,15 @@ TEST_F(WriteMailTest, TwoMailsInOneMboxWithFromLinesQuoted) {
   ASSERT_TRUE(mbox.Open(path));
   for (int i = 0; i < 2; ++i) {
     mail::MailRecord record = mail::ReadMail(db_, NoteIdOf(i), settings_);
-    ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine, mail::MboxSink(&mbox, settings_.AnsiCodePage)));
+    ASSERT_TRUE(mail::WriteMessage(record, settings_, log_, mail::kMailNotWrittenLine,
+                                   mail::MboxSink(&mbox, settings_.AnsiCodePage)));
   }
   ASSERT_TRUE(mbox.Close());
   std::string bytes = MaskRunDetails(ReadFileBytes(path));
   EXPECT_EQ(bytes.rfind("From - <date>\r\nDate: ", 0), 0u);
   // The second separator follows the first message's closing boundary line.
-  EXPECT_NE(bytes.find(std::string("--") + kB + "--\r\nFrom - <date>\r\nDate: "), std::string::npos);
+  EXPECT_NE(bytes.find(std::string("--") + kB + "--\r\nFrom - <date>\r\nDate: "),
+            std::string::npos);
   EXPECT_EQ(Count(bytes, "\nFrom "), 1u);
   EXPECT_NE(bytes.find("\r\n>From here\r\n>>From there\r\n"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("\r\n>From the start\r\n"), std::string::npos) << bytes;
@@ -302,17 +322,21 @@ TEST_F(WriteMailTest, TwoMailsInOneMboxWithFromLinesQuoted) {
 class WriteTaskTest : public MailTest {};
 
 TEST_F(WriteTaskTest, TaskWithoutSubjectIsWritten) {
-  Open(R"({"documents": [{"form": "Task", "items": {"From": "CN=Ann Lee/O=Corp", "Body": {"richtext": ["Do it"]},
+  Open(
+      R"({"documents": [{"form": "Task", "items": {"From": "CN=Ann Lee/O=Corp", "Body": {"richtext": ["Do it"]},
     "StartDate": {"datetime": "2015-03-07"}}, "attachments": [{"name": "a.txt", "text": "abc"}]}]})");
   mail::TaskRecord task = mail::ReadTask(db_, NoteIdOf(0), settings_);
   const std::string path = dir_ / "[Ann Lee]0_task.eml";
-  ASSERT_TRUE(mail::WriteMessage(task, settings_, log_, mail::kTaskNotWrittenLine, mail::EmlFileSink(path)));
+  ASSERT_TRUE(mail::WriteMessage(task, settings_, log_, mail::kTaskNotWrittenLine,
+                                 mail::EmlFileSink(path)));
   std::string bytes = ReadFileBytes(path);
   EXPECT_EQ(bytes.find("Subject:"), std::string::npos);
-  EXPECT_NE(bytes.find("\r\nFrom: " + mail::MakeUtf8EncodedWord("Ann Lee") + "\r\nContent-Type: multipart/mixed"),
+  EXPECT_NE(bytes.find("\r\nFrom: " + mail::MakeUtf8EncodedWord("Ann Lee") +
+                       "\r\nContent-Type: multipart/mixed"),
             std::string::npos)
       << bytes;
-  EXPECT_NE(bytes.find("Content-Type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\nDo it\r\n"),
+  EXPECT_NE(bytes.find("Content-Type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: "
+                       "8bit\r\n\r\nDo it\r\n"),
             std::string::npos)
       << bytes;
   EXPECT_NE(bytes.find(Base64Lines("abc")), std::string::npos);
@@ -323,10 +347,10 @@ TEST_F(WriteTaskTest, TaskWithoutSubjectIsWritten) {
   mail::MboxFile closed;
   EXPECT_FALSE(mail::WriteMessage(task, settings_, log_, mail::kTaskNotWrittenLine,
                                   mail::MboxSink(&closed, settings_.AnsiCodePage)));
-  EXPECT_EQ(log_.Text, "Item Name:\tAnn Lee \r\nAttachments:\ta.txt,\r\nERROR:Task Entry is Not Dump \r\n");
+  EXPECT_EQ(log_.Text,
+            "Item Name:\tAnn Lee \r\nAttachments:\ta.txt,\r\nERROR:Task Entry is Not Dump \r\n");
   EXPECT_EQ(log_.Errors, 1);
 }
-
 
 // ---- Records built by hand: the writer needs no store ----
 
@@ -348,7 +372,8 @@ class CountingSource : public notes::AttachmentSource {
   bool readable_;
 };
 
-notes::Attachment FileOf(std::string name, std::uint64_t size, std::shared_ptr<CountingSource> source) {
+notes::Attachment FileOf(std::string name, std::uint64_t size,
+                         std::shared_ptr<CountingSource> source) {
   notes::Attachment file;
   file.Name = std::move(name);
   file.Size = size;
@@ -398,7 +423,10 @@ TEST(WriteMessageFromRecord, BrokenLinkListsNeverStopTheMessage) {
   const Case cases[] = {
       {"whole", {true, {link}, false}, true, "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"},
       {"listed, none found", {true, {}, false}, true, "Item Name:\t\r\nLink Documents :\t\r\n"},
-      {"broken after one", {true, {link}, true}, true, "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"},
+      {"broken after one",
+       {true, {link}, true},
+       true,
+       "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"},
       {"not readable at all", {false, {}, true}, true, "Item Name:\t\r\n"},
       {"none", {}, true, "Item Name:\t\r\n"},
   };
@@ -421,7 +449,8 @@ TEST(WriteMessageFromRecord, BrokenLinkListsNeverStopTheMessage) {
       EXPECT_EQ(log.Errors, c.written ? 0 : 1) << c.what;
       EXPECT_EQ(written.empty(), !c.written) << c.what;
       if (c.written && !c.links.Links.empty()) {
-        EXPECT_NE(written.find(Base64Lines(notes::MakeNdlText(link, settings.AnsiCodePage))), std::string::npos);
+        EXPECT_NE(written.find(Base64Lines(notes::MakeNdlText(link, settings.AnsiCodePage))),
+                  std::string::npos);
       }
     }
   }

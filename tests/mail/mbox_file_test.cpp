@@ -32,7 +32,8 @@ std::vector<std::string> ReadBackMboxrd(const std::string& mbox) {
     }
     if (messages.empty()) ADD_FAILURE() << "bytes before the first separator";
     size_t text = line.find_first_not_of('>');
-    if (text != std::string::npos && text > 0 && line.compare(text, 5, "From ") == 0) line.erase(0, 1);
+    if (text != std::string::npos && text > 0 && line.compare(text, 5, "From ") == 0)
+      line.erase(0, 1);
     if (!messages.empty()) messages.back() += line;
   }
   return messages;
@@ -75,7 +76,8 @@ TEST(AppendToMbox, QuotesFromLinesMboxrdStyle) {
       {"first line", "From the top\r\n", ">From the top\r\n"},
       {"several", "From a\r\nx\r\nFrom b\r\n", ">From a\r\nx\r\n>From b\r\n"},
       {"LF lines", "x\nFrom a\n", "x\n>From a\n"},
-      {"not a From line", "Fromage\r\n From\r\nFROM x\r\n>From\r\n", "Fromage\r\n From\r\nFROM x\r\n>From\r\n"},
+      {"not a From line", "Fromage\r\n From\r\nFROM x\r\n>From\r\n",
+       "Fromage\r\n From\r\nFROM x\r\n>From\r\n"},
       {"last line without break", "x\r\nFrom end", "x\r\n>From end\r\n"},
       {"empty message", "", ""},
   };
@@ -145,7 +147,8 @@ std::string StandardEntryLineByLine(const std::string& message, const std::strin
   std::string entry = separator + "\n";
   for (size_t pos = 0; pos < message.size();) {
     size_t end = message.find('\n', pos);
-    std::string line = message.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    std::string line =
+        message.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     pos = end == std::string::npos ? message.size() : end + 1;
     if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
     const size_t text = line.find_first_not_of('>');
@@ -161,7 +164,8 @@ std::string StandardEntryLineByLine(const std::string& message, const std::strin
 // without a line end, and a lone CR.
 TEST(MboxFile, StandardEntriesAreTheLineByLineEntry) {
   std::string base64_lines;
-  for (int i = 0; i < 400; ++i) base64_lines += std::string(76, static_cast<char>('A' + i % 26)) + "\n";
+  for (int i = 0; i < 400; ++i)
+    base64_lines += std::string(76, static_cast<char>('A' + i % 26)) + "\n";
   const std::vector<std::string> messages = {
       "",
       "From start\r\n",
@@ -170,7 +174,8 @@ TEST(MboxFile, StandardEntriesAreTheLineByLineEntry) {
       "lone\rCR\r\nand LF\nonly\n\r",
       "Content-Type: x\r\n\r\n" + base64_lines + "\r\n--b\r\nFrom after the run\r\n",
       base64_lines + "From " + base64_lines + "end",
-      std::string(9000, 'x') + "\r\n" + std::string(9000, ' ') + "\r\nFrom " + std::string(5000, 'y'),
+      std::string(9000, 'x') + "\r\n" + std::string(9000, ' ') + "\r\nFrom " +
+          std::string(5000, 'y'),
   };
   const std::string separator = "From a@b Mon Mar  7 08:05:00 2011";
   testing_support::ScratchDir dir;

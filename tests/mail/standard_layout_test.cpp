@@ -23,7 +23,8 @@ TEST(HeaderValues, DisplayNamesAndAddresses) {
     std::string value;
   } cases[] = {
       {{{"Ann Lee", "ann@example.com"}}, "Ann Lee <ann@example.com>"},
-      {{{"", "ann@example.com"}, {"Bob", "bob@example.com"}}, "ann@example.com, Bob <bob@example.com>"},
+      {{{"", "ann@example.com"}, {"Bob", "bob@example.com"}},
+       "ann@example.com, Bob <bob@example.com>"},
       {{{"Lee, Ann", "ann@example.com"}}, "\"Lee, Ann\" <ann@example.com>"},
       {{{"Ann \"The\" Lee", "a@x.org"}}, "\"Ann \\\"The\\\" Lee\" <a@x.org>"},
       {{{"Ann B. Lee", "a@x.org"}}, "\"Ann B. Lee\" <a@x.org>"},
@@ -32,7 +33,8 @@ TEST(HeaderValues, DisplayNamesAndAddresses) {
       {{{"two\r\nlines", "a@x.org"}}, "two lines <a@x.org>"},
       {{{"=?utf-8?B?eA==?=", "a@x.org"}}, "=?utf-8?B?PT91dGYtOD9CP2VBPT0/PQ==?= <a@x.org>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(mail::FoldedValue("To", mail::AddressListWords(c.list)), c.value);
+  for (const auto& c : cases)
+    EXPECT_EQ(mail::FoldedValue("To", mail::AddressListWords(c.list)), c.value);
 }
 
 TEST(HeaderValues, EncodedWordsHoldWholeCharactersWithinSeventyFive) {
@@ -45,7 +47,9 @@ TEST(HeaderValues, EncodedWordsHoldWholeCharactersWithinSeventyFive) {
     EXPECT_LE(word.size(), 75u) << word;
     EXPECT_EQ(word.rfind("=?utf-8?B?", 0), 0u);
   }
-  EXPECT_EQ(words[0], "=?utf-8?B?" + std::string("5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x") + "?=");
+  EXPECT_EQ(words[0],
+            "=?utf-8?B?" +
+                std::string("5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x5p2x") + "?=");
   EXPECT_EQ(mail::UnstructuredWords("Hello  world"), (Words{"Hello", "", "world"}));
   EXPECT_EQ(mail::UnstructuredWords("Caf\xC3\xA9"), (Words{"=?utf-8?B?Q2Fmw6k=?="}));
 }
@@ -75,7 +79,8 @@ TEST(HeaderValues, FoldingKeepsLinesWithinSeventyEight) {
   Words words(30, "word");
   const std::string value = mail::FoldedValue("Subject", words);
   size_t start = 0, line = 0;
-  for (size_t end; (end = value.find("\r\n", start)) != std::string::npos; start = end + 2, ++line) {
+  for (size_t end; (end = value.find("\r\n", start)) != std::string::npos;
+       start = end + 2, ++line) {
     EXPECT_LE(end - start + (line == 0 ? 9 : 0), 78u);
     EXPECT_EQ(value[end + 2], ' ');
   }
@@ -93,17 +98,23 @@ TEST(HeaderValues, FoldingKeepsLinesWithinSeventyEight) {
 TEST(HeaderValues, FoldedListsAndTextsFoldAsTheirWords) {
   const std::string name64(64, 'n');
   const notes::MailAddressList lists[] = {
-      {{"Ann Lee", "ann@example.com"}, {"", "bob@example.com"}, {"Lee, Cy", "cy@example.com"},
-       {"J\xC3\xBCrgen", "j@x.org"}, {"Dee Roe", ""}, {"", " \tpad@x.org\r\n"}},
+      {{"Ann Lee", "ann@example.com"},
+       {"", "bob@example.com"},
+       {"Lee, Cy", "cy@example.com"},
+       {"J\xC3\xBCrgen", "j@x.org"},
+       {"Dee Roe", ""},
+       {"", " \tpad@x.org\r\n"}},
       {{name64, "a@x.org"}, {"", "b@x.org"}},
       {{"", std::string(70, 'x') + "@y.org"}, {"", "z@y.org"}},
       {{"  ", ""}},
       {},
   };
   for (const auto& list : lists)
-    EXPECT_EQ(mail::FoldedAddressList("To", list), mail::FoldedValue("To", mail::AddressListWords(list)));
-  const std::string texts[] = {"Re: a subject of some words that runs on past the line of seventy-eight o",
-                               "Caf\xC3\xA9 " + std::string(100, 'x'), "two\r\nlines\there", "  ", ""};
+    EXPECT_EQ(mail::FoldedAddressList("To", list),
+              mail::FoldedValue("To", mail::AddressListWords(list)));
+  const std::string texts[] = {
+      "Re: a subject of some words that runs on past the line of seventy-eight o",
+      "Caf\xC3\xA9 " + std::string(100, 'x'), "two\r\nlines\there", "  ", ""};
   for (const std::string& text : texts)
     EXPECT_EQ(mail::FoldedUnstructured("Subject", text),
               mail::FoldedValue("Subject", mail::UnstructuredWords(text)));
@@ -114,18 +125,23 @@ TEST(HeaderValues, FoldedListsAndTextsFoldAsTheirWords) {
 TEST(HeaderValues, ParametersTakeTheRfc2231FormOutsidePrintableAscii) {
   const std::pair<std::string, std::string> cases[] = {
       {"a b.pdf", "filename=\"a b.pdf\""},
-      {"\xC3\x9C" "bersicht.txt", "filename*=utf-8''%C3%9Cbersicht.txt"},
+      {"\xC3\x9C"
+       "bersicht.txt",
+       "filename*=utf-8''%C3%9Cbersicht.txt"},
       {"say \"hi\".txt", "filename*=utf-8''say%20%22hi%22.txt"},
       {"100%.txt", "filename=\"100%.txt\""},
       {"=?utf-8?B?ZmFrZQ==?=.txt", "filename*=utf-8''%3D%3Futf-8%3FB%3FZmFrZQ%3D%3D%3F%3D.txt"},
   };
-  for (const auto& [name, text] : cases) EXPECT_EQ(mail::ParameterText("filename", name), text) << name;
+  for (const auto& [name, text] : cases)
+    EXPECT_EQ(mail::ParameterText("filename", name), text) << name;
 }
 
 TEST(StandardBody, TransferEncodingAndLineEnds) {
   const std::pair<std::string, std::string_view> cases[] = {
       {"plain\r\ntext\r\n", "7bit"},
-      {"Gr\xC3\xBC\xC3\x9F" "e\r\n", "8bit"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e\r\n",
+       "8bit"},
       {"a\r\nFrom now on\r\n", "quoted-printable"},
       {"From the start", "quoted-printable"},
       {"a\r\n>From quoted\r\n", "quoted-printable"},
@@ -136,11 +152,15 @@ TEST(StandardBody, TransferEncodingAndLineEnds) {
       {"short\r\n" + std::string(20, 'x') + "\xC3\xBC", "8bit"},
       {"Gr\xC3\xBC\r\n\r\nFrom x", "quoted-printable"},
   };
-  for (const auto& [text, encoding] : cases) EXPECT_EQ(mail::BodyTransferEncoding(text), encoding) << text.substr(0, 20);
+  for (const auto& [text, encoding] : cases)
+    EXPECT_EQ(mail::BodyTransferEncoding(text), encoding) << text.substr(0, 20);
   const std::pair<std::string_view, std::string_view> line_ends[] = {
-      {"a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd"}, {"\r\r\n\n", "\r\n\r\n\r\n"},
-      {"end\r", "end\r\n"},                  {"", ""},
-      {"no line end", "no line end"},        {"\n\rx\r\n\r", "\r\n\r\nx\r\n\r\n"},
+      {"a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd"},
+      {"\r\r\n\n", "\r\n\r\n\r\n"},
+      {"end\r", "end\r\n"},
+      {"", ""},
+      {"no line end", "no line end"},
+      {"\n\rx\r\n\r", "\r\n\r\nx\r\n\r\n"},
   };
   for (const auto& [text, crlf] : line_ends) {
     EXPECT_EQ(mail::WithCrLfLineEnds(text), crlf) << text;
@@ -158,8 +178,10 @@ TEST(StandardBody, TransferEncodingAndLineEnds) {
 TEST(StandardMbox, SeparatorAndEntry) {
   EXPECT_EQ(mail::StandardMboxSeparator("ann@example.com", 1299485100),
             "From ann@example.com Mon Mar  7 08:05:00 2011");
-  EXPECT_EQ(mail::StandardMboxSeparator("", 1299485100), "From MAILER-DAEMON Mon Mar  7 08:05:00 2011");
-  EXPECT_EQ(mail::StandardMboxEntry("A: 1\r\n\r\nFrom x\r\n>From y\r\nz", "From a@b Mon Mar  7 08:05:00 2011"),
+  EXPECT_EQ(mail::StandardMboxSeparator("", 1299485100),
+            "From MAILER-DAEMON Mon Mar  7 08:05:00 2011");
+  EXPECT_EQ(mail::StandardMboxEntry("A: 1\r\n\r\nFrom x\r\n>From y\r\nz",
+                                    "From a@b Mon Mar  7 08:05:00 2011"),
             "From a@b Mon Mar  7 08:05:00 2011\nA: 1\n\n>From x\n>>From y\nz\n\n");
 }
 
@@ -169,7 +191,8 @@ class StandardMessageTest : public mail_testing::MailTest {
 
   std::string Build(const mail::MessageContent& content) {
     std::string bytes;
-    EXPECT_TRUE(mail::BuildMessageBytes(content, settings_, log_, mail::kMailNotWrittenLine, bytes));
+    EXPECT_TRUE(
+        mail::BuildMessageBytes(content, settings_, log_, mail::kMailNotWrittenLine, bytes));
     return bytes;
   }
 };
@@ -179,24 +202,33 @@ TEST_F(StandardMessageTest, HeaderFieldsAndParts) {
   record.From = "ann@example.com";
   record.FromList = {{"Ann Lee", "ann@example.com"}};
   record.ToList = {{"Bob Roe", ""}, {"", "eve@example.com"}};
-  record.Subject = "Gr\xC3\xBC\xC3\x9F" "e";
+  record.Subject =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";
   record.DateText = "3/7/2011 9:5:0";
   record.MessageId = "<id@example.com>";
   record.InReplyTo = "<parent@example.com>";
   record.IsRead = 0;
   record.Body = "line\nFrom here on";
-  record.Attachments = {notes::AttachmentOfBytes("\xC3\x9C" "bersicht.pdf", "%PDF")};
+  record.Attachments = {
+      notes::AttachmentOfBytes("\xC3\x9C"
+                               "bersicht.pdf",
+                               "%PDF")};
   const std::string bytes = Build(record);
   for (const std::string line :
        {"From: Ann Lee <ann@example.com>\r\n", "To: Bob Roe :;, eve@example.com\r\n",
         "Subject: =?utf-8?B?R3LDvMOfZQ==?=\r\n", "Message-ID: <id@example.com>\r\n",
         "In-Reply-To: <parent@example.com>\r\n", "MIME-Version: 1.0\r\n", "Status: O\r\n",
         "X-Mozilla-Status: 0000\r\n", "Content-Transfer-Encoding: quoted-printable\r\n",
-        "line\r\n=46rom here on", "Content-Type: application/pdf; name*=utf-8''%C3%9Cbersicht.pdf\r\n",
+        "line\r\n=46rom here on",
+        "Content-Type: application/pdf; name*=utf-8''%C3%9Cbersicht.pdf\r\n",
         "Content-Disposition: attachment; filename*=utf-8''%C3%9Cbersicht.pdf\r\n"})
     EXPECT_NE(bytes.find(line), std::string::npos) << line << "\n" << bytes;
   EXPECT_EQ(bytes.find("\nFrom "), std::string::npos) << bytes;
-  EXPECT_EQ(log_.Text, "Item Name:\tann@example.com Gr\xC3\xBC\xC3\x9F" "e\r\nAttachments:\t\xC3\x9C" "bersicht.pdf,\r\n");
+  EXPECT_EQ(log_.Text,
+            "Item Name:\tann@example.com Gr\xC3\xBC\xC3\x9F"
+            "e\r\nAttachments:\t\xC3\x9C"
+            "bersicht.pdf,\r\n");
 
   record.IsRead = 1;
   const std::string read = Build(record);
@@ -256,7 +288,8 @@ TEST_F(StandardMessageTest, MimeMailKeepsItsPartsUnderTheBuiltHeader) {
   EXPECT_EQ(read.GetFieldValue("From"), "Ann Lee <ann@example.com>");
   EXPECT_EQ(read.GetFieldValue("Subject"), "Built");
   EXPECT_EQ(read.GetFieldValue("Message-ID"), "<orig@example.com>");
-  EXPECT_EQ(read.GetFieldValue("Content-Type"), "multipart/related; boundary=\"rel\"; type=\"text/html\"");
+  EXPECT_EQ(read.GetFieldValue("Content-Type"),
+            "multipart/related; boundary=\"rel\"; type=\"text/html\"");
   EXPECT_EQ(alone.find("the original subject"), std::string::npos) << alone;
   EXPECT_EQ(alone.find("else@example.com"), std::string::npos) << alone;
   // The body is the original's, byte for byte.
@@ -276,8 +309,7 @@ TEST_F(StandardMessageTest, MimeMailKeepsItsPartsUnderTheBuiltHeader) {
   ASSERT_EQ(related->GetPartCount(), 2u);
   const mime::CMimeBody* picture = related->GetPart(1);
   EXPECT_EQ(picture->GetFieldValue("Content-ID"), "<pic@x>");
-  EXPECT_EQ(picture->GetDecodedContent(),
-            std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00,", 14));
+  EXPECT_EQ(picture->GetDecodedContent(), std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00,", 14));
   EXPECT_EQ(read.GetPart(1)->GetParameter("Content-Disposition", "filename"), "extra.pdf");
   EXPECT_NE(log_.Text.find("Attachments:\textra.pdf,\r\n"), std::string::npos) << log_.Text;
 
@@ -310,7 +342,8 @@ TEST_F(StandardMessageTest, MboxEntryIsTheEntryOfTheCrLfMessage) {
   built.Subject = "files";
   built.DateText = "3/7/2011 9:5:0";
   built.Body = "From the start\n>From quoted\nplain";
-  built.Attachments = {notes::AttachmentOfBytes("big.bin", file), notes::AttachmentOfBytes("a.txt", "From x")};
+  built.Attachments = {notes::AttachmentOfBytes("big.bin", file),
+                       notes::AttachmentOfBytes("a.txt", "From x")};
   built.ItemDump = "Subject: files\r\n";
   mail::MailRecord kept = built;
   kept.MimeMessage = kOriginalMime;

@@ -17,8 +17,12 @@ struct Vector {
   const char* encoded;
 };
 // RFC 4648 section 10.
-constexpr Vector kRfc4648[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                               {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+constexpr Vector kRfc4648[] = {{"", ""},
+                               {"f", "Zg=="},
+                               {"fo", "Zm8="},
+                               {"foo", "Zm9v"},
+                               {"foob", "Zm9vYg=="},
+                               {"fooba", "Zm9vYmE="},
                                {"foobar", "Zm9vYmFy"}};
 
 TEST(Base64, Rfc4648VectorsWithoutLineBreaks) {
@@ -98,7 +102,7 @@ TEST(Base64, DecodingStopsAtPaddingOrAForeignCharacter) {
   EXPECT_EQ(mime_test::Decode(coder, "Zg==Zm9v"), "f");
   EXPECT_EQ(mime_test::Decode(coder, "Zm9v Zm9v"), "foo");
   EXPECT_EQ(mime_test::Decode(coder, "Zm9v*YmFy"), "foo");
-  EXPECT_EQ(mime_test::Decode(coder, "Z"), "");       // one character holds no whole byte
+  EXPECT_EQ(mime_test::Decode(coder, "Z"), "");  // one character holds no whole byte
   EXPECT_EQ(mime_test::Decode(coder, "Zm9vY"), "foo");
   coder.SetInput("abcdefgh", false);
   EXPECT_EQ(coder.GetDecodeLength(), 8u * 3 / 4 + 2);
@@ -137,21 +141,25 @@ TEST(Base64, WholeLinesAreTheUnbrokenEncodingCutIntoLines) {
     mime::CMimeCodeBase64::EncodeBlock(reinterpret_cast<const unsigned char*>(input.data()), n,
                                        reinterpret_cast<unsigned char*>(unbroken.data()));
     std::string expected;
-    for (std::size_t at = 0; at < unbroken.size(); at += 76) expected += unbroken.substr(at, 76) + "\r\n";
+    for (std::size_t at = 0; at < unbroken.size(); at += 76)
+      expected += unbroken.substr(at, 76) + "\r\n";
     mime::CMimeCodeBase64 coder;
     coder.SetInput(input, true);
     EXPECT_EQ(mime_test::Encode(coder, input), expected) << n;
     for (std::size_t cap : {78u * 7, 78u * 7 + 1, 78u * 7 - 1, 78u * 20 + 40}) {
       std::vector<unsigned char> out(cap + 4, '#');
       const std::size_t written = coder.Encode(out.data(), cap);
-      EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), written), expected.substr(0, cap)) << n << " " << cap;
-      EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()) + cap, 4), "####") << n << " " << cap;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), written), expected.substr(0, cap))
+          << n << " " << cap;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()) + cap, 4), "####")
+          << n << " " << cap;
     }
   }
 }
 
 TEST(Base64, TooLittleRoomGivesThePrefixThatFits) {
-  const std::string input = "The quick brown fox jumps over the lazy dog, twice: the quick brown fox!";
+  const std::string input =
+      "The quick brown fox jumps over the lazy dog, twice: the quick brown fox!";
   for (bool breaks : {true, false}) {
     const std::string full = Base64(input, breaks);
     mime::CMimeCodeBase64 coder;
@@ -183,7 +191,8 @@ TEST(Base64, LfLineBreaksAreTheCrLfOutputWithoutItsCrs) {
     for (std::size_t cap = 0; cap <= expected.size() && n <= 115; ++cap) {
       std::vector<unsigned char> out(cap + 4, '#');
       const std::size_t written = coder.Encode(out.data(), cap);
-      ASSERT_EQ(std::string(reinterpret_cast<char*>(out.data()), written), expected.substr(0, cap)) << n;
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(out.data()), written), expected.substr(0, cap))
+          << n;
       ASSERT_EQ(std::string(reinterpret_cast<char*>(out.data()) + cap, 4), "####") << n;
     }
   }
@@ -196,7 +205,8 @@ TEST(Base64, DecodingIntoTooLittleRoomStaysInside) {
     std::vector<unsigned char> out(cap + 2, '#');
     const std::size_t n = coder.Decode(out.data(), cap);
     EXPECT_EQ(n, std::min<std::size_t>(cap, 9));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), n), std::string("foobarbaz").substr(0, n));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), n),
+              std::string("foobarbaz").substr(0, n));
     EXPECT_EQ(out[cap], '#');
   }
 }

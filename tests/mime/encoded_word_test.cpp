@@ -61,7 +61,8 @@ TEST(EncodedWord, QWordsCloseBeforeSixtyEightMinusTheCharsetLength) {
             "=?utf-8?Q?" + std::string(63, 'a') + "?= =?utf-8?Q?" + std::string(7, 'a') + "?=");
   EXPECT_EQ(Word('Q', "utf-8", std::string(61, 'a') + "\xc3\xa9"),
             "=?utf-8?Q?" + std::string(61, 'a') + "?= =?utf-8?Q?=C3=A9?=");
-  EXPECT_EQ(Word('Q', "utf-8", std::string(60, 'a') + "\xc3"), "=?utf-8?Q?" + std::string(60, 'a') + "=C3?=");
+  EXPECT_EQ(Word('Q', "utf-8", std::string(60, 'a') + "\xc3"),
+            "=?utf-8?Q?" + std::string(60, 'a') + "=C3?=");
 }
 
 TEST(EncodedWord, WithoutCharsetTheInputIsCopied) {
@@ -70,8 +71,12 @@ TEST(EncodedWord, WithoutCharsetTheInputIsCopied) {
 }
 
 TEST(EncodedWord, EmptyInputGivesOneEmptyWord) {
-  EXPECT_EQ(Word('B', "utf-8", ""), "=?utf-8?B?" "?=");
-  EXPECT_EQ(Word('Q', "utf-8", ""), "=?utf-8?Q?" "?=");
+  EXPECT_EQ(Word('B', "utf-8", ""),
+            "=?utf-8?B?"
+            "?=");
+  EXPECT_EQ(Word('Q', "utf-8", ""),
+            "=?utf-8?Q?"
+            "?=");
 }
 
 TEST(EncodedWord, EstimateFollowsTheFormulaAndCoversTheOutput) {
@@ -98,7 +103,9 @@ TEST(EncodedWord, DecodesWordsAndTakesTheFirstCharset) {
   EXPECT_EQ(charset, "utf-8");
   EXPECT_EQ(DecodeWords("=?iso-8859-1?Q?caf=E9?= =?utf-8?B?w6k=?=", &charset), "caf\xe9\xc3\xa9");
   EXPECT_EQ(charset, "iso-8859-1");
-  EXPECT_EQ(DecodeWords("=?utf-8?b?w6k=?= =?utf-8?q?a=20b?="), "\xc3\xa9" "a b");
+  EXPECT_EQ(DecodeWords("=?utf-8?b?w6k=?= =?utf-8?q?a=20b?="),
+            "\xc3\xa9"
+            "a b");
   EXPECT_EQ(DecodeWords("=?utf-8?Q?Quarterly_n=C3=BCmbers?="), "Quarterly n\xc3\xbcmbers");
 }
 

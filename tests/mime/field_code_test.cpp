@@ -35,7 +35,8 @@ class FieldCode : public ::testing::Test {
 
 TEST_F(FieldCode, AsciiPassesEveryCoderUnchangedWithoutCharsetWhateverItsLength) {
   const std::string long_value = std::string(10000, 'x') + ", a; b: c <d> (e) \"f\"";
-  for (const std::string& value : {std::string("plain, value; with: specials"), long_value, std::string()}) {
+  for (const std::string& value :
+       {std::string("plain, value; with: specials"), long_value, std::string()}) {
     EXPECT_EQ(EncodeField<CFieldCodeBase>(value, ""), value);
     EXPECT_EQ(EncodeField<CFieldCodeText>(value, ""), value);
     EXPECT_EQ(EncodeField<CFieldCodeAddress>(value, ""), value);
@@ -47,13 +48,16 @@ TEST_F(FieldCode, NonAsciiPassesUnchangedWithoutAnyCharset) {
   EXPECT_EQ(EncodeField<CFieldCodeAddress>("J\xc3\xbcrgen <j@x.de>, Anna <a@y.de>", ""),
             "J\xc3\xbcrgen <j@x.de>, Anna <a@y.de>");
   CFieldCodeBase coder;
-  const std::string value = "Gr\xc3\xbc\xc3\x9f" "e";
+  const std::string value =
+      "Gr\xc3\xbc\xc3\x9f"
+      "e";
   coder.SetInput(value, true);
   EXPECT_EQ(coder.GetEncodeLength(), value.size());
 }
 
 TEST_F(FieldCode, PlainCoderSplitsAtWhiteSpaceAndEncodesNonAsciiWords) {
-  EXPECT_EQ(EncodeField<CFieldCodeBase>("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln"),
+  EXPECT_EQ(EncodeField<CFieldCodeBase>("Gr\xc3\xbc\xc3\x9f"
+                                        "e aus K\xc3\xb6ln"),
             "=?utf-8?B?R3LDvMOfZQ==?= aus =?utf-8?B?S8O2bG4=?=");
 }
 
@@ -65,7 +69,8 @@ TEST_F(FieldCode, ChoosesQWhenBase64WouldNotBeShorter) {
 }
 
 TEST_F(FieldCode, TextCoderKeepsTheWholeValueAsOneWord) {
-  EXPECT_EQ(EncodeField<CFieldCodeText>("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln"),
+  EXPECT_EQ(EncodeField<CFieldCodeText>("Gr\xc3\xbc\xc3\x9f"
+                                        "e aus K\xc3\xb6ln"),
             "=?utf-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=");
   EXPECT_EQ(EncodeField<CFieldCodeText>("all ascii, text; here"), "all ascii, text; here");
 }
@@ -83,13 +88,15 @@ TEST_F(FieldCode, QuotedStringsCommentsAndAddressesAreSingleWords) {
   EXPECT_EQ(EncodeField<CFieldCodeAddress>("\"J\xc3\xbcrgen M\xc3\xbcller\" <j@x>"),
             "\"=?utf-8?B?SsO8cmdlbiBNw7xsbGVy?=\" <j@x>");
   // 14 bytes, 2 non-ASCII: base64 (20) is not below 14 + 4, so 'Q'.
-  EXPECT_EQ(EncodeField<CFieldCodeBase>("(K\xc3\xb6ln am Rhein) x"), "(=?utf-8?Q?K=C3=B6ln=20am=20Rhein?=) x");
+  EXPECT_EQ(EncodeField<CFieldCodeBase>("(K\xc3\xb6ln am Rhein) x"),
+            "(=?utf-8?Q?K=C3=B6ln=20am=20Rhein?=) x");
   // Inside angle brackets the specials do not split.
   EXPECT_EQ(EncodeField<CFieldCodeBase>("<a.b@c\xc3\xa9>"), "<=?utf-8?Q?a.b@c=C3=A9?=>");
 }
 
 TEST_F(FieldCode, ParameterCoderBreaksAfterSemicolons) {
-  EXPECT_EQ(EncodeField<CFieldCodeParameter>("text/plain; charset=\"UTF-8\""), "text/plain;\r\n\tcharset=\"UTF-8\"");
+  EXPECT_EQ(EncodeField<CFieldCodeParameter>("text/plain; charset=\"UTF-8\""),
+            "text/plain;\r\n\tcharset=\"UTF-8\"");
   EXPECT_EQ(EncodeField<CFieldCodeParameter>("attachment; filename=\"\xc3\xa9.txt\""),
             "attachment;\r\n\tfilename=\"=?utf-8?B?w6kudHh0?=\"");
 }
@@ -166,10 +173,18 @@ TEST_F(FieldCode, EstimateCoversTheOutputOnEveryPath) {
     for (int k = rng() % 400; k > 0; --k) value += alphabet[rng() % (sizeof alphabet - 1)];
     std::unique_ptr<CFieldCodeBase> coder;
     switch (i % 4) {
-      case 0: coder = std::make_unique<CFieldCodeBase>(); break;
-      case 1: coder = std::make_unique<CFieldCodeText>(); break;
-      case 2: coder = std::make_unique<CFieldCodeAddress>(); break;
-      default: coder = std::make_unique<CFieldCodeParameter>(); break;
+      case 0:
+        coder = std::make_unique<CFieldCodeBase>();
+        break;
+      case 1:
+        coder = std::make_unique<CFieldCodeText>();
+        break;
+      case 2:
+        coder = std::make_unique<CFieldCodeAddress>();
+        break;
+      default:
+        coder = std::make_unique<CFieldCodeParameter>();
+        break;
     }
     coder->SetCharset(i % 5 == 0 ? "" : (i % 7 == 0 ? std::string(66, 'c') : "windows-1252"));
     coder->SetInput(value, true);
@@ -193,9 +208,12 @@ TEST_F(FieldCode, DecodeOfEveryEncodedTextFieldGivesTheValue) {
 }
 
 TEST_F(FieldCode, DecodeOfEncodedWordsSeparatedByAsciiWordsGivesTheValue) {
-  const std::string value = "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, <k@x.de>; M\xc3\xbcnchen";
-  for (auto make : {+[]() -> std::unique_ptr<CFieldCodeBase> { return std::make_unique<CFieldCodeBase>(); },
-                    +[]() -> std::unique_ptr<CFieldCodeBase> { return std::make_unique<CFieldCodeText>(); }}) {
+  const std::string value =
+      "Gr\xc3\xbc\xc3\x9f"
+      "e aus K\xc3\xb6ln, <k@x.de>; M\xc3\xbcnchen";
+  for (auto make :
+       {+[]() -> std::unique_ptr<CFieldCodeBase> { return std::make_unique<CFieldCodeBase>(); },
+        +[]() -> std::unique_ptr<CFieldCodeBase> { return std::make_unique<CFieldCodeText>(); }}) {
     auto encoder = make();
     encoder->SetCharset("utf-8");
     const std::string encoded = mime_test::Encode(*encoder, value);
@@ -218,7 +236,8 @@ TEST_F(FieldCode, StoredFieldTakesItsCoderWheneverOneCouldChangeTheValue) {
       return n;
     }
   };
-  const std::string value = "K\xc3\xb6ln and a long tail of words that passes the fold column of seventy-five on and on";
+  const std::string value =
+      "K\xc3\xb6ln and a long tail of words that passes the fold column of seventy-five on and on";
   const struct {
     const char* label;
     std::string charset, default_charset;
@@ -226,8 +245,10 @@ TEST_F(FieldCode, StoredFieldTakesItsCoderWheneverOneCouldChangeTheValue) {
     std::string stored;
   } cases[] = {
       {"as it stands", "", "", false, false, "X-Note: " + value + "\r\n"},
-      {"own charset", "utf-8", "", false, false, "X-Note: =?utf-8?B?S8O2bG4=?=" + value.substr(5) + "\r\n"},
-      {"default charset", "", "utf-8", false, false, "X-Note: =?utf-8?B?S8O2bG4=?=" + value.substr(5) + "\r\n"},
+      {"own charset", "utf-8", "", false, false,
+       "X-Note: =?utf-8?B?S8O2bG4=?=" + value.substr(5) + "\r\n"},
+      {"default charset", "", "utf-8", false, false,
+       "X-Note: =?utf-8?B?S8O2bG4=?=" + value.substr(5) + "\r\n"},
       {"folding", "", "", true, false, ""},  // folded as the coder folds it
       {"coder entered", "", "", false, true, "X-Note: LOUD!\r\n"},
   };
@@ -238,7 +259,8 @@ TEST_F(FieldCode, StoredFieldTakesItsCoderWheneverOneCouldChangeTheValue) {
     MimeEnvironment::Get().AutoFolding = c.folding;
     if (c.shouting)
       MimeEnvironment::Get().RegisterFieldCoder(
-          "X-Note", +[]() -> std::unique_ptr<CFieldCodeBase> { return std::make_unique<Shouting>(); });
+          "X-Note",
+          +[]() -> std::unique_ptr<CFieldCodeBase> { return std::make_unique<Shouting>(); });
     const mime::CMimeField field("X-Note", value, c.charset);
     std::string out(field.GetLength(), '\0');
     out.resize(field.Store(out.data(), out.size()));

@@ -28,7 +28,8 @@ class Entity : public ::testing::Test {
 };
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(PELLITRANE_SOURCE_DIR) + "/tests/mime/fixtures/" + name, std::ios::binary);
+  std::ifstream in(std::string(PELLITRANE_SOURCE_DIR) + "/tests/mime/fixtures/" + name,
+                   std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -91,8 +92,9 @@ TEST_F(Entity, ParametersInsideQuotedStringsAreNotParameters) {
 
 TEST_F(Entity, SetParameterQuotingRules) {
   const std::pair<const char*, const char*> cases[] = {
-      {"plain", "\"plain\""}, {"\"already\"", "\"already\""}, {"\"open", "\"open\""},
-      {"close\"", "\"close\""}, {"\"", "\"\""},                {"", "\"\""}};
+      {"plain", "\"plain\""}, {"\"already\"", "\"already\""},
+      {"\"open", "\"open\""}, {"close\"", "\"close\""},
+      {"\"", "\"\""},         {"", "\"\""}};
   for (const auto& [value, quoted] : cases) {
     CMimeField field("X", "v");
     field.SetParameter(value, "p");
@@ -153,27 +155,38 @@ TEST_F(Entity, SetCharsetAddsTheParameterOrAPlainTextType) {
 }
 
 TEST_F(Entity, SetNameUsesTheExtensionTable) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"a.xml", "application/xml"},       {"a.doc", "application/msword"},
-      {"a.rtf", "application/rtf"},       {"a.xls", "application/vnd.ms-excel"},
-      {"a.ppt", "application/vnd.ms-powerpoint"},
-      {"a.pdf", "application/pdf"},       {"a.zip", "application/zip"},
-      {"a.jpeg", "image/jpeg"},           {"a.jpg", "image/jpeg"},
-      {"a.gif", "image/gif"},             {"a.tif", "image/tiff"},
-      {"a.tiff", "image/tiff"},           {"a.wav", "audio/basic"},
-      {"a.mp3", "audio/basic"},           {"a.mpg", "video/mpeg"},
-      {"a.mpeg", "video/mpeg"},           {"REPORT.PDF", "application/pdf"},
-      {"x.tar.JPG", "image/jpeg"},        {"a.tar.gz", "application/octet-stream"},
-      {"noextension", "application/octet-stream"}, {"trailing.", "application/octet-stream"}};
+  const std::pair<const char*, const char*> cases[] = {{"a.xml", "application/xml"},
+                                                       {"a.doc", "application/msword"},
+                                                       {"a.rtf", "application/rtf"},
+                                                       {"a.xls", "application/vnd.ms-excel"},
+                                                       {"a.ppt", "application/vnd.ms-powerpoint"},
+                                                       {"a.pdf", "application/pdf"},
+                                                       {"a.zip", "application/zip"},
+                                                       {"a.jpeg", "image/jpeg"},
+                                                       {"a.jpg", "image/jpeg"},
+                                                       {"a.gif", "image/gif"},
+                                                       {"a.tif", "image/tiff"},
+                                                       {"a.tiff", "image/tiff"},
+                                                       {"a.wav", "audio/basic"},
+                                                       {"a.mp3", "audio/basic"},
+                                                       {"a.mpg", "video/mpeg"},
+                                                       {"a.mpeg", "video/mpeg"},
+                                                       {"REPORT.PDF", "application/pdf"},
+                                                       {"x.tar.JPG", "image/jpeg"},
+                                                       {"a.tar.gz", "application/octet-stream"},
+                                                       {"noextension", "application/octet-stream"},
+                                                       {"trailing.", "application/octet-stream"}};
   for (const auto& [name, type] : cases) {
     CMimeHeader header;
     header.SetName(name);
-    EXPECT_EQ(header.GetFieldValue("Content-Type"), std::string(type) + "; name=\"" + name + "\"") << name;
+    EXPECT_EQ(header.GetFieldValue("Content-Type"), std::string(type) + "; name=\"" + name + "\"")
+        << name;
   }
   CMimeHeader existing;
   existing.SetFieldValue("Content-Type", "application/octet-stream");
   existing.SetName("=?utf-8?B?YS5wZGY=?=");
-  EXPECT_EQ(existing.GetFieldValue("Content-Type"), "application/octet-stream; name=\"=?utf-8?B?YS5wZGY=?=\"");
+  EXPECT_EQ(existing.GetFieldValue("Content-Type"),
+            "application/octet-stream; name=\"=?utf-8?B?YS5wZGY=?=\"");
 }
 
 TEST_F(Entity, MainAndMediaType) {
@@ -202,24 +215,28 @@ TEST_F(Entity, MainAndMediaType) {
 // "__=_Part_Boundary_" NNN "_" DDDDDD "." DDDDDD; returns NNN or empty.
 std::string BoundaryCounter(const std::string& boundary) {
   const std::string prefix = "__=_Part_Boundary_";
-  if (boundary.size() != prefix.size() + 3 + 1 + 6 + 1 + 6 || boundary.compare(0, prefix.size(), prefix) != 0)
+  if (boundary.size() != prefix.size() + 3 + 1 + 6 + 1 + 6 ||
+      boundary.compare(0, prefix.size(), prefix) != 0)
     return {};
   const std::string rest = boundary.substr(prefix.size());
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const bool digit = rest[i] >= '0' && rest[i] <= '9';
-    if ((i == 3 && rest[i] != '_') || (i == 10 && rest[i] != '.') || (i != 3 && i != 10 && !digit)) return {};
+    if ((i == 3 && rest[i] != '_') || (i == 10 && rest[i] != '.') || (i != 3 && i != 10 && !digit))
+      return {};
   }
   return rest.substr(0, 3);
 }
 
 TEST_F(Entity, BoundariesCarryTheCountersOneToNineAndThenOneAgain) {
-  const char* expected[] = {"001", "002", "003", "004", "005", "006", "007", "008", "009", "001", "002"};
+  const char* expected[] = {"001", "002", "003", "004", "005", "006",
+                            "007", "008", "009", "001", "002"};
   for (const char* counter : expected) {
     CMimeHeader header;
     header.SetBoundary();
     const std::string boundary = header.GetBoundary();
     EXPECT_EQ(BoundaryCounter(boundary), counter) << boundary;
-    EXPECT_EQ(header.GetFieldValue("Content-Type"), "multipart/mixed; boundary=\"" + boundary + "\"");
+    EXPECT_EQ(header.GetFieldValue("Content-Type"),
+              "multipart/mixed; boundary=\"" + boundary + "\"");
   }
 }
 
@@ -263,9 +280,11 @@ TEST_F(Entity, SetBoundaryMakesTheTypeMultipartOrKeepsAMultipartOne) {
   CMimeHeader related;
   related.SetFieldValue("Content-Type", "multipart/related; type=\"text/html\"");
   related.SetBoundary("b2");
-  EXPECT_EQ(related.GetFieldValue("Content-Type"), "multipart/related; type=\"text/html\"; boundary=\"b2\"");
+  EXPECT_EQ(related.GetFieldValue("Content-Type"),
+            "multipart/related; type=\"text/html\"; boundary=\"b2\"");
   related.SetBoundary("b3");
-  EXPECT_EQ(related.GetFieldValue("Content-Type"), "multipart/related; type=\"text/html\"; boundary=\"b3\"");
+  EXPECT_EQ(related.GetFieldValue("Content-Type"),
+            "multipart/related; type=\"text/html\"; boundary=\"b3\"");
 
   CMimeHeader bare;
   bare.SetFieldValue("Content-Type", "MULTIPART ");
@@ -291,7 +310,8 @@ TEST_F(Entity, SetTextCopiesAndKeepsAZeroByte) {
   CMimeBody body;
   EXPECT_EQ(body.SetText("abc"), 3);
   ASSERT_EQ(body.GetContentLength(), 3u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.GetContent()), 4), std::string("abc\0", 4));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.GetContent()), 4),
+            std::string("abc\0", 4));
   EXPECT_EQ(body.SetText("abcdef", 2), 2);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.GetContent())), "ab");
   EXPECT_EQ(body.SetText(std::string("x\0y", 3)), 3);
@@ -342,10 +362,12 @@ TEST_F(Entity, ReadContentStoresLikeHeldContent) {
         read.SetFieldValue("Content-Transfer-Encoding", "base64");
         ASSERT_TRUE(read.SetContentReader("f.bin", length, [&](const mime::ContentPut& put) {
           for (std::size_t at = 0; at < length; at += piece)
-            put(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, length - at));
+            put(reinterpret_cast<const unsigned char*>(bytes.data()) + at,
+                std::min(piece, length - at));
         }));
         std::string expected(held.GetLength(), '\0');
-        expected.resize(static_cast<std::size_t>(held.Store(expected.data(), expected.size(), line_end)));
+        expected.resize(
+            static_cast<std::size_t>(held.Store(expected.data(), expected.size(), line_end)));
         std::vector<CMimeBody::Span> spans;
         std::string out(read.GetLength(), '\0');
         const std::int64_t n = read.Store(out.data(), out.size(), line_end, &spans);
@@ -482,7 +504,8 @@ TEST_F(Entity, LfBase64LinesChangeOnlyTheBase64Content) {
   std::string lf_lines = crlf_lines;
   std::erase(lf_lines, '\r');
   std::string expected = crlf;
-  for (std::size_t at = expected.find(crlf_lines); at != std::string::npos; at = expected.find(crlf_lines, at))
+  for (std::size_t at = expected.find(crlf_lines); at != std::string::npos;
+       at = expected.find(crlf_lines, at))
     expected.replace(at, crlf_lines.size(), lf_lines);
   ASSERT_NE(expected, crlf);
 
@@ -504,7 +527,8 @@ TEST_F(Entity, EmptyFirstPartAndClosingDelimiter) {
   message.SetFieldValue("Content-Type", "multipart/mixed");
   message.SetBoundary("b");
   message.CreatePart();
-  EXPECT_EQ(StoreExact(message), "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n\r\n\r\n--b--\r\n");
+  EXPECT_EQ(StoreExact(message),
+            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n\r\n\r\n--b--\r\n");
 }
 
 TEST_F(Entity, FirstDelimiterStepsBackOnlyOverAnEndingCrLf) {
@@ -514,7 +538,8 @@ TEST_F(Entity, FirstDelimiterStepsBackOnlyOverAnEndingCrLf) {
   preamble.CreatePart()->SetText("one");
   preamble.CreatePart()->SetText("two\r\n");
   EXPECT_EQ(StoreExact(preamble),
-            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\npreamble\r\n--b\r\n\r\none\r\n--b\r\n\r\ntwo\r\n"
+            "Content-Type: multipart/mixed; "
+            "boundary=\"b\"\r\n\r\npreamble\r\n--b\r\n\r\none\r\n--b\r\n\r\ntwo\r\n"
             "\r\n--b--\r\n");
 
   CMimeMessage ending;
@@ -522,7 +547,8 @@ TEST_F(Entity, FirstDelimiterStepsBackOnlyOverAnEndingCrLf) {
   ending.SetText("preamble\r\n");
   ending.CreatePart()->SetText("one");
   EXPECT_EQ(StoreExact(ending),
-            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\npreamble\r\n--b\r\n\r\none\r\n--b--\r\n");
+            "Content-Type: multipart/mixed; "
+            "boundary=\"b\"\r\n\r\npreamble\r\n--b\r\n\r\none\r\n--b--\r\n");
 }
 
 TEST_F(Entity, NestedPartsUseTheirOwnBoundaries) {
@@ -570,7 +596,8 @@ TEST_F(Entity, ContentGoesThroughTheNamedTransferEncoding) {
     CMimeBody body;
     if (*encoding) body.SetFieldValue("Content-Transfer-Encoding", encoding);
     body.SetText("caf\xc3\xa9 = ok \r\n");
-    const std::string header = *encoding ? std::string("Content-Transfer-Encoding: ") + encoding + "\r\n" : "";
+    const std::string header =
+        *encoding ? std::string("Content-Transfer-Encoding: ") + encoding + "\r\n" : "";
     EXPECT_EQ(StoreExact(body), header + "\r\n" + content) << encoding;
   }
 }
@@ -581,7 +608,8 @@ TEST_F(Entity, GetLengthMatchesTheFormula) {
   CMimeBody* part = message.CreatePart();
   part->SetFieldValue("Content-Transfer-Encoding", "base64");
   part->SetText(std::string(100, 'x'));
-  const std::uint64_t header = std::string("Content-Type: multipart/mixed; boundary=\"bb\"\r\n\r\n").size();
+  const std::uint64_t header =
+      std::string("Content-Type: multipart/mixed; boundary=\"bb\"\r\n\r\n").size();
   const std::uint64_t part_header = std::string("Content-Transfer-Encoding: base64\r\n\r\n").size();
   const std::uint64_t e = (100 + 2) / 3 * 4;
   const std::uint64_t content = e + e / 76 * 2 + 2;
@@ -637,12 +665,15 @@ TEST_F(Entity, StartUpTablesPickTheCoders) {
   const auto plain = env.CreateCoder("");
   EXPECT_EQ(typeid(*plain), typeid(mime::CMimeCodeBase));
   for (const char* name : {"Subject", "comments", "CONTENT-DESCRIPTION"})
-    EXPECT_NE(dynamic_cast<mime::CFieldCodeText*>(env.CreateFieldCoder(name).get()), nullptr) << name;
-  for (const char* name : {"From", "To", "Resent-To", "cc", "Resent-Cc", "BCC", "Resent-Bcc", "Reply-To",
-                           "Resent-Reply-To"})
-    EXPECT_NE(dynamic_cast<mime::CFieldCodeAddress*>(env.CreateFieldCoder(name).get()), nullptr) << name;
+    EXPECT_NE(dynamic_cast<mime::CFieldCodeText*>(env.CreateFieldCoder(name).get()), nullptr)
+        << name;
+  for (const char* name : {"From", "To", "Resent-To", "cc", "Resent-Cc", "BCC", "Resent-Bcc",
+                           "Reply-To", "Resent-Reply-To"})
+    EXPECT_NE(dynamic_cast<mime::CFieldCodeAddress*>(env.CreateFieldCoder(name).get()), nullptr)
+        << name;
   for (const char* name : {"content-type", "Content-Disposition"})
-    EXPECT_NE(dynamic_cast<mime::CFieldCodeParameter*>(env.CreateFieldCoder(name).get()), nullptr) << name;
+    EXPECT_NE(dynamic_cast<mime::CFieldCodeParameter*>(env.CreateFieldCoder(name).get()), nullptr)
+        << name;
   const auto other = env.CreateFieldCoder("X-Mailer");
   EXPECT_EQ(typeid(*other), typeid(mime::CFieldCodeBase));
   EXPECT_EQ(env.DefaultCharset, "");
@@ -681,12 +712,18 @@ TEST_F(Entity, CreatePartGoesThroughTheBodyTable) {
 
 TEST_F(Entity, FieldCharsetAndDefaultCharsetReachTheSerialisedHeader) {
   CMimeMessage message;
-  message.SetField(CMimeField("Subject", "Gr\xc3\xbc\xc3\x9f" "e", "utf-8"));
+  message.SetField(CMimeField("Subject",
+                              "Gr\xc3\xbc\xc3\x9f"
+                              "e",
+                              "utf-8"));
   message.SetFieldValue("To", "J\xc3\xbcrgen <j@x.de>, Anna <a@y.de>");
-  EXPECT_EQ(StoreExact(message), "Subject: =?utf-8?B?R3LDvMOfZQ==?=\r\nTo: J\xc3\xbcrgen <j@x.de>, Anna <a@y.de>\r\n\r\n");
+  EXPECT_EQ(
+      StoreExact(message),
+      "Subject: =?utf-8?B?R3LDvMOfZQ==?=\r\nTo: J\xc3\xbcrgen <j@x.de>, Anna <a@y.de>\r\n\r\n");
   MimeEnvironment::Get().DefaultCharset = "utf-8";
   EXPECT_EQ(StoreExact(message),
-            "Subject: =?utf-8?B?R3LDvMOfZQ==?=\r\nTo: =?utf-8?Q?J=C3=BCrgen?= <j@x.de>,\r\n\tAnna <a@y.de>\r\n\r\n");
+            "Subject: =?utf-8?B?R3LDvMOfZQ==?=\r\nTo: =?utf-8?Q?J=C3=BCrgen?= <j@x.de>,\r\n\tAnna "
+            "<a@y.de>\r\n\r\n");
 }
 
 }  // namespace

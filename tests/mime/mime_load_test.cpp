@@ -24,7 +24,9 @@ std::string Stored(const CMimeBody& body) {
   return out;
 }
 
-std::string Content(const CMimeBody* body) { return body ? body->GetDecodedContent() : "<no part>"; }
+std::string Content(const CMimeBody* body) {
+  return body ? body->GetDecodedContent() : "<no part>";
+}
 
 // A message in the layout Store writes reads back into the same tree, its
 // contents decoded, and is stored again byte for byte.
@@ -149,13 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"header_only", "Subject: x", 0, "", ""},
         OddCase{"no_header", "\r\nbody\r\n", 0, "body\r\n", ""},
         OddCase{"multipart_without_delimiter",
-                "Content-Type: multipart/mixed; boundary=z\r\n\r\njust text\r\n", 0, "just text\r\n", ""},
-        OddCase{"multipart_without_boundary", "Content-Type: multipart/mixed\r\n\r\ntext", 0, "text", ""},
+                "Content-Type: multipart/mixed; boundary=z\r\n\r\njust text\r\n", 0,
+                "just text\r\n", ""},
+        OddCase{"multipart_without_boundary", "Content-Type: multipart/mixed\r\n\r\ntext", 0,
+                "text", ""},
         OddCase{"last_part_not_closed",
-                "Content-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n\r\nopen end", 1, "", "open end"},
+                "Content-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n\r\nopen end", 1, "",
+                "open end"},
         OddCase{"delimiter_with_text_after_is_content",
-                "Content-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n\r\n--zz\r\n--z--\r\n", 1, "",
-                "--zz"},
+                "Content-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\n\r\n--zz\r\n--z--\r\n", 1,
+                "", "--zz"},
         OddCase{"deep_nesting_stops", Nested(mime::kMaxLoadDepth + 3), 1, "", ""}),
     [](const ::testing::TestParamInfo<OddCase>& info) { return std::string(info.param.name); });
 

@@ -33,7 +33,8 @@ std::string ReferenceQP(const std::string& in, bool body) {
     if (blank) {
       quote = i + 1 == in.size() || (body && in[i + 1] == '\r');
     } else if (body && c == '.') {
-      quote = i >= 2 && in.compare(i - 2, 2, "\r\n") == 0 && i + 2 < in.size() && in.compare(i + 1, 2, "\r\n") == 0;
+      quote = i >= 2 && in.compare(i - 2, 2, "\r\n") == 0 && i + 2 < in.size() &&
+              in.compare(i + 1, 2, "\r\n") == 0;
     } else {
       quote = c < '!' || c > '~' || c == '=';
     }
@@ -78,10 +79,10 @@ TEST(QuotedPrintable, BlankAsLastByteIsEncodedOtherBlanksStay) {
 TEST(QuotedPrintable, LoneDotLineIsEncoded) {
   EXPECT_EQ(QP("a\r\n.\r\nb"), "a\r\n=2E\r\nb");
   EXPECT_EQ(QP("\r\n.\r\n"), "\r\n=2E\r\n");
-  EXPECT_EQ(QP(".\r\nb"), ".\r\nb");          // within the first 2 bytes
+  EXPECT_EQ(QP(".\r\nb"), ".\r\nb");            // within the first 2 bytes
   EXPECT_EQ(QP("a\r\n..\r\n"), "a\r\n..\r\n");  // not alone
-  EXPECT_EQ(QP("a\r\n.\r"), "a\r\n.\r");      // not followed by CRLF
-  EXPECT_EQ(QP("a\n.\r\n"), "a\n.\r\n");      // not preceded by CRLF
+  EXPECT_EQ(QP("a\r\n.\r"), "a\r\n.\r");        // not followed by CRLF
+  EXPECT_EQ(QP("a\n.\r\n"), "a\n.\r\n");        // not preceded by CRLF
   EXPECT_EQ(QP("a.b"), "a.b");
 }
 
@@ -151,7 +152,8 @@ TEST(QuotedPrintable, NoLineBeginsWithFrom) {
   EXPECT_EQ(QP("From x", CMimeCodeQP::kHeaderWords), "From x");
 
   std::mt19937 rng(4155);
-  const std::string words[] = {"From ", "From", " ", "a", "\r\n", "\xe9", "=", "bbbbbbbbbbbbbbb", ">"};
+  const std::string words[] = {"From ",           "From", " ", "a", "\r\n", "\xe9", "=",
+                               "bbbbbbbbbbbbbbb", ">"};
   CMimeCodeQP coder;
   for (int i = 0; i < 500; ++i) {
     std::string input;
@@ -193,14 +195,19 @@ TEST(QuotedPrintable, EstimateFollowsTheFormulaAndCoversTheOutput) {
   }
 
   std::mt19937 rng(75);
-  const char alphabet[] = "a \t\r\n=.\x01\xff" "b";
+  const char alphabet[] =
+      "a \t\r\n=.\x01\xff"
+      "b";
   for (int i = 0; i < 3000; ++i) {
     std::string input;
     const int kind = i % 3;
     for (int k = rng() % 500; k > 0; --k) {
-      if (kind == 0) input += alphabet[rng() % 10];
-      else if (kind == 1) input += (rng() % 37 == 0) ? ' ' : 'x';
-      else input += (rng() % (2 + i % 80) == 0) ? ' ' : '\xe9';
+      if (kind == 0)
+        input += alphabet[rng() % 10];
+      else if (kind == 1)
+        input += (rng() % 37 == 0) ? ' ' : 'x';
+      else
+        input += (rng() % (2 + i % 80) == 0) ? ' ' : '\xe9';
     }
     for (auto mode : {CMimeCodeQP::kBodyText, CMimeCodeQP::kHeaderWords}) {
       coder.SetMode(mode);
@@ -216,7 +223,8 @@ TEST(QuotedPrintable, LongTextsMatchTheRulesByteByByte) {
   for (int i = 0; i < 2000; ++i) {
     std::string input(rng() % 700, '\0');
     const std::string alphabet = i % 5 == 4 ? std::string() : alphabets[i % 4];
-    for (char& c : input) c = alphabet.empty() ? static_cast<char>(rng()) : alphabet[rng() % alphabet.size()];
+    for (char& c : input)
+      c = alphabet.empty() ? static_cast<char>(rng()) : alphabet[rng() % alphabet.size()];
     EXPECT_EQ(QP(input), ReferenceQP(input, true)) << i;
     EXPECT_EQ(QP(input, CMimeCodeQP::kHeaderWords), ReferenceQP(input, false)) << i;
   }
@@ -225,8 +233,9 @@ TEST(QuotedPrintable, LongTextsMatchTheRulesByteByByte) {
 TEST(QuotedPrintable, RulesHoldAtEveryPositionOfALongLine) {
   for (std::size_t k = 0; k < 80; ++k) {
     const std::string tail = std::string(40, 'z') + " w";
-    for (const std::string& middle : {std::string(" \r\n.\r\n"), std::string("\t\r\n"), std::string(" x. y \r\n"),
-                                      std::string("\r\n.\r\n"), std::string(". \r\n=")}) {
+    for (const std::string& middle :
+         {std::string(" \r\n.\r\n"), std::string("\t\r\n"), std::string(" x. y \r\n"),
+          std::string("\r\n.\r\n"), std::string(". \r\n=")}) {
       const std::string input = A(k) + middle + tail;
       EXPECT_EQ(QP(input), ReferenceQP(input, true)) << k << " " << middle;
     }
@@ -255,7 +264,9 @@ TEST(QuotedPrintable, DecodeOfEveryEncodeGivesTheInput) {
   for (int i = 0; i < 1000; ++i) {
     std::string input(rng() % 600, '\0');
     const int range = i % 2 ? 256 : 12;
-    const char small[] = "a \t\r\n=.\xff" "bc?_";
+    const char small[] =
+        "a \t\r\n=.\xff"
+        "bc?_";
     for (char& c : input) c = range == 256 ? static_cast<char>(rng()) : small[rng() % 12];
     coder.SetMode(i % 4 < 2 ? CMimeCodeQP::kBodyText : CMimeCodeQP::kHeaderWords);
     EXPECT_EQ(mime_test::Decode(coder, mime_test::Encode(coder, input)), input);

@@ -58,8 +58,8 @@ TEST(SetDate, BothSidesOfTheAutumnChange) {
 
 TEST(SetDate, SouthernHalfHourZoneWithDaylightSaving) {
   ScopedTimeZone zone("Australia/Adelaide");
-  EXPECT_EQ(Date(2009, 6, 15, 9, 30, 0), "Mon, 15 Jun 2009 09:30:00 +0930");   // standard time
-  EXPECT_EQ(Date(2009, 1, 15, 9, 30, 0), "Thu, 15 Jan 2009 09:30:00 +1030");   // daylight saving
+  EXPECT_EQ(Date(2009, 6, 15, 9, 30, 0), "Mon, 15 Jun 2009 09:30:00 +0930");  // standard time
+  EXPECT_EQ(Date(2009, 1, 15, 9, 30, 0), "Thu, 15 Jan 2009 09:30:00 +1030");  // daylight saving
   // Local day 1, UTC still the last day of the month before.
   EXPECT_EQ(Date(2009, 7, 1, 5, 0, 0), "Wed, 1 Jul 2009 05:00:00 +0930");
 }

@@ -18,8 +18,12 @@ inline std::string Run(mime::CMimeCodeBase& coder, std::string_view input, bool 
   const std::size_t n = coder.GetOutput(out.data(), coder.GetOutputLength());
   return std::string(reinterpret_cast<const char*>(out.data()), n);
 }
-inline std::string Encode(mime::CMimeCodeBase& coder, std::string_view input) { return Run(coder, input, true); }
-inline std::string Decode(mime::CMimeCodeBase& coder, std::string_view input) { return Run(coder, input, false); }
+inline std::string Encode(mime::CMimeCodeBase& coder, std::string_view input) {
+  return Run(coder, input, true);
+}
+inline std::string Decode(mime::CMimeCodeBase& coder, std::string_view input) {
+  return Run(coder, input, false);
+}
 
 // Output with room to spare, to compare with the estimate.
 inline std::size_t EncodedSizeWithRoom(mime::CMimeCodeBase& coder, std::string_view input) {
@@ -34,7 +38,8 @@ inline std::string Base64(std::string_view input, bool line_breaks = true) {
   return Encode(coder, input);
 }
 
-inline std::string QP(std::string_view input, mime::CMimeCodeQP::Mode mode = mime::CMimeCodeQP::kBodyText) {
+inline std::string QP(std::string_view input,
+                      mime::CMimeCodeQP::Mode mode = mime::CMimeCodeQP::kBodyText) {
   mime::CMimeCodeQP coder;
   coder.SetMode(mode);
   return Encode(coder, input);

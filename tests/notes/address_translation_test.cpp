@@ -75,11 +75,13 @@ TEST(AddressConversion, Table) {
   const AddressCase cases[] = {
       // One Internet address wins whatever the Notes text.
       {"single address, off", Mode::kResolve, 0, "jr@corp.com", "CN=Other/O=Corp", "jr@corp.com"},
-      {"single address, pattern", Mode::kPattern, 2, "jr@corp.com", "CN=Other/O=Corp", "jr@corp.com"},
+      {"single address, pattern", Mode::kPattern, 2, "jr@corp.com", "CN=Other/O=Corp",
+       "jr@corp.com"},
       {"single address, csv", Mode::kCsv, 0, "jr@corp.com", "CN=Jane Roe/O=Corp", "jr@corp.com"},
       // "." with one Notes name: no pieces, the branch for a single name.
       {"dot and one name, off", Mode::kResolve, 0, ".", "CN=Jane Roe/O=Corp", "Jane Roe"},
-      {"dot and one name, pattern 0", Mode::kPattern, 0, ".", "CN=Jane Roe/O=Corp", "Jane@corp.com"},
+      {"dot and one name, pattern 0", Mode::kPattern, 0, ".", "CN=Jane Roe/O=Corp",
+       "Jane@corp.com"},
       {"empty and one name, off", Mode::kResolve, 0, "", "CN=Jane Roe/O=Corp", "Jane Roe"},
       {"flat name, off", Mode::kResolve, 0, ".", "Jane Roe/Corp", "Jane Roe/Corp"},
       {"flat name, pattern", Mode::kPattern, 0, ".", "Jane Roe", "Jane Roe"},
@@ -87,8 +89,8 @@ TEST(AddressConversion, Table) {
       {"nothing at all, pattern", Mode::kPattern, 0, "", "", ""},
       {"nothing at all, csv", Mode::kCsv, 0, "", "", ""},
       // Lists of the same length: "." takes the Notes name of its place.
-      {"dot then address, off", Mode::kResolve, 0, ".;bob@x.org", "CN=Jane Roe/O=Corp;CN=Bob/O=Corp",
-       "Jane Roe;bob@x.org"},
+      {"dot then address, off", Mode::kResolve, 0, ".;bob@x.org",
+       "CN=Jane Roe/O=Corp;CN=Bob/O=Corp", "Jane Roe;bob@x.org"},
       {"dot then address, pattern 2", Mode::kPattern, 2, ".;bob@x.org",
        "CN=Jane Q. Roe/O=Corp;CN=Bob/O=Corp", "JaneQ..Roe@corp.com;bob@x.org"},
       {"dot then address, csv", Mode::kCsv, 0, "bob@x.org;.", "CN=Bob/O=Corp;CN=JANE ROE/O=Corp",
@@ -113,7 +115,8 @@ TEST(AddressConversion, Table) {
        "a@x.org;b@x.org"},
       // Trailing delimiters never leave a ";" at the end.
       {"trailing delimiter, off", Mode::kResolve, 0, "a@x.org;", "", "a@x.org"},
-      {"trailing delimiters, pattern", Mode::kPattern, 0, ".;.;", "CN=A/O=X;CN=B/O=X;", "A@corp.com;B@corp.com"},
+      {"trailing delimiters, pattern", Mode::kPattern, 0, ".;.;", "CN=A/O=X;CN=B/O=X;",
+       "A@corp.com;B@corp.com"},
       {"empty middle piece kept", Mode::kResolve, 0, "a@x.org;;b@x.org", "", "a@x.org;;b@x.org"},
       // The CSV map: looked up in lower case by common name or raw name.
       {"csv miss keeps the name", Mode::kCsv, 0, ".", "CN=Jane Doe/O=Corp", "Jane Doe"},
@@ -132,7 +135,8 @@ TEST(AddressConversion, Table) {
     if (c.mode == Mode::kResolve)
       EXPECT_EQ(notes::ResolveAddressList(c.internet, c.notes_names), c.expected) << c.what;
     else
-      EXPECT_EQ(notes::TranslateAddressList(c.internet, c.notes_names, settings), c.expected) << c.what;
+      EXPECT_EQ(notes::TranslateAddressList(c.internet, c.notes_names, settings), c.expected)
+          << c.what;
   }
 }
 
@@ -163,29 +167,67 @@ TEST(AddressEntries, KeepEachNameWithItsAddress) {
     MailAddressList expected;
   };
   const Case cases[] = {
-      {"parallel lists, dot marks no address", Mode::kOff, ".;eve@example.com",
+      {"parallel lists, dot marks no address",
+       Mode::kOff,
+       ".;eve@example.com",
        "CN=Bob Roe/O=Corp;CN=Eve Poe/O=Corp",
        {{"Bob Roe", "Bob.Roe@Corp.invalid", true}, {"Eve Poe", "eve@example.com"}}},
-      {"one name, one address", Mode::kOff, "ann@example.com", "CN=Ann Lee/OU=Sales/O=Corp",
+      {"one name, one address",
+       Mode::kOff,
+       "ann@example.com",
+       "CN=Ann Lee/OU=Sales/O=Corp",
        {{"Ann Lee", "ann@example.com"}}},
-      {"Internet name with a phrase", Mode::kOff, "\"Pellitrane News\" <news@example.com>",
-       "Pellitrane News <news@example.com>", {{"Pellitrane News", "news@example.com"}}},
-      {"a Notes name that is an address", Mode::kOff, "", "lisa@example.com", {{"", "lisa@example.com"}}},
-      {"abbreviated Notes name with a domain", Mode::kOff, "", "Ann Lee/Corp@CorpDomain",
+      {"Internet name with a phrase",
+       Mode::kOff,
+       "\"Pellitrane News\" <news@example.com>",
+       "Pellitrane News <news@example.com>",
+       {{"Pellitrane News", "news@example.com"}}},
+      {"a Notes name that is an address",
+       Mode::kOff,
+       "",
+       "lisa@example.com",
+       {{"", "lisa@example.com"}}},
+      {"abbreviated Notes name with a domain",
+       Mode::kOff,
+       "",
+       "Ann Lee/Corp@CorpDomain",
        {{"Ann Lee", "Ann.Lee@Corp.invalid", true}}},
-      {"lists that do not line up: the Internet list", Mode::kOff, "a@example.com;b@example.com",
-       "CN=A/O=X", {{"", "a@example.com"}, {"", "b@example.com"}}},
-      {"no Internet list: the names", Mode::kOff, "", "CN=A B/O=X;CN=C D/O=X",
+      {"lists that do not line up: the Internet list",
+       Mode::kOff,
+       "a@example.com;b@example.com",
+       "CN=A/O=X",
+       {{"", "a@example.com"}, {"", "b@example.com"}}},
+      {"no Internet list: the names",
+       Mode::kOff,
+       "",
+       "CN=A B/O=X;CN=C D/O=X",
        {{"A B", "A.B@X.invalid", true}, {"C D", "C.D@X.invalid", true}}},
-      {"a flat name gets the placeholder domain", Mode::kOff, ".", "Ann Lee",
+      {"a flat name gets the placeholder domain",
+       Mode::kOff,
+       ".",
+       "Ann Lee",
        {{"Ann Lee", "Ann.Lee@notes.invalid", true}}},
-      {"an Internet phrase without an address", Mode::kOff, "\"Lee, Ann\"", "",
+      {"an Internet phrase without an address",
+       Mode::kOff,
+       "\"Lee, Ann\"",
+       "",
        {{"Lee, Ann", "Lee.Ann@notes.invalid", true}}},
       {"empty pieces are no entries", Mode::kOff, "", ";; ;", {}},
-      {"pattern fills the address", Mode::kPattern, ".;x@example.com", "CN=Jane Roe/O=Corp;CN=Al Bo/O=Corp",
+      {"pattern fills the address",
+       Mode::kPattern,
+       ".;x@example.com",
+       "CN=Jane Roe/O=Corp;CN=Al Bo/O=Corp",
        {{"Jane Roe", "Jane.Roe@corp.com"}, {"Al Bo", "x@example.com"}}},
-      {"csv fills the address", Mode::kCsv, ".", "CN=Jane Roe/O=Corp", {{"Jane Roe", "jane.roe@example.org"}}},
-      {"csv miss stays a name", Mode::kCsv, ".", "CN=Nobody Known/O=Corp", {{"Nobody Known", "Nobody.Known@Corp.invalid", true}}},
+      {"csv fills the address",
+       Mode::kCsv,
+       ".",
+       "CN=Jane Roe/O=Corp",
+       {{"Jane Roe", "jane.roe@example.org"}}},
+      {"csv miss stays a name",
+       Mode::kCsv,
+       ".",
+       "CN=Nobody Known/O=Corp",
+       {{"Nobody Known", "Nobody.Known@Corp.invalid", true}}},
   };
   for (const Case& c : cases) {
     app::ConversionSettings settings;

@@ -27,7 +27,10 @@ TEST(CsvAddressMap, ParsesLines) {
       {"CRLF lines", "A,a@x.org\r\nB,b@x.org\r\n", {{"a", "a@x.org"}, {"b", "b@x.org"}}, ""},
       {"quoted fields", "\"Jane Roe\",\"jane@x.org\"\n", {{"jane roe", "jane@x.org"}}, ""},
       {"quoted name padded", "\"  Jane Roe  \",jane@x.org", {{"jane roe", "jane@x.org"}}, ""},
-      {"plain name padded, value quoted", "  Jane Roe  , \"jane@x.org\"", {{"jane roe", "jane@x.org"}}, ""},
+      {"plain name padded, value quoted",
+       "  Jane Roe  , \"jane@x.org\"",
+       {{"jane roe", "jane@x.org"}},
+       ""},
       {"extra commas around the value", "Jane,,jane@x.org,,", {{"jane", "jane@x.org"}}, ""},
       {"only the first comma splits", "Roe, Jane,jr@x.org", {{"roe", "Jane,jr@x.org"}}, ""},
       {"later line replaces", "Jane,old@x.org\nJANE,new@x.org", {{"jane", "new@x.org"}}, ""},
@@ -54,9 +57,12 @@ TEST(CsvAddressMap, ParsesLines) {
 
 TEST(CsvAddressMap, KeysAreLowerCase) {
   EXPECT_EQ(notes::CsvAddressMapKey("Jane ROE"), "jane roe");
-  EXPECT_EQ(notes::CsvAddressMapKey("\xC3\x96STLUND"), "\xC3\xB6stlund");          // Östlund
-  EXPECT_EQ(notes::CsvAddressMapKey("\xD0\x96UKOV"), "\xD0\xB6ukov");              // Zhukov
-  EXPECT_EQ(notes::CsvAddressMapKey("A\xFF" "B"), "a\xFF" "b");                    // stray byte kept
+  EXPECT_EQ(notes::CsvAddressMapKey("\xC3\x96STLUND"), "\xC3\xB6stlund");  // Östlund
+  EXPECT_EQ(notes::CsvAddressMapKey("\xD0\x96UKOV"), "\xD0\xB6ukov");      // Zhukov
+  EXPECT_EQ(notes::CsvAddressMapKey("A\xFF"
+                                    "B"),
+            "a\xFF"
+            "b");  // stray byte kept
 }
 
 TEST(CsvAddressMap, FilesThatCannotBeOpened) {

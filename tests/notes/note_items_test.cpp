@@ -26,9 +26,10 @@ TEST(NotesDateText, OwnZoneAndLocalTime) {
     const char* local;
   };
   const Case cases[] = {
-      {"UTC+01:00", LNDatetime::FromParts(2011, 3, 7, 9, 5, 0, 0, 60), "3/7/2011 9:5:0", "3/7/2011 13:35:0"},
-      {"the local day is the next one", LNDatetime::FromParts(2011, 3, 7, 23, 0, 0, 0, -300), "3/7/2011 23:0:0",
-       "3/8/2011 9:30:0"},
+      {"UTC+01:00", LNDatetime::FromParts(2011, 3, 7, 9, 5, 0, 0, 60), "3/7/2011 9:5:0",
+       "3/7/2011 13:35:0"},
+      {"the local day is the next one", LNDatetime::FromParts(2011, 3, 7, 23, 0, 0, 0, -300),
+       "3/7/2011 23:0:0", "3/8/2011 9:30:0"},
       {"hundredths are dropped", LNDatetime::FromParts(1999, 12, 31, 18, 29, 59, 99, 330),
        "12/31/1999 18:29:59", "12/31/1999 18:29:59"},
       {"a date without time keeps its day", LNDatetime::FromDate(2011, 3, 7), "3/7/2011 0:0:0",
@@ -48,12 +49,14 @@ TEST(HtmlItemText, Utf16OrAnsiUpToTheFirstZero) {
     const char* text;
   };
   const Case cases[] = {
-      {"UTF-16LE", "PABwAD4ASABpAA==", "<p>Hi"},                     // "<p>Hi"
-      {"UTF-16LE ends at a zero unit", "SABpAAAAWAA=", "Hi"},          // "Hi\0X"
+      {"UTF-16LE", "PABwAD4ASABpAA==", "<p>Hi"},               // "<p>Hi"
+      {"UTF-16LE ends at a zero unit", "SABpAAAAWAA=", "Hi"},  // "Hi\0X"
       // "Hi" + "X": the last byte is read with a zero high byte, and the
       // half unit left over is marked.
       {"an odd UTF-16LE value", "SABpAFg=", "HiX\xEF\xBF\xBD"},
-      {"ANSI", "PHA+R3L8/GU=", "<p>Gr\xC3\xBC\xC3\xBC" "e"},         // "<p>Grüüe" in windows-1252
+      {"ANSI", "PHA+R3L8/GU=",
+       "<p>Gr\xC3\xBC\xC3\xBC"
+       "e"},  // "<p>Grüüe" in windows-1252
       {"ANSI ends at a zero byte", "YWIAYw==", "ab"},
       {"two bytes are no text", "SAA=", ""},
   };
@@ -61,12 +64,15 @@ TEST(HtmlItemText, Utf16OrAnsiUpToTheFirstZero) {
   std::string documents;
   for (const Case& c : cases) {
     if (!documents.empty()) documents += ",";
-    documents += std::string(R"({"form": "Memo", "items": {"Body": {"raw": ")") + c.raw_base64 + R"(", "type": 21}}})";
+    documents += std::string(R"({"form": "Memo", "items": {"Body": {"raw": ")") + c.raw_base64 +
+                 R"(", "type": 21}}})";
   }
   LNNotesSession session;
   ASSERT_EQ(session.Initialize(), LNNOERROR);
   LNDatabase db;
-  ASSERT_EQ(session.GetDatabase(testing_support::MakeStore(dir, "html.nsf", R"({"documents": [)" + documents + "]}"), &db),
+  ASSERT_EQ(session.GetDatabase(testing_support::MakeStore(dir, "html.nsf",
+                                                           R"({"documents": [)" + documents + "]}"),
+                                &db),
             LNNOERROR);
   ASSERT_EQ(db.Open(), LNNOERROR);
   const sys::CodePage ansi("windows-1252");

@@ -32,21 +32,26 @@ TEST_P(PlaceholderAddresses, MadeFromTheNotesName) {
 INSTANTIATE_TEST_SUITE_P(
     Names, PlaceholderAddresses,
     ::testing::Values(
-        PlaceholderCase{"canonical name", "CN=Ann Lee/OU=Sales/O=Acme", "Ann.Lee@Sales.Acme.invalid"},
-        PlaceholderCase{"tags in any case, blanks round components", " cn=Ann Lee / ou=Sales / o=Acme / c=US",
-                        "Ann.Lee@Sales.Acme.US.invalid"},
+        PlaceholderCase{"canonical name", "CN=Ann Lee/OU=Sales/O=Acme",
+                        "Ann.Lee@Sales.Acme.invalid"},
+        PlaceholderCase{"tags in any case, blanks round components",
+                        " cn=Ann Lee / ou=Sales / o=Acme / c=US", "Ann.Lee@Sales.Acme.US.invalid"},
         PlaceholderCase{"abbreviated name", "Ann Lee/Sales/Acme", "Ann.Lee@Sales.Acme.invalid"},
-        PlaceholderCase{"routing domain dropped", "CN=Ann Lee/O=Acme@AcmeDomain", "Ann.Lee@Acme.invalid"},
+        PlaceholderCase{"routing domain dropped", "CN=Ann Lee/O=Acme@AcmeDomain",
+                        "Ann.Lee@Acme.invalid"},
         PlaceholderCase{"flat name", "Ann Lee", "Ann.Lee@notes.invalid"},
         PlaceholderCase{"flat name with its domain", "Ann Lee@AcmeDomain", "Ann.Lee@notes.invalid"},
         PlaceholderCase{"punctuation parts words once", "CN=Lee,  Ann (Sales)/O=Acme",
                         "Lee.Ann.Sales@Acme.invalid"},
-        PlaceholderCase{"other bytes written as hex", "CN=J\xC3\xBCrgen O'Brien/O=M\xC3\xBCnchen AG",
+        PlaceholderCase{"other bytes written as hex",
+                        "CN=J\xC3\xBCrgen O'Brien/O=M\xC3\xBCnchen AG",
                         "J=C3=BCrgen.O=27Brien@MC3BCnchen-AG.invalid"},
         PlaceholderCase{"labels lose stray hyphens", "CN=Bo/OU=-Ops-/O=__", "Bo@Ops.invalid"},
-        PlaceholderCase{"long names are cut whole",
-                        "CN=Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Dddddddddd Eeeeeeeeee Ffffffff \xC3\xA9\xC3\xA9/O=X",
-                        "Aaaaaaaaaa.Bbbbbbbbbb.Cccccccccc.Dddddddddd.Eeeeeeeeee.Ffffffff@X.invalid"},
+        PlaceholderCase{
+            "long names are cut whole",
+            "CN=Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Dddddddddd Eeeeeeeeee Ffffffff "
+            "\xC3\xA9\xC3\xA9/O=X",
+            "Aaaaaaaaaa.Bbbbbbbbbb.Cccccccccc.Dddddddddd.Eeeeeeeeee.Ffffffff@X.invalid"},
         PlaceholderCase{"no common name, no address", "/O=Acme", ""},
         PlaceholderCase{"nothing but punctuation", "CN=.../O=Acme", ""}));
 
@@ -56,7 +61,8 @@ TEST(PlaceholderTally, CountsEachPlaceholderOnce) {
                                         {"Eve Poe", "eve@example.com", false},
                                         {"Ann Lee", "Ann.Lee@Acme.invalid", true}};
   EXPECT_EQ(tally.Add(first), 1u);
-  EXPECT_EQ(tally.Add(notes::MailAddressList{{"Bob", "Bob@notes.invalid", true}, {"A", "Ann.Lee@Acme.invalid", true}}),
+  EXPECT_EQ(tally.Add(notes::MailAddressList{{"Bob", "Bob@notes.invalid", true},
+                                             {"A", "Ann.Lee@Acme.invalid", true}}),
             1u);
   EXPECT_EQ(tally.Count(), 2u);
   tally.Clear();

@@ -104,22 +104,29 @@ TEST(RenderRichTextAsHtml, TableLinkAndPictureSurvive) {
   };
   notes::RichTextHtml out = notes::RenderRichTextElementsAsHtml(blocks, 0x8FA);
 
-  EXPECT_EQ(out.Html.rfind("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", 0), 0u);
-  EXPECT_EQ(BodyOf(out.Html),
-            "<div>See <a href=\"https://example.com/a?b=1&amp;c=2\">the site</a>.</div>"
-            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
-            "<tr><td valign=\"top\"><div>r1c1</div></td><td valign=\"top\"><div>r1c2</div></td></tr>"
-            "<tr><td valign=\"top\"><div>r2c1</div></td><td valign=\"top\"></td></tr>"
-            "</table>"
-            "<div><img src=\"cid:image1.000008FA@pellitrane\" alt=\"image1.png\"></div>"
-            "<div><img src=\"cid:image2.000008FA@pellitrane\" alt=\"image2.gif\"></div>");
+  EXPECT_EQ(
+      out.Html.rfind(
+          "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", 0),
+      0u);
+  EXPECT_EQ(
+      BodyOf(out.Html),
+      "<div>See <a href=\"https://example.com/a?b=1&amp;c=2\">the site</a>.</div>"
+      "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+      "<tr><td valign=\"top\"><div>r1c1</div></td><td valign=\"top\"><div>r1c2</div></td></tr>"
+      "<tr><td valign=\"top\"><div>r2c1</div></td><td valign=\"top\"></td></tr>"
+      "</table>"
+      "<div><img src=\"cid:image1.000008FA@pellitrane\" alt=\"image1.png\"></div>"
+      "<div><img src=\"cid:image2.000008FA@pellitrane\" alt=\"image2.gif\"></div>");
   ASSERT_EQ(out.Images.size(), 2u);
-  EXPECT_EQ(out.Images[0], (notes::HtmlImage{"image1.000008FA@pellitrane", "image/png", "image1.png", png}));
-  EXPECT_EQ(out.Images[1], (notes::HtmlImage{"image2.000008FA@pellitrane", "image/gif", "image2.gif", "GIF89a"}));
+  EXPECT_EQ(out.Images[0],
+            (notes::HtmlImage{"image1.000008FA@pellitrane", "image/png", "image1.png", png}));
+  EXPECT_EQ(out.Images[1],
+            (notes::HtmlImage{"image2.000008FA@pellitrane", "image/gif", "image2.gif", "GIF89a"}));
 }
 
 TEST(RenderRichTextAsHtml, StylesSectionsRulesAndIcons) {
-  LNRTElement styled = TextRun("all", LNRTSTYLE_BOLD | LNRTSTYLE_ITALIC | LNRTSTYLE_UNDERLINE | LNRTSTYLE_STRIKE);
+  LNRTElement styled =
+      TextRun("all", LNRTSTYLE_BOLD | LNRTSTYLE_ITALIC | LNRTSTYLE_UNDERLINE | LNRTSTYLE_STRIKE);
   styled.Color = 0x00FF80;
   styled.PointSize = 14;
   styled.Font = "Times New Roman";
@@ -174,8 +181,10 @@ TEST(RenderRichTextAsHtml, NoDocumentTextAddsMarkup) {
   EXPECT_EQ(Count(html, "<script"), 0u) << html;
   EXPECT_EQ(Count(html, "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&quot;&amp;"), 6u) << html;
   // The font name keeps only what a font name needs.
-  EXPECT_NE(html.find("font-family:&#39;Arial backgroundurlhttpx script&#39;;"), std::string::npos) << html;
-  EXPECT_NE(html.find("href=\"http://x/&quot;onmouseover=&quot;alert(1)\""), std::string::npos) << html;
+  EXPECT_NE(html.find("font-family:&#39;Arial backgroundurlhttpx script&#39;;"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("href=\"http://x/&quot;onmouseover=&quot;alert(1)\""), std::string::npos)
+      << html;
   // Control characters go; a byte that is not UTF-8 becomes U+FFFD.
   EXPECT_NE(html.find("<div>nulbell bad\xEF\xBF\xBD</div>"), std::string::npos) << html;
 }
@@ -208,7 +217,8 @@ TEST(SafeLinkAddress, KeepsOnlySchemesThatCannotRunCode) {
 
 TEST(RenderRichTextAsHtml, OmitModeLeavesPicturesOut) {
   std::vector<LNRTElement> blocks = {Paragraph({TextRun("a")}), Picture("jpeg", "\xFF\xD8\xFF")};
-  notes::RichTextHtml out = notes::RenderRichTextElementsAsHtml(blocks, 1, notes::HtmlImageMode::kOmit);
+  notes::RichTextHtml out =
+      notes::RenderRichTextElementsAsHtml(blocks, 1, notes::HtmlImageMode::kOmit);
   EXPECT_EQ(BodyOf(out.Html), "<div>a</div>");
   EXPECT_TRUE(out.Images.empty());
   // A picture without bytes or of an unknown format is left out too.
@@ -245,8 +255,10 @@ TEST(RenderRichTextAsHtml, LinesStayShortWithoutChangingWhatIsShown) {
     }
   }
   for (size_t pos = 0; pos < html.size(); ++pos) {
-    if (html.compare(pos, 7, "<wbr\r\n>") == 0) pos += 6;
-    else unbroken.push_back(html[pos]);
+    if (html.compare(pos, 7, "<wbr\r\n>") == 0)
+      pos += 6;
+    else
+      unbroken.push_back(html[pos]);
   }
   EXPECT_NE(blanks.find(expected_words), std::string::npos);
   EXPECT_NE(unbroken.find(long_word), std::string::npos);
@@ -255,18 +267,23 @@ TEST(RenderRichTextAsHtml, LinesStayShortWithoutChangingWhatIsShown) {
 // A long word of characters of one to four bytes, escaped ones among them,
 // is broken only between characters and keeps every one of them.
 TEST(RenderRichTextAsHtml, LongWordsBreakBetweenCharactersOnly) {
-  for (const std::string unit : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "x&", "\xC3\xA9<"}) {
+  for (const std::string unit :
+       {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "x&", "\xC3\xA9<"}) {
     std::string word;
     while (word.size() < 2500) word += unit;
-    const std::string html = notes::RenderRichTextElementsAsHtml({Paragraph({TextRun(word)})}, 1).Html;
+    const std::string html =
+        notes::RenderRichTextElementsAsHtml({Paragraph({TextRun(word)})}, 1).Html;
     EXPECT_EQ(sys::SanitizeUtf8(html), html) << unit;
     std::string unbroken;
     for (size_t pos = 0; pos < html.size(); ++pos) {
-      if (html.compare(pos, 7, "<wbr\r\n>") == 0) pos += 6;
-      else unbroken.push_back(html[pos]);
+      if (html.compare(pos, 7, "<wbr\r\n>") == 0)
+        pos += 6;
+      else
+        unbroken.push_back(html[pos]);
     }
     EXPECT_NE(unbroken.find(notes::EscapeHtml(word)), std::string::npos) << unit;
-    for (size_t start = 0, end; (end = html.find("\r\n", start)) != std::string::npos; start = end + 2)
+    for (size_t start = 0, end; (end = html.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
       EXPECT_LE(end - start, 998u) << unit;
   }
 }
@@ -284,8 +301,10 @@ TEST_F(RenderStoredRichText, RendersTheBodyItemOfAnOpenNote) {
     {"form": "Memo", "items": {"Subject": "z", "Body": {"raw": "AAECAwQF", "type": 1}}}
   ]})");
   LNDocument doc = Document(0x8FA);
-  notes::RichTextHtml out = notes::RenderRichTextAsHtml(db_.GetDatabaseHandle(), doc.GetNoteHandle(), 0x8FA);
-  EXPECT_NE(out.Html.find("<div>Hi <b>Bob</b><a href=\"https://example.com\">site</a></div>"), std::string::npos)
+  notes::RichTextHtml out =
+      notes::RenderRichTextAsHtml(db_.GetDatabaseHandle(), doc.GetNoteHandle(), 0x8FA);
+  EXPECT_NE(out.Html.find("<div>Hi <b>Bob</b><a href=\"https://example.com\">site</a></div>"),
+            std::string::npos)
       << out.Html;
   EXPECT_NE(out.Html.find("<td valign=\"top\">"), std::string::npos);
   ASSERT_EQ(out.Images.size(), 2u);
@@ -296,15 +315,19 @@ TEST_F(RenderStoredRichText, RendersTheBodyItemOfAnOpenNote) {
 
   // Failures give no text and no pictures: no handles, no such item, an
   // item that is not rich text, damaged rich text.
-  const auto empty = [](const notes::RichTextHtml& r) { return r.Html.empty() && r.Images.empty(); };
+  const auto empty = [](const notes::RichTextHtml& r) {
+    return r.Html.empty() && r.Images.empty();
+  };
   EXPECT_TRUE(empty(notes::RenderRichTextAsHtml(nullptr, doc.GetNoteHandle(), 0x8FA)));
   EXPECT_TRUE(empty(notes::RenderRichTextAsHtml(db_.GetDatabaseHandle(), nullptr, 0x8FA)));
   EXPECT_TRUE(empty(notes::RenderRichTextAsHtml(db_.GetDatabaseHandle(), doc.GetNoteHandle(), 0x8FA,
                                                 notes::HtmlImageMode::kContentId, "NoSuchItem")));
   LNDocument plain = Document(0x8FE);
-  EXPECT_TRUE(empty(notes::RenderRichTextAsHtml(db_.GetDatabaseHandle(), plain.GetNoteHandle(), 0x8FE)));
+  EXPECT_TRUE(
+      empty(notes::RenderRichTextAsHtml(db_.GetDatabaseHandle(), plain.GetNoteHandle(), 0x8FE)));
   LNDocument damaged = Document(0x902);
-  EXPECT_TRUE(empty(notes::RenderRichTextAsHtml(db_.GetDatabaseHandle(), damaged.GetNoteHandle(), 0x902)));
+  EXPECT_TRUE(
+      empty(notes::RenderRichTextAsHtml(db_.GetDatabaseHandle(), damaged.GetNoteHandle(), 0x902)));
 }
 
 }  // namespace

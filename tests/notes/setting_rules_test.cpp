@@ -6,19 +6,14 @@ namespace {
 
 TEST(SettingRules, SmtpDomain) {
   const std::pair<const char*, bool> cases[] = {
-      {"example.com", true},
-      {"my-mail_2.org", true},
+      {"example.com", true},    {"my-mail_2.org", true},
       {".com", true},  // the part before the dot may be empty
-      {"example.DE", true},
-      {"", false},
-      {"example", false},
-      {"mail.example.com", false},  // a second dot
-      {"example.c", false},         // one-letter ending
-      {"my domain.com", false},     // a space
-      {"example.co1", false},
-      {"example.", false},
-      {"ex@mple.com", false},
-      {"b\xC3\xBCro.de", false},  // not ASCII
+      {"example.DE", true},     {"", false},
+      {"example", false},       {"mail.example.com", false},  // a second dot
+      {"example.c", false},                                   // one-letter ending
+      {"my domain.com", false},                               // a space
+      {"example.co1", false},   {"example.", false},
+      {"ex@mple.com", false},   {"b\xC3\xBCro.de", false},  // not ASCII
   };
   for (const auto& [domain, valid] : cases) {
     EXPECT_EQ(notes::IsValidSmtpDomain(domain), valid) << domain;
@@ -30,9 +25,9 @@ TEST(SettingRules, SmtpDomain) {
 
 TEST(SettingRules, FolderName) {
   const std::pair<const char*, bool> cases[] = {
-      {"Archive 2011", true}, {"Posteingang", true}, {"", false},      {"a\\b", false},
-      {"a/b", false},         {"a:b", false},        {"a*b", false},   {"a?b", false},
-      {"a\"b", false},        {"a<b", false},        {"a>b", false},   {"a|b", false},
+      {"Archive 2011", true}, {"Posteingang", true}, {"", false},    {"a\\b", false},
+      {"a/b", false},         {"a:b", false},        {"a*b", false}, {"a?b", false},
+      {"a\"b", false},        {"a<b", false},        {"a>b", false}, {"a|b", false},
   };
   for (const auto& [name, valid] : cases) {
     EXPECT_EQ(notes::IsValidFolderName(name), valid) << name;

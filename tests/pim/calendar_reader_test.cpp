@@ -51,7 +51,8 @@ TEST_F(CalendarReaderTest, EveryFieldOfARepeatingMeeting) {
   expected.BlindCopyTo = "Dan Fox";
   expected.EndDateTime = "4/5/2011 20:30:0";
   expected.AttachmentNames = "a.doc, b.pdf, c.txt, ";
-  expected.Attachments = {notes::AttachmentOfBytes("a.doc", "doc"), notes::AttachmentOfBytes("b.pdf", "%PDF"),
+  expected.Attachments = {notes::AttachmentOfBytes("a.doc", "doc"),
+                          notes::AttachmentOfBytes("b.pdf", "%PDF"),
                           notes::AttachmentOfBytes("c.txt", "")};
   expected.StartZone = "Z=5$DO=1;ZN=Eastern";
   expected.EndZone = "Z=5$DO=1$ZN=Eastern";
@@ -74,7 +75,8 @@ TEST_F(CalendarReaderTest, EveryFieldOfARepeatingMeeting) {
   expected.Unid = Read(104).Unid;
   EXPECT_EQ(expected.Unid.size(), 32u);
   expected.Organizer = {{"Ann Lee", "ann@example.com"}};
-  expected.Required = {{"Bob Roe", "Bob.Roe@Corp.invalid", true}, {"Eve Poe", "Eve.Poe@Corp.invalid", true}};
+  expected.Required = {{"Bob Roe", "Bob.Roe@Corp.invalid", true},
+                       {"Eve Poe", "Eve.Poe@Corp.invalid", true}};
   expected.Optional = {{"Carl Dee", "Carl.Dee@Corp.invalid", true}};
   expected.StartLocal = "4/5/2011 14:30:0";
   expected.EndLocal = "4/5/2011 15:30:0";
@@ -107,10 +109,10 @@ TEST_F(CalendarReaderTest, BodyFallsBackToTextThenHtmlThenRichTextHtml) {
     int is_html;
   };
   const Case cases[] = {
-      {116, "one;two", 0},                    // a text list
-      {120, "<p>Gr\u00fc\u00dfe</p>", 1},     // HTML held as UTF-16
-      {124, "<p>Gr\u00fc\u00dfe</p>", 1},     // HTML held in the ANSI code page
-      {128, "", 1},                           // an HTML value of 4 bytes or less
+      {116, "one;two", 0},                 // a text list
+      {120, "<p>Gr\u00fc\u00dfe</p>", 1},  // HTML held as UTF-16
+      {124, "<p>Gr\u00fc\u00dfe</p>", 1},  // HTML held in the ANSI code page
+      {128, "", 1},                        // an HTML value of 4 bytes or less
   };
   for (const Case& c : cases) {
     CalendarRecord r = Read(c.note);

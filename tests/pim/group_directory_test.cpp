@@ -25,9 +25,10 @@ std::string Address(const char* name, const char* address, bool placeholder) {
 std::vector<std::string> Described(const std::vector<pim::GroupMember>& members) {
   std::vector<std::string> texts;
   for (const pim::GroupMember& m : members)
-    texts.push_back(!m.ContactUnid.empty() ? "card " + m.ContactUnid
-                                           : Address(m.Address.DisplayName.c_str(), m.Address.Address.c_str(),
-                                                     m.Address.Placeholder));
+    texts.push_back(!m.ContactUnid.empty()
+                        ? "card " + m.ContactUnid
+                        : Address(m.Address.DisplayName.c_str(), m.Address.Address.c_str(),
+                                  m.Address.Placeholder));
   return texts;
 }
 
@@ -49,21 +50,24 @@ TEST_F(GroupDirectoryTest, MembersAreMatchedToTheContactsOfTheDatabase) {
   const MembersCase members[] = {
       // By common name, by full name as typed, by address in any letter
       // case; the others by their address, made up when they have none.
-      {5, {Card(1), Card(2), Card(3), Address("Zed Outsider", "Zed.Outsider@Acme.invalid", true),
-           Address("", "outsider@other.example", false)}},
+      {5,
+       {Card(1), Card(2), Card(3), Address("Zed Outsider", "Zed.Outsider@Acme.invalid", true),
+        Address("", "outsider@other.example", false)}},
       // One contact named twice is one member.
       {6, {Card(1), Address("Zed Outsider", "Zed.Outsider@Acme.invalid", true)}},
       {7, {}},
       {99, {}},
   };
-  for (const MembersCase& c : members) EXPECT_EQ(Described(groups.MembersOf(Unid(c.group))), c.members) << c.group;
+  for (const MembersCase& c : members)
+    EXPECT_EQ(Described(groups.MembersOf(Unid(c.group))), c.members) << c.group;
 
   struct GroupsCase {
     int contact;
     std::vector<std::string> names;
   };
   const GroupsCase names[] = {{1, {"Team", "Board"}}, {2, {"Team"}}, {3, {"Team"}}, {4, {}}};
-  for (const GroupsCase& c : names) EXPECT_EQ(groups.GroupsOf(Unid(c.contact)), c.names) << c.contact;
+  for (const GroupsCase& c : names)
+    EXPECT_EQ(groups.GroupsOf(Unid(c.contact)), c.names) << c.contact;
 }
 
 TEST(GroupDirectory, AGroupWithoutANameGivesNoCategory) {

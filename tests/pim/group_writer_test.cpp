@@ -45,7 +45,7 @@ TEST(WriteGroupBytes, EmptyFieldsStillGiveFiveLines) {
   ContactRecord record;
   record.ListName = "Team";
   EXPECT_EQ(Bytes(record), "\xFF\xFE" + Utf16("Group Name:Team\r\nGroup Description:\r\n"
-                                               "Group Owner:\r\nGroup Members:\r\nComments:\r\n"));
+                                              "Group Owner:\r\nGroup Members:\r\nComments:\r\n"));
 }
 
 // A value with line breaks keeps to its line: each break is one blank.
@@ -54,8 +54,9 @@ TEST(WriteGroupBytes, LineBreaksInAValueDoNotAddLines) {
   record.ListName = "Team\r\nNorth";
   record.ListDescription = "one\ntwo\rthree";
   record.Comment = "\r\n";
-  EXPECT_EQ(Bytes(record), "\xFF\xFE" + Utf16("Group Name:Team North\r\nGroup Description:one two three\r\n"
-                                               "Group Owner:\r\nGroup Members:\r\nComments: \r\n"));
+  EXPECT_EQ(Bytes(record),
+            "\xFF\xFE" + Utf16("Group Name:Team North\r\nGroup Description:one two three\r\n"
+                               "Group Owner:\r\nGroup Members:\r\nComments: \r\n"));
 }
 
 TEST(WriteGroupBytes, NonAsciiNamesAsTheyAre) {

@@ -59,7 +59,8 @@ std::string DecodeBase64(const std::string& text) {
 }
 
 // Writes a record built without a store.
-std::string Write(const CalendarRecord& record, const app::ConversionSettings& settings, RecordingLog& log) {
+std::string Write(const CalendarRecord& record, const app::ConversionSettings& settings,
+                  RecordingLog& log) {
   std::string bytes;
   pim::WriteCalendarBytes(record, settings, log, bytes);
   return bytes;
@@ -113,13 +114,18 @@ TEST(WriteCalendarBytes, PropertyLines) {
        [](CalendarRecord&) {},
        {"DTSTART;TZID=\"Greenwich Mean Time\":20110307T090000"},
        {"TZID:Greenwich Mean Time"}},
-      {"start zone set", [](CalendarRecord& r) { r.StartZone = "Z=5"; },
-       {"TZID:Greenwich Mean Time"}, {}},
+      {"start zone set",
+       [](CalendarRecord& r) { r.StartZone = "Z=5"; },
+       {"TZID:Greenwich Mean Time"},
+       {}},
       {"body lines: each line feed becomes \\n, carriage returns stay",
        [](CalendarRecord& r) { r.Body = "first\r\nsecond\nthird"; },
-       {"DESCRIPTION;CHARSET=utf-8:first\r\\nsecond\\nthird"}, {}},
-      {"categories", [](CalendarRecord& r) { r.Categories = "Work;Travel"; },
-       {"CATEGORIES:Work,Travel"}, {"CATEGORIES:NONE"}},
+       {"DESCRIPTION;CHARSET=utf-8:first\r\\nsecond\\nthird"},
+       {}},
+      {"categories",
+       [](CalendarRecord& r) { r.Categories = "Work;Travel"; },
+       {"CATEGORIES:Work,Travel"},
+       {"CATEGORIES:NONE"}},
       {"no categories", [](CalendarRecord&) {}, {"CATEGORIES:NONE"}, {}},
       {"alarm with offset 0: no trigger",
        [](CalendarRecord& r) { r.AlarmEnabled = 1; },
@@ -130,18 +136,24 @@ TEST(WriteCalendarBytes, PropertyLines) {
          r.AlarmEnabled = 1;
          r.AlarmOffsetMinutes = -15;
        },
-       {"TRIGGER:-PT15M"}, {"TRIGGER:-PT-15M"}},
+       {"TRIGGER:-PT15M"},
+       {"TRIGGER:-PT-15M"}},
       {"alarm 15 minutes after",
        [](CalendarRecord& r) {
          r.AlarmEnabled = 1;
          r.AlarmOffsetMinutes = 15;
        },
-       {"TRIGGER:PT15M"}, {"TRIGGER:-PT15M"}},
-      {"offset without an enabled alarm", [](CalendarRecord& r) { r.AlarmOffsetMinutes = 15; },
-       {}, {"BEGIN:VALARM", "TRIGGER:-PT15M"}},
+       {"TRIGGER:PT15M"},
+       {"TRIGGER:-PT15M"}},
+      {"offset without an enabled alarm",
+       [](CalendarRecord& r) { r.AlarmOffsetMinutes = 15; },
+       {},
+       {"BEGIN:VALARM", "TRIGGER:-PT15M"}},
       {"importance 0 is written", [](CalendarRecord&) {}, {"X-MICROSOFT-CDO-IMPORTANCE:0"}, {}},
-      {"negative importance", [](CalendarRecord& r) { r.Importance = -1; },
-       {"X-MICROSOFT-CDO-IMPORTANCE:-1"}, {}},
+      {"negative importance",
+       [](CalendarRecord& r) { r.Importance = -1; },
+       {"X-MICROSOFT-CDO-IMPORTANCE:-1"},
+       {}},
       {"no sender: no organizer", [](CalendarRecord&) {}, {}, {"ORGANIZER;CN=\"\""}},
       {"organizer and attendees in one line",
        [](CalendarRecord& r) {
@@ -149,7 +161,8 @@ TEST(WriteCalendarBytes, PropertyLines) {
          r.RequiredAttendees = "Bob Roe;eve@example.com";
          r.OptionalAttendees = "Not written";
        },
-       {"ORGANIZER;CN=\"Ann Lee\"", "ATTENDEE;CN=\"Bob Roe;eve@example.com\""}, {}},
+       {"ORGANIZER;CN=\"Ann Lee\"", "ATTENDEE;CN=\"Bob Roe;eve@example.com\""},
+       {}},
       {"a line feed never starts a new property",
        [](CalendarRecord& r) {
          r.Subject = "two\nlines";
@@ -190,7 +203,9 @@ TEST(WriteCalendarBytes, Utf8OnlyWhereTheLineSaysSo) {
   EXPECT_TRUE(HasLine(bytes, "LOCATION;CHARSET=utf-8:M\u00fcnchen"));
   // windows-1252: ü is FC, € is 80, and a character it lacks becomes "?".
   EXPECT_TRUE(HasLine(bytes, "ORGANIZER;CN=\"J\xFCrgen \x80 ?\""));
-  EXPECT_TRUE(HasLine(bytes, "CATEGORIES:Gr\xFC\xDF" "e"));
+  EXPECT_TRUE(HasLine(bytes,
+                      "CATEGORIES:Gr\xFC\xDF"
+                      "e"));
 }
 
 // Links and files travel in the record: links whose reading broke off keep
@@ -209,17 +224,21 @@ TEST(WriteCalendarBytes, LinksAndFilesFromTheRecord) {
   settings.OutputLayout = app::OutputLayout::Classic;
   RecordingLog log;
   const std::string bytes = Write(record, settings, log);
-  EXPECT_TRUE(HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"1.ndl\":" +
-                                 mime::EncodeBase64Text(notes::MakeNdlText(link, settings.AnsiCodePage))))
+  EXPECT_TRUE(
+      HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"1.ndl\":" +
+                         mime::EncodeBase64Text(notes::MakeNdlText(link, settings.AnsiCodePage))))
       << bytes;
-  EXPECT_TRUE(HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"data.bin\":AAECAw==")) << bytes;
+  EXPECT_TRUE(
+      HasLine(bytes, "ATTACH;ENCODING=BASE64;VALUE=BINARY;X-FILENAME=\"data.bin\":AAECAw=="))
+      << bytes;
   EXPECT_EQ(bytes.find("lost.doc"), std::string::npos);
   EXPECT_EQ(log.Text,
             "Item Name:\t\r\nLink Documents :\t1.ndl,\r\n"
             "Attachments:\tdata.bin,ERROR: lost.doc is not dump.\r\n\r\n");
   EXPECT_EQ(log.Errors, 1);
   // The error is counted once its line is written.
-  EXPECT_TRUE(log.TextAtLastError.ends_with("ERROR: lost.doc is not dump.\r\n")) << log.TextAtLastError;
+  EXPECT_TRUE(log.TextAtLastError.ends_with("ERROR: lost.doc is not dump.\r\n"))
+      << log.TextAtLastError;
 }
 
 TEST(WriteCalendarBytes, ItemNameLogLine) {
@@ -350,7 +369,8 @@ TEST_F(CalendarWriterStoreTest, FileThatCannotBeCreatedIsLoggedAndCounted) {
   EXPECT_FALSE(pim::WriteCalendarFile(record, dir_ / "missing/x.ics", settings_, log_));
   // Nothing else happens: the document is not touched again.
   EXPECT_EQ(log_.Text, "ERROR:Invalid Path. Calendar Entry cannot be dump. \r\n");
-  EXPECT_EQ(log_.Errors, 1);  EXPECT_EQ(log_.TextAtLastError, log_.Text);
+  EXPECT_EQ(log_.Errors, 1);
+  EXPECT_EQ(log_.TextAtLastError, log_.Text);
 }
 
 TEST_F(CalendarWriterStoreTest, FileWhoseBytesDoNotReachTheDiskIsLoggedAndCounted) {

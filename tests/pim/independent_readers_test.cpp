@@ -132,14 +132,14 @@ TEST_F(IndependentReaderTest, VcardReadBack) {
   EXPECT_EQ(got["fn"], "Dr. J\u00fcrgen K. Smith III");
   EXPECT_EQ(got["org"], json::array({"Acme", "Research"}));
   EXPECT_EQ(got["nickname"], "jks");
-  EXPECT_EQ(got["emails"], json::array({"jk@example.com", "second@example.com",
-                                        "third@example.com", "fifth@example.com",
-                                        "fourth@example.com"}));
+  EXPECT_EQ(got["emails"], json::array({"jk@example.com", "second@example.com", "third@example.com",
+                                        "fifth@example.com", "fourth@example.com"}));
   json tels = got["tels"];
   ASSERT_EQ(tels.size(), 11u) << got.dump(1);
   EXPECT_EQ(tels[0], json::parse(R"({"type": ["work", "fax"], "singletons": [], "value": "1"})"));
   EXPECT_EQ(tels[6], json::parse(R"({"type": ["cell", "voice"], "singletons": [], "value": "7"})"));
-  EXPECT_EQ(tels[9], json::parse(R"({"type": ["phone", "pref"], "singletons": [], "value": "10"})"));
+  EXPECT_EQ(tels[9],
+            json::parse(R"({"type": ["phone", "pref"], "singletons": [], "value": "10"})"));
   EXPECT_EQ(tels[10],
             json::parse(R"({"type": [], "singletons": ["VOICE", "ASSISTANT"], "value": "11"})"));
   json addresses = got["addresses"];
@@ -183,7 +183,8 @@ TEST_F(IndependentReaderTest, StandardICalendarNamesEveryoneAndEveryOccurrence) 
 
   json got = ReadBack("ics-standard", path);
   ASSERT_TRUE(got.is_object());
-  EXPECT_EQ(got["organizer"], json::parse(R"({"cn": "Ann Lee", "address": "mailto:ann@example.com", "role": null})"));
+  EXPECT_EQ(got["organizer"],
+            json::parse(R"({"cn": "Ann Lee", "address": "mailto:ann@example.com", "role": null})"));
   EXPECT_EQ(got["attendees"], json::parse(R"([
       {"cn": "Bob Roe", "address": "mailto:Bob.Roe@Corp.invalid", "role": "REQ-PARTICIPANT"},
       {"cn": "Eve Poe", "address": "mailto:Eve.Poe@Corp.invalid", "role": "REQ-PARTICIPANT"},
@@ -216,8 +217,10 @@ TEST_F(IndependentReaderTest, StandardCardsOfContactsAndGroups) {
     std::string version_text, ann_uid, ann_member, eve_member, kind;
   };
   const VersionCase cases[] = {
-      {3, "3.0", ann_unid, "urn:uuid:" + ann_unid, "urn:uuid:6A0B0000000000000000000000000003", "group"},
-      {4, "4.0", "urn:uuid:6A0B0000-0000-0000-0000-000000000001", "urn:uuid:6A0B0000-0000-0000-0000-000000000001",
+      {3, "3.0", ann_unid, "urn:uuid:" + ann_unid, "urn:uuid:6A0B0000000000000000000000000003",
+       "group"},
+      {4, "4.0", "urn:uuid:6A0B0000-0000-0000-0000-000000000001",
+       "urn:uuid:6A0B0000-0000-0000-0000-000000000001",
        "urn:uuid:6A0B0000-0000-0000-0000-000000000003", "group"},
   };
   for (const VersionCase& c : cases) {
@@ -239,7 +242,8 @@ TEST_F(IndependentReaderTest, StandardCardsOfContactsAndGroups) {
                                                      "bytes": "89504e470d0a1a0a0000000000000000"}])"))
           << card.dump(1);
     } else {
-      EXPECT_EQ(card["photos"][0]["value"].get<std::string>().substr(0, png.size()), png) << card.dump(1);
+      EXPECT_EQ(card["photos"][0]["value"].get<std::string>().substr(0, png.size()), png)
+          << card.dump(1);
     }
 
     pim::ContactRecord team = pim::ReadContact(db_, 416, settings_);
@@ -253,8 +257,9 @@ TEST_F(IndependentReaderTest, StandardCardsOfContactsAndGroups) {
     EXPECT_EQ(card["kind"], c.kind);
     EXPECT_EQ(card["note"], "The project team");
     EXPECT_EQ(card["members"],
-              json::array({c.ann_member, c.ann_member.substr(0, c.ann_member.size() - 1) + "2", c.eve_member,
-                           "mailto:Zed.Outsider@Acme.invalid", "mailto:outsider@other.example"}))
+              json::array({c.ann_member, c.ann_member.substr(0, c.ann_member.size() - 1) + "2",
+                           c.eve_member, "mailto:Zed.Outsider@Acme.invalid",
+                           "mailto:outsider@other.example"}))
         << card.dump(1);
   }
   EXPECT_EQ(log_.Errors, 0);
@@ -279,16 +284,19 @@ TEST_F(IndependentReaderTest, CombinedFilesReadBack) {
     record.LastModifiedUtc = "4/1/2011 8:0:0";
     return record;
   };
-  const pim::CalendarRecord planning = entry("", "AAAA0000BBBB1111CCCC2222DDDD3333", "Planning, phase 1");
+  const pim::CalendarRecord planning =
+      entry("", "AAAA0000BBBB1111CCCC2222DDDD3333", "Planning, phase 1");
   EXPECT_TRUE(files.AddCalendarEntry(planning, settings_, log_));
   EXPECT_TRUE(files.AddCalendarEntry(entry("review-7@example", "", "Review"), settings_, log_));
   // The same entry listed again, then another one with the first's UID.
   EXPECT_TRUE(files.AddCalendarEntry(planning, settings_, log_));
-  EXPECT_FALSE(files.AddCalendarEntry(entry("", "AAAA0000BBBB1111CCCC2222DDDD3333", "Changed"), settings_, log_));
+  EXPECT_FALSE(files.AddCalendarEntry(entry("", "AAAA0000BBBB1111CCCC2222DDDD3333", "Changed"),
+                                      settings_, log_));
   EXPECT_EQ(log_.Warnings, 1);
-  EXPECT_NE(log_.Text.find("Written once: the entry with the UID AAAA0000BBBB1111CCCC2222DDDD3333 is in "
-                           "Calendar.ics already"),
-            std::string::npos);
+  EXPECT_NE(
+      log_.Text.find("Written once: the entry with the UID AAAA0000BBBB1111CCCC2222DDDD3333 is in "
+                     "Calendar.ics already"),
+      std::string::npos);
 
   pim::ContactRecord ann;
   ann.Unid = "11112222333344445555666677778888";
@@ -314,7 +322,8 @@ TEST_F(IndependentReaderTest, CombinedFilesReadBack) {
   json calendar = ReadBack("ics-all", files.CalendarPath());
   ASSERT_TRUE(calendar.is_object());
   EXPECT_EQ(calendar["calendars"], 1);
-  EXPECT_EQ(calendar["uids"], json::array({"AAAA0000BBBB1111CCCC2222DDDD3333", "review-7@example"}));
+  EXPECT_EQ(calendar["uids"],
+            json::array({"AAAA0000BBBB1111CCCC2222DDDD3333", "review-7@example"}));
   EXPECT_EQ(calendar["names"], json::array({"Planning, phase 1", "Review"}));
   json cards = ReadBack("vcf-all", files.CardsPath());
   ASSERT_TRUE(cards.is_object());
@@ -333,7 +342,8 @@ TEST_F(IndependentReaderTest, CombinedFileThatCannotBeWritten) {
   ASSERT_TRUE(files.AddContact(ann, settings_, log_));
   EXPECT_FALSE(files.Write(settings_, log_));
   EXPECT_EQ(log_.Errors, 1);
-  EXPECT_NE(log_.TextAtLastError.find("ERROR:Contacts.vcf cannot be written: its 1 entries are not dumped"),
+  EXPECT_NE(log_.TextAtLastError.find(
+                "ERROR:Contacts.vcf cannot be written: its 1 entries are not dumped"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(files.CalendarPath()));
 }

@@ -71,8 +71,9 @@ TEST(StandardCalendar, DatesAndTimes) {
   EXPECT_EQ(pim::AlarmTrigger(-15), "-PT15M");
   EXPECT_EQ(pim::AlarmTrigger(15), "PT15M");
   EXPECT_EQ(pim::AlarmTrigger(0), "PT0M");
-  EXPECT_EQ(pim::HtmlAsText("<html><head><style>p{}</style></head><body><div>A &amp; B</div><div>C<br>D</div>"
-                            "</body></html>"),
+  EXPECT_EQ(pim::HtmlAsText(
+                "<html><head><style>p{}</style></head><body><div>A &amp; B</div><div>C<br>D</div>"
+                "</body></html>"),
             "A & B\nC\nD");
 }
 
@@ -112,54 +113,74 @@ TEST_F(StandardCalendarTest, PropertiesOfAnEntry) {
     std::vector<std::string> present;
     std::vector<std::string> absent;
   } cases[] = {
-      {"a meeting", [](pim::CalendarRecord&) {},
+      {"a meeting",
+       [](pim::CalendarRecord&) {},
        {"VERSION:2.0", "UID:0123456789ABCDEF0123456789ABCDEF", "DTSTAMP:20110402T143000Z",
         "DTSTART:20110405T193000Z", "DTEND:20110405T203000Z", "SUMMARY:Plan\\, review\\; go",
-        "ORGANIZER;CN=Ann Lee:mailto:ann@example.com", "ATTENDEE;CN=Bob Roe;ROLE=REQ-PARTICIPANT:invalid:nomail",
+        "ORGANIZER;CN=Ann Lee:mailto:ann@example.com",
+        "ATTENDEE;CN=Bob Roe;ROLE=REQ-PARTICIPANT:invalid:nomail",
         "ATTENDEE;ROLE=OPT-PARTICIPANT:mailto:eve@example.com", "DESCRIPTION:line one\\nline two",
         "TRIGGER:-PT30M"},
        {"CATEGORIES:NONE", "CLASS:PRIVATE"}},
-      {"its own UID wins", [](pim::CalendarRecord& r) { r.Uid = "abc@example.com"; }, {"UID:abc@example.com"}, {}},
+      {"its own UID wins",
+       [](pim::CalendarRecord& r) { r.Uid = "abc@example.com"; },
+       {"UID:abc@example.com"},
+       {}},
       {"all-day event: dates in its own zone, ending the next day",
        [](pim::CalendarRecord& r) {
          r.EntryType = 2;
          r.StartLocal = r.EndLocal = "4/5/2011 0:0:0";
          r.StartDateTime = r.EndDateTime = "4/4/2011 22:0:0";
        },
-       {"DTSTART;VALUE=DATE:20110405", "DTEND;VALUE=DATE:20110406"}, {"DTSTART:20110404T220000Z"}},
+       {"DTSTART;VALUE=DATE:20110405", "DTEND;VALUE=DATE:20110406"},
+       {"DTSTART:20110404T220000Z"}},
       {"repeat dates: the first occurrence is listed too",
-       [](pim::CalendarRecord& r) { r.RepeatUtc = {"4/5/2011 19:30:0", "4/12/2011 19:30:0", "4/19/2011 19:30:0"}; },
-       {"RDATE:20110405T193000Z,20110412T193000Z,20110419T193000Z"}, {}},
+       [](pim::CalendarRecord& r) {
+         r.RepeatUtc = {"4/5/2011 19:30:0", "4/12/2011 19:30:0", "4/19/2011 19:30:0"};
+       },
+       {"RDATE:20110405T193000Z,20110412T193000Z,20110419T193000Z"},
+       {}},
       {"repeat dates without the start: it leads them, each date once",
-       [](pim::CalendarRecord& r) { r.RepeatUtc = {"4/12/2011 19:30:0", "4/12/2011 19:30:0"}; },
-       {"RDATE:20110405T193000Z,20110412T193000Z"}, {}},
+       [](pim::CalendarRecord& r) {
+         r.RepeatUtc = {"4/12/2011 19:30:0", "4/12/2011 19:30:0"};
+       },
+       {"RDATE:20110405T193000Z,20110412T193000Z"},
+       {}},
       {"a repeat that is only the start writes no RDATE",
-       [](pim::CalendarRecord& r) { r.RepeatUtc = {"4/5/2011 19:30:0"}; }, {}, {"RDATE:20110405T193000Z"}},
+       [](pim::CalendarRecord& r) { r.RepeatUtc = {"4/5/2011 19:30:0"}; },
+       {},
+       {"RDATE:20110405T193000Z"}},
       {"all-day repeat dates with the first day",
        [](pim::CalendarRecord& r) {
          r.EntryType = 2;
          r.StartLocal = r.EndLocal = "4/5/2011 0:0:0";
          r.RepeatLocal = {"4/5/2011 0:0:0", "4/6/2011 0:0:0"};
        },
-       {"RDATE;VALUE=DATE:20110405,20110406"}, {}},
+       {"RDATE;VALUE=DATE:20110405,20110406"},
+       {}},
       {"private, with categories",
        [](pim::CalendarRecord& r) {
          r.IsPrivate = 1;
          r.Categories = "Work;A,B";
        },
-       {"CLASS:PRIVATE", "CATEGORIES:Work,A\\,B"}, {}},
-      {"an HTML body as text", [](pim::CalendarRecord& r) {
+       {"CLASS:PRIVATE", "CATEGORIES:Work,A\\,B"},
+       {}},
+      {"an HTML body as text",
+       [](pim::CalendarRecord& r) {
          r.BodyIsHtml = 1;
          r.Body = "<div>x &lt; y</div>";
        },
-       {"DESCRIPTION:x < y"}, {}},
+       {"DESCRIPTION:x < y"},
+       {}},
   };
   for (const auto& c : cases) {
     const pim::CalendarRecord saved = record_;
     c.change(record_);
     const std::vector<std::string> lines = Write();
-    for (const std::string& line : c.present) EXPECT_TRUE(Has(lines, line)) << c.what << ": " << line;
-    for (const std::string& line : c.absent) EXPECT_FALSE(Has(lines, line)) << c.what << ": " << line;
+    for (const std::string& line : c.present)
+      EXPECT_TRUE(Has(lines, line)) << c.what << ": " << line;
+    for (const std::string& line : c.absent)
+      EXPECT_FALSE(Has(lines, line)) << c.what << ": " << line;
     record_ = saved;
   }
   EXPECT_EQ(log_.Errors, 0);
@@ -194,10 +215,11 @@ TEST(StandardContact, PropertiesOfACard) {
   const std::vector<std::string> lines = Unfolded(bytes);
   for (const std::string line :
        {"VERSION:3.0", "UID:0123456789ABCDEF0123456789ABCDEF", "N:Gro\xC3\x9F;J\xC3\xBCrgen;;Dr.;",
-        "FN:Dr. J\xC3\xBCrgen Gro\xC3\x9F", "ORG:Acme\\; Inc.;", "EMAIL;TYPE=INTERNET,PREF:j@example.com",
-        "EMAIL;TYPE=INTERNET:second@example.com", "TEL;TYPE=WORK,VOICE:+41 1",
-        "ADR;TYPE=WORK,PREF:;;Line 1\\nLine 2;Z\xC3\xBCrich;;;", "BDAY:1975-12-24",
-        "NOTE:Met at the fair\\, twice.", "CATEGORIES:Friends,Work", "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0K"})
+        "FN:Dr. J\xC3\xBCrgen Gro\xC3\x9F", "ORG:Acme\\; Inc.;",
+        "EMAIL;TYPE=INTERNET,PREF:j@example.com", "EMAIL;TYPE=INTERNET:second@example.com",
+        "TEL;TYPE=WORK,VOICE:+41 1", "ADR;TYPE=WORK,PREF:;;Line 1\\nLine 2;Z\xC3\xBCrich;;;",
+        "BDAY:1975-12-24", "NOTE:Met at the fair\\, twice.", "CATEGORIES:Friends,Work",
+        "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0K"})
     EXPECT_TRUE(Has(lines, line)) << line << "\n" << bytes;
   for (const std::string& line : lines) {
     EXPECT_NE(line.rfind("ADR;TYPE=HOME", 0), 0u) << "an empty address is written";
@@ -215,14 +237,17 @@ TEST(StandardContact, VersionsAndGroups) {
     std::vector<std::string> absent;
   } cases[] = {
       {3,
-       {"VERSION:3.0", "CATEGORIES:Friends,Work,Team", "X-ANNIVERSARY:2001-06-30", "TEL;TYPE=VOICE,PREF:9"},
+       {"VERSION:3.0", "CATEGORIES:Friends,Work,Team", "X-ANNIVERSARY:2001-06-30",
+        "TEL;TYPE=VOICE,PREF:9"},
        {"KIND:individual"}},
       {4,
-       {"VERSION:4.0", "UID:urn:uuid:01234567-89AB-CDEF-0123-456789ABCDEF", "EMAIL;PREF=1:j@example.com",
-        "EMAIL:second@example.com", "TEL;TYPE=work,voice:+41 1", "TEL;TYPE=voice;PREF=1:9",
-        "ADR;TYPE=work;PREF=1:;;Line 1\\nLine 2;Z\xC3\xBCrich;;;", "BDAY:19751224", "ANNIVERSARY:20010630",
-        "CATEGORIES:Friends,Work,Team", "PHOTO:data:image/png;base64,iVBORw0K"},
-       {"EMAIL;TYPE=INTERNET,PREF:j@example.com", "BDAY:1975-12-24", "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0K"}},
+       {"VERSION:4.0", "UID:urn:uuid:01234567-89AB-CDEF-0123-456789ABCDEF",
+        "EMAIL;PREF=1:j@example.com", "EMAIL:second@example.com", "TEL;TYPE=work,voice:+41 1",
+        "TEL;TYPE=voice;PREF=1:9", "ADR;TYPE=work;PREF=1:;;Line 1\\nLine 2;Z\xC3\xBCrich;;;",
+        "BDAY:19751224", "ANNIVERSARY:20010630", "CATEGORIES:Friends,Work,Team",
+        "PHOTO:data:image/png;base64,iVBORw0K"},
+       {"EMAIL;TYPE=INTERNET,PREF:j@example.com", "BDAY:1975-12-24",
+        "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0K"}},
   };
   for (const auto& c : cases) {
     pim::ContactRecord r = SampleContact();
@@ -235,8 +260,10 @@ TEST(StandardContact, VersionsAndGroups) {
     std::string bytes;
     pim::WriteContactBytes(r, settings, log, bytes);
     const std::vector<std::string> lines = Unfolded(bytes);
-    for (const std::string& line : c.present) EXPECT_TRUE(Has(lines, line)) << c.version << ": " << line << "\n" << bytes;
-    for (const std::string& line : c.absent) EXPECT_FALSE(Has(lines, line)) << c.version << ": " << line;
+    for (const std::string& line : c.present)
+      EXPECT_TRUE(Has(lines, line)) << c.version << ": " << line << "\n" << bytes;
+    for (const std::string& line : c.absent)
+      EXPECT_FALSE(Has(lines, line)) << c.version << ": " << line;
   }
 }
 
@@ -253,13 +280,14 @@ TEST(StandardGroupCard, KindMembersAndName) {
     std::vector<std::string> lines;
   } cases[] = {
       {3,
-       {"BEGIN:VCARD", "VERSION:3.0", "UID:0123456789ABCDEF0123456789ABCDEF", "X-ADDRESSBOOKSERVER-KIND:group",
-        "N:Everyone\\, really;;;;", "FN:Everyone\\, really",
+       {"BEGIN:VCARD", "VERSION:3.0", "UID:0123456789ABCDEF0123456789ABCDEF",
+        "X-ADDRESSBOOKSERVER-KIND:group", "N:Everyone\\, really;;;;", "FN:Everyone\\, really",
         "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:FEDCBA98765432100123456789ABCDEF",
-        "X-ADDRESSBOOKSERVER-MEMBER:mailto:Zed@notes.invalid", "NOTE:Kept up to date", "END:VCARD"}},
+        "X-ADDRESSBOOKSERVER-MEMBER:mailto:Zed@notes.invalid", "NOTE:Kept up to date",
+        "END:VCARD"}},
       {4,
-       {"BEGIN:VCARD", "VERSION:4.0", "UID:urn:uuid:01234567-89AB-CDEF-0123-456789ABCDEF", "KIND:group",
-        "N:Everyone\\, really;;;;", "FN:Everyone\\, really",
+       {"BEGIN:VCARD", "VERSION:4.0", "UID:urn:uuid:01234567-89AB-CDEF-0123-456789ABCDEF",
+        "KIND:group", "N:Everyone\\, really;;;;", "FN:Everyone\\, really",
         "MEMBER:urn:uuid:FEDCBA98-7654-3210-0123-456789ABCDEF", "MEMBER:mailto:Zed@notes.invalid",
         "NOTE:Kept up to date", "END:VCARD"}},
   };

@@ -46,7 +46,7 @@ TEST(VcardQuotedPrintable, OnlyLineFeedsChange) {
   const std::pair<std::string, std::string> cases[] = {
       {"one line", "one line"},
       {"a\nb", "a=0D=0A=\nb"},
-      {"a\r\nb", "a\r=0D=0A=\nb"},  // the carriage return stays in front
+      {"a\r\nb", "a\r=0D=0A=\nb"},           // the carriage return stays in front
       {"a=b \xC3\xBC\r", "a=b \xC3\xBC\r"},  // "=", non-ASCII and CR stay as they are
       {"\n\n", "=0D=0A=\n=0D=0A=\n"},
       {"", ""},
@@ -65,9 +65,10 @@ TEST(WriteContactBytes, WithoutFirstAndLastNameNoNameLines) {
 TEST(WriteContactBytes, CommaInTheLastNameSplitsTheNameComponent) {
   ContactRecord record;
   record.LastName = "Smith, Jr";
-  EXPECT_EQ(Write(record), "BEGIN:VCARD\r\nN;CHARSET=utf-8:Smith; Jr;;;;\r\n"
-                           "FN;CHARSET=utf-8:Smith, Jr \r\n" +
-                               kEmptyAddresses + "END:VCARD\r\n");
+  EXPECT_EQ(Write(record),
+            "BEGIN:VCARD\r\nN;CHARSET=utf-8:Smith; Jr;;;;\r\n"
+            "FN;CHARSET=utf-8:Smith, Jr \r\n" +
+                kEmptyAddresses + "END:VCARD\r\n");
 }
 
 TEST(WriteContactBytes, DatesWithoutSlashGiveAnEmptyValue) {
@@ -115,8 +116,10 @@ TEST(WriteContactBytes, PhotosFromTheRecord) {
   RecordingLog log;
   std::string bytes;
   pim::WriteContactBytes(record, settings, log, bytes);
-  EXPECT_EQ(bytes, "BEGIN:VCARD\r\n" + kEmptyAddresses + "PHOTO;ENCODING=BASE64:\r\nR0lGODlh\r\n\r\nEND:VCARD\r\n");
-  EXPECT_EQ(log.Text, "Item Name:\t\r\nAttachments:\tContactPhoto,ERROR: ContactPhoto is not dump.\r\n\r\n");
+  EXPECT_EQ(bytes, "BEGIN:VCARD\r\n" + kEmptyAddresses +
+                       "PHOTO;ENCODING=BASE64:\r\nR0lGODlh\r\n\r\nEND:VCARD\r\n");
+  EXPECT_EQ(log.Text,
+            "Item Name:\t\r\nAttachments:\tContactPhoto,ERROR: ContactPhoto is not dump.\r\n\r\n");
   EXPECT_EQ(log.Errors, 1);
 }
 

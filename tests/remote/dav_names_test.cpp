@@ -34,11 +34,11 @@ TEST_P(DavUrlTest, TakesOrRefusesTheAddress) {
 INSTANTIATE_TEST_SUITE_P(
     Urls, DavUrlTest,
     ::testing::Values(
-        DavUrlCase{"https://ann@cloud.example.com/remote.php/dav", "https://cloud.example.com/remote.php/dav/",
-                   "ann"},
+        DavUrlCase{"https://ann@cloud.example.com/remote.php/dav",
+                   "https://cloud.example.com/remote.php/dav/", "ann"},
         DavUrlCase{"https://ann@cloud.example.com", "https://cloud.example.com/", "ann"},
-        DavUrlCase{"https://ann%40example.com@dav.example.com:8443/", "https://dav.example.com:8443/",
-                   "ann@example.com"},
+        DavUrlCase{"https://ann%40example.com@dav.example.com:8443/",
+                   "https://dav.example.com:8443/", "ann@example.com"},
         DavUrlCase{"http://ann@localhost:5232/", "http://localhost:5232/", "ann"},
         DavUrlCase{"http://ann@127.0.0.1:5232/", "http://127.0.0.1:5232/", "ann"},
         DavUrlCase{"http://ann@[::1]:5232/", "http://[::1]:5232/", "ann"},
@@ -71,7 +71,9 @@ TEST(DavResourceName, KeepsEveryUidInsideItsCollection) {
 }
 
 TEST(DavEntryUid, ReadsTheUidLineUnfolded) {
-  EXPECT_EQ(remote::EntryUid("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:ab\r\n cd\r\n\tef\r\nSUMMARY:x\r\n"), "abcdef");
+  EXPECT_EQ(
+      remote::EntryUid("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:ab\r\n cd\r\n\tef\r\nSUMMARY:x\r\n"),
+      "abcdef");
   EXPECT_EQ(remote::EntryUid("BEGIN:VCARD\r\nVERSION:4.0\r\nUID;VALUE=uri:urn:uuid:12\r\nFN:A\r\n"),
             "urn:uuid:12");
   EXPECT_EQ(remote::EntryUid("BEGIN:VCARD\nuid:lower\nEND:VCARD\n"), "lower");
@@ -125,7 +127,8 @@ TEST(DavMultistatus, TakesTheFoundPropertiesOfEachResource) {
 
 TEST(DavMultistatus, IsNothingForAnotherAnswer) {
   EXPECT_TRUE(remote::ParseMultistatus("<html><body>Login</body></html>", "https://x/").empty());
-  EXPECT_TRUE(remote::ParseMultistatus("<d:multistatus xmlns:d=\"DAV:\"><d:response>", "https://x/").empty());
+  EXPECT_TRUE(remote::ParseMultistatus("<d:multistatus xmlns:d=\"DAV:\"><d:response>", "https://x/")
+                  .empty());
   EXPECT_TRUE(remote::ParseMultistatus("", "https://x/").empty());
 }
 

@@ -34,19 +34,19 @@ TEST_P(ImapUrlTest, ParsesTheAccount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, ImapUrlTest,
-    ::testing::Values(
-        UrlCase{"imaps://ann@mail.example.com/", true, "ann", "mail.example.com", 0, "",
-                "imaps://ann@mail.example.com:993/"},
-        UrlCase{"imap://ann@mail.example.com", false, "ann", "mail.example.com", 0, "",
-                "imap://ann@mail.example.com:143/"},
-        UrlCase{"imaps://ann%40example.com@imap.example.com:1993/Notes/Archive/", true, "ann@example.com",
-                "imap.example.com", 1993, "Notes/Archive", "imaps://ann@example.com@imap.example.com:1993/Notes/Archive"},
-        UrlCase{"imap://bob@[::1]:10143/Old%20mail", false, "bob", "::1", 10143, "Old mail",
-                "imap://bob@::1:10143/Old mail"}));
+    ::testing::Values(UrlCase{"imaps://ann@mail.example.com/", true, "ann", "mail.example.com", 0,
+                              "", "imaps://ann@mail.example.com:993/"},
+                      UrlCase{"imap://ann@mail.example.com", false, "ann", "mail.example.com", 0,
+                              "", "imap://ann@mail.example.com:143/"},
+                      UrlCase{"imaps://ann%40example.com@imap.example.com:1993/Notes/Archive/",
+                              true, "ann@example.com", "imap.example.com", 1993, "Notes/Archive",
+                              "imaps://ann@example.com@imap.example.com:1993/Notes/Archive"},
+                      UrlCase{"imap://bob@[::1]:10143/Old%20mail", false, "bob", "::1", 10143,
+                              "Old mail", "imap://bob@::1:10143/Old mail"}));
 
 TEST(ImapUrlTest, RefusesWhatIsNoAccount) {
-  const char* const bad[] = {"http://ann@example.com/",   "imaps://example.com/",
-                             "imaps://@example.com/",     "imaps://ann@/",
+  const char* const bad[] = {"http://ann@example.com/",    "imaps://example.com/",
+                             "imaps://@example.com/",      "imaps://ann@/",
                              "imaps://ann@example.com:x/", "imaps://ann@example.com:70000/",
                              "imaps://ann@example.com/%zz"};
   for (const char* url : bad) {
@@ -63,14 +63,17 @@ TEST(ImapUrlTest, RefusesWhatIsNoAccount) {
 TEST(MailboxOfTest, SystemFoldersGoToTheServersOwnOthersUnderThePrefix) {
   const std::vector<remote::ListedMailbox> listed = {
       {"INBOX", ""}, {"Sent", "\\Sent"}, {"Papierkorb", "\\Trash"}, {"Entw&APw-rfe", "\\Drafts"}};
-  const auto place = [](std::vector<std::string> levels) { return mail::FolderPlace{"/out/", levels}; };
+  const auto place = [](std::vector<std::string> levels) {
+    return mail::FolderPlace{"/out/", levels};
+  };
   EXPECT_EQ(remote::MailboxOf(place({"Inbox"}), "Notes", '/', listed), "INBOX");
   EXPECT_EQ(remote::MailboxOf(place({"Sent Items"}), "Notes", '/', listed), "Sent");
   EXPECT_EQ(remote::MailboxOf(place({"Trash"}), "Notes", '.', listed), "Papierkorb");
   EXPECT_EQ(remote::MailboxOf(place({"Drafts"}), "", '/', listed), "Entw&APw-rfe");
   // No \Junk mailbox: the folder goes under the prefix like any other.
   EXPECT_EQ(remote::MailboxOf(place({"Junk E-mail"}), "Notes", '/', listed), "Notes/Junk E-mail");
-  EXPECT_EQ(remote::MailboxOf(place({"Projects", "2024"}), "Notes/Old", '.', listed), "Notes.Old.Projects.2024");
+  EXPECT_EQ(remote::MailboxOf(place({"Projects", "2024"}), "Notes/Old", '.', listed),
+            "Notes.Old.Projects.2024");
   EXPECT_EQ(remote::MailboxOf(place({"Projects", "v1.2"}), "", '.', listed), "Projects.v1_2");
   EXPECT_EQ(remote::MailboxOf(place({"Caf\xC3\xA9"}), "", '/', listed), "Caf&AOk-");
 }

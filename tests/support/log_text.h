@@ -14,8 +14,8 @@ namespace testing_support {
 inline std::string Utf16LEToUtf8(const std::string& bytes) {
   std::string out;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t unit = static_cast<unsigned char>(bytes[i]) |
-                    (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    char32_t unit =
+        static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
     sys::AppendUtf8(out, unit);
   }
   return out;
@@ -31,7 +31,8 @@ inline std::string MaskTimes(const std::string& text) {
     int numbers = 0;
     while (numbers < 6) {
       size_t digits = j;
-      while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+      while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+        ++digits;
       if (digits == j) break;
       j = digits;
       if (++numbers == 6) break;

@@ -29,9 +29,9 @@ void ExpectSameFields(const std::tm& got, const std::tm& want) {
 
 // Moments around the epoch, leap days, century years and far away.
 std::vector<std::time_t> Moments() {
-  std::vector<std::time_t> moments = {0,           -1,          86399,       86400,
-                                      951782400,   951868799,   4107542399,  -2208988800,
-                                      -62135596800, 253402300799, 1234567890, -123456789};
+  std::vector<std::time_t> moments = {
+      0,          -1,          86399,        86400,        951782400,  951868799,
+      4107542399, -2208988800, -62135596800, 253402300799, 1234567890, -123456789};
   for (std::time_t t = -5000000000; t < 5000000000; t += 86400LL * 97 + 3607) moments.push_back(t);
   return moments;
 }
@@ -57,8 +57,8 @@ TEST(CivilTime, UtcMomentIsTimegmAlsoForFieldsOutOfRange) {
   }
   const struct {
     int year, month, day, hour, minute, second;
-  } cases[] = {{2009, 14, 1, 0, 0, 0}, {2009, -1, 31, 0, 0, 0}, {2009, -13, 1, 0, 0, 0},
-               {2009, 1, 32, 25, 61, 61}, {2009, 2, 0, -1, 0, -1}, {2000, 1, 60, 0, 0, 0},
+  } cases[] = {{2009, 14, 1, 0, 0, 0},    {2009, -1, 31, 0, 0, 0},   {2009, -13, 1, 0, 0, 0},
+               {2009, 1, 32, 25, 61, 61}, {2009, 2, 0, -1, 0, -1},   {2000, 1, 60, 0, 0, 0},
                {100000, 5, 1, 0, 0, 0},   {-50000, 2, 29, 12, 0, 0}, {1600, 1, 29, 0, 0, 0}};
   for (const auto& c : cases) {
     std::tm fields{};
@@ -102,9 +102,14 @@ TEST(Digits, PaddedDecimalAndUpperCaseHex) {
     std::uint64_t value;
     int width;
     const char* text;
-  } cases[] = {{false, 0, 1, "0"},       {false, 7, 2, "07"},         {false, 123, 2, "123"},
-               {false, 42, 6, "000042"}, {true, 0xABCDEF, 8, "00ABCDEF"}, {true, 0, 8, "00000000"},
-               {true, 0xFFFFFFFFu, 8, "FFFFFFFF"}, {true, 0x1F, 1, "1F"}};
+  } cases[] = {{false, 0, 1, "0"},
+               {false, 7, 2, "07"},
+               {false, 123, 2, "123"},
+               {false, 42, 6, "000042"},
+               {true, 0xABCDEF, 8, "00ABCDEF"},
+               {true, 0, 8, "00000000"},
+               {true, 0xFFFFFFFFu, 8, "FFFFFFFF"},
+               {true, 0x1F, 1, "1F"}};
   for (const auto& c : cases) {
     std::string text = "x";
     if (c.hex)
@@ -114,8 +119,11 @@ TEST(Digits, PaddedDecimalAndUpperCaseHex) {
     EXPECT_EQ(text, std::string("x") + c.text);
   }
   // Signed values, the most negative one too.
-  const std::pair<std::int64_t, const char*> signed_cases[] = {
-      {0, "0"}, {-1, "-1"}, {1970, "1970"}, {-50000, "-50000"}, {INT64_MIN, "-9223372036854775808"}};
+  const std::pair<std::int64_t, const char*> signed_cases[] = {{0, "0"},
+                                                               {-1, "-1"},
+                                                               {1970, "1970"},
+                                                               {-50000, "-50000"},
+                                                               {INT64_MIN, "-9223372036854775808"}};
   for (const auto& [value, text] : signed_cases) {
     std::string out;
     sys::AppendSignedDecimal(out, value);
@@ -131,15 +139,13 @@ TEST(CivilTime, FromPartsTakesOnlyDaysAndTimesThatExist) {
   const struct {
     int year, month, day, hour, minute, second;
     bool exists;
-  } cases[] = {{2024, 2, 29, 23, 59, 59, true},  {2023, 2, 29, 0, 0, 0, false},
-               {2000, 2, 29, 0, 0, 0, true},     {1900, 2, 29, 0, 0, 0, false},
-               {2009, 4, 31, 0, 0, 0, false},    {2009, 12, 31, 0, 0, 0, true},
-               {2009, 13, 1, 0, 0, 0, false},    {2009, 0, 1, 0, 0, 0, false},
-               {2009, 1, 0, 0, 0, 0, false},     {1, 1, 1, 0, 0, 0, true},
-               {0, 1, 1, 0, 0, 0, false},        {9999, 12, 31, 0, 0, 0, true},
-               {10000, 1, 1, 0, 0, 0, false},    {2009, 1, 1, 24, 0, 0, false},
-               {2009, 1, 1, 0, 60, 0, false},    {2009, 1, 1, 0, 0, 60, false},
-               {2009, 1, 1, -1, 0, 0, false}};
+  } cases[] = {
+      {2024, 2, 29, 23, 59, 59, true}, {2023, 2, 29, 0, 0, 0, false}, {2000, 2, 29, 0, 0, 0, true},
+      {1900, 2, 29, 0, 0, 0, false},   {2009, 4, 31, 0, 0, 0, false}, {2009, 12, 31, 0, 0, 0, true},
+      {2009, 13, 1, 0, 0, 0, false},   {2009, 0, 1, 0, 0, 0, false},  {2009, 1, 0, 0, 0, 0, false},
+      {1, 1, 1, 0, 0, 0, true},        {0, 1, 1, 0, 0, 0, false},     {9999, 12, 31, 0, 0, 0, true},
+      {10000, 1, 1, 0, 0, 0, false},   {2009, 1, 1, 24, 0, 0, false}, {2009, 1, 1, 0, 60, 0, false},
+      {2009, 1, 1, 0, 0, 60, false},   {2009, 1, 1, -1, 0, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.hour
                                     << ":" << c.minute << ":" << c.second);

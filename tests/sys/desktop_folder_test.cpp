@@ -20,25 +20,39 @@ using testing_support::ScopedEnv;
 TEST(DesktopFolder, FollowsTheUserDirectoriesAndMakesNoFolder) {
   const struct Case {
     const char* what;
-    std::optional<std::string> env;  // XDG_DESKTOP_DIR, relative to the scratch folder
+    std::optional<std::string> env;        // XDG_DESKTOP_DIR, relative to the scratch folder
     std::optional<std::string> user_dirs;  // the file's text; nullopt: no file
     const char* make;                      // a folder that exists, or ""
     const char* expected;                  // relative to the scratch folder, or "" for none
   } cases[] = {
-      {"the file's $HOME entry", {}, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
-       "home/Schreibtisch", "home/Schreibtisch"},
-      {"an absolute entry, blanks and a comment", {},
-       "# XDG_DESKTOP_DIR=\"$HOME/old\"\n  XDG_DESKTOP_DIR=\"@desk/\"\r\n", "desk", "desk"},
-      {"the last entry counts", {},
-       "XDG_DESKTOP_DIR=\"$HOME/first\"\nXDG_DESKTOP_DIR=\"$HOME/second\"\n", "home/second",
+      {"the file's $HOME entry",
+       {},
+       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+       "home/Schreibtisch",
+       "home/Schreibtisch"},
+      {"an absolute entry, blanks and a comment",
+       {},
+       "# XDG_DESKTOP_DIR=\"$HOME/old\"\n  XDG_DESKTOP_DIR=\"@desk/\"\r\n",
+       "desk",
+       "desk"},
+      {"the last entry counts",
+       {},
+       "XDG_DESKTOP_DIR=\"$HOME/first\"\nXDG_DESKTOP_DIR=\"$HOME/second\"\n",
+       "home/second",
        "home/second"},
-      {"a relative entry is not valid", {}, "XDG_DESKTOP_DIR=\"Desk\"\n", "home/Desktop",
+      {"a relative entry is not valid",
+       {},
+       "XDG_DESKTOP_DIR=\"Desk\"\n",
+       "home/Desktop",
        "home/Desktop"},
       {"no file, ~/Desktop exists", {}, {}, "home/Desktop", "home/Desktop"},
       {"the session's variable", "session", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "session",
        "session"},
-      {"the file names a folder that does not exist", {},
-       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "", ""},
+      {"the file names a folder that does not exist",
+       {},
+       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+       "",
+       ""},
       {"no file and no ~/Desktop", {}, {}, "", ""},
   };
   for (const Case& c : cases) {

@@ -41,7 +41,10 @@ TEST(FolderLock, TheFileIsNeverRemovedWhileHeldSoAThirdRunFindsItBusy) {
   ASSERT_TRUE(first.Acquired());
   struct stat held {};
   ASSERT_EQ(::stat(path.c_str(), &held), 0);
-  { sys::FolderLock second(folder); EXPECT_FALSE(second.Acquired()); }
+  {
+    sys::FolderLock second(folder);
+    EXPECT_FALSE(second.Acquired());
+  }
   // The second run's end leaves the file, so a third cannot lock a new one.
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -130,7 +133,7 @@ TEST(FolderLock, ThreeProcessesNeverHoldOneFolderAtOnce) {
       char byte = 0;
       if (::read(start[0], &byte, 1) != 1) ::_exit(3);
       sys::FolderLock lock(folder);
-      const char said = lock.Acquired() ? 'A'
+      const char said = lock.Acquired()                                   ? 'A'
                         : lock.GetState() == sys::FolderLock::State::Busy ? 'B'
                                                                           : 'U';
       // Every verdict is given before any lock is let go.

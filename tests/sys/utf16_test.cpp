@@ -54,7 +54,9 @@ TEST(Utf16LeFile, NewFileHasByteOrderMarkAndAppendAddsNone) {
     ASSERT_TRUE(file.Open(path, true));
     EXPECT_TRUE(file.Write("b"));
   }
-  EXPECT_EQ(testing_support::ReadFileBytes(path), std::string("\xFF\xFE" "a\0b\0", 6));
+  EXPECT_EQ(testing_support::ReadFileBytes(path), std::string("\xFF\xFE"
+                                                              "a\0b\0",
+                                                              6));
 }
 
 TEST(Utf16LeFile, ReportsAFileThatCannotBeCreated) {

@@ -27,12 +27,9 @@ TEST(ReadWholeFile, OnlyRegularFilesBelowTheLimit) {
     bool read;
   };
   const Case cases[] = {
-      {"below the limit", dir / "five.bin", 6, true},
-      {"at the limit", dir / "five.bin", 5, false},
-      {"empty", dir / "empty.bin", 1, true},
-      {"missing", dir / "missing.bin", 100, false},
-      {"a directory", dir.Path(), 100, false},
-      {"a device", "/dev/zero", 100, false},
+      {"below the limit", dir / "five.bin", 6, true}, {"at the limit", dir / "five.bin", 5, false},
+      {"empty", dir / "empty.bin", 1, true},          {"missing", dir / "missing.bin", 100, false},
+      {"a directory", dir.Path(), 100, false},        {"a device", "/dev/zero", 100, false},
   };
   for (const Case& c : cases) {
     std::string bytes;
@@ -73,8 +70,10 @@ bool WriteCutByAFileSizeLimit(const std::string& path) {
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   sys::OutputFile file;
   if (!file.Create(path)) return false;
-  const bool failed = !file.Write(std::string(200000, 'x')) && !file.Write("more") && !file.Finish("");
-  return failed && !std::filesystem::exists(path) && !std::filesystem::exists(sys::PartialPath(path));
+  const bool failed =
+      !file.Write(std::string(200000, 'x')) && !file.Write("more") && !file.Finish("");
+  return failed && !std::filesystem::exists(path) &&
+         !std::filesystem::exists(sys::PartialPath(path));
 }
 
 // Bytes written in steps: the file is under its partial name until it is
@@ -91,7 +90,8 @@ TEST(OutputFile, WrittenInStepsIsWholeOrNotThere) {
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_TRUE(file.Finish("END\r\n"));
   }
-  EXPECT_EQ(testing_support::ReadFileBytes(path), "BEGIN\r\n" + std::string(100000, 'x') + "END\r\n");
+  EXPECT_EQ(testing_support::ReadFileBytes(path),
+            "BEGIN\r\n" + std::string(100000, 'x') + "END\r\n");
   EXPECT_FALSE(std::filesystem::exists(sys::PartialPath(path)));
 
   const std::string cut = dir / "cut.ics";
@@ -121,7 +121,9 @@ TEST(PartialPath, FitsTheLimitOnANameWithoutSplittingACharacter) {
   const std::string longest = dir / umlauts;
   ASSERT_TRUE(sys::WriteWholeFile(longest, "whole"));
   EXPECT_EQ(testing_support::ReadFileBytes(longest), "whole");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ size_t ResidentPages(int fd, size_t size) {
 
 bool InMemory(const std::string& folder) {
   struct statfs fs {};
-  return ::statfs(folder.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+  return ::statfs(folder.c_str(), &fs) == 0 &&
+         (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
 }
 
 TEST(WriteBehind, KeepsEveryByteAcrossWindowsAndCuts) {

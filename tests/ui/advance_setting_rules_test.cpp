@@ -17,7 +17,8 @@ class AdvancedSettings : public ::testing::Test {
 };
 
 TEST_F(AdvancedSettings, OpeningStartsTranslationAndMappingOverButKeepsTheCheckBoxOptions) {
-  w.app.Settings.TranslateAddresses = w.app.Settings.UseSmtpPattern = w.app.Settings.UseCsvAddressMap = 1;
+  w.app.Settings.TranslateAddresses = w.app.Settings.UseSmtpPattern =
+      w.app.Settings.UseCsvAddressMap = 1;
   w.app.Settings.FolderMappingEnabled = 1;
   w.app.Settings.SmtpPatternIndex = 3;
   w.app.Settings.SmtpDomain = "example.com";
@@ -26,8 +27,9 @@ TEST_F(AdvancedSettings, OpeningStartsTranslationAndMappingOverButKeepsTheCheckB
   w.app.Settings.RemoveEncryption = 1;
   w.app.Settings.ExportAllView = 0;
   rules.Open();  // then Cancel: nothing more happens
-  EXPECT_EQ(w.app.Settings.TranslateAddresses + w.app.Settings.UseSmtpPattern + w.app.Settings.UseCsvAddressMap +
-                w.app.Settings.FolderMappingEnabled + w.app.Settings.SmtpPatternIndex,
+  EXPECT_EQ(w.app.Settings.TranslateAddresses + w.app.Settings.UseSmtpPattern +
+                w.app.Settings.UseCsvAddressMap + w.app.Settings.FolderMappingEnabled +
+                w.app.Settings.SmtpPatternIndex,
             0);
   EXPECT_TRUE(w.app.Settings.SmtpDomain.empty());
   EXPECT_TRUE(w.app.Settings.CsvAddressMap.empty());
@@ -66,9 +68,9 @@ TEST_F(AdvancedSettings, SmtpTranslationNeedsAValidDomain) {
     const char* domain;
     bool accepted;
   };
-  const Case cases[] = {{"example.com", true},     {"my_mail-1.org", true},
+  const Case cases[] = {{"example.com", true},       {"my_mail-1.org", true},
                         {"mail.example.com", false}, {"example.c", false},
-                        {"my domain.com", false},  {"", false}};
+                        {"my domain.com", false},    {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.domain);
     rules.Open();
@@ -81,14 +83,16 @@ TEST_F(AdvancedSettings, SmtpTranslationNeedsAValidDomain) {
     EXPECT_EQ(w.app.Settings.UseSmtpPattern, c.accepted ? 1 : 0);
     EXPECT_EQ(w.app.Settings.SmtpPatternIndex, c.accepted ? 2 : 0);
     EXPECT_EQ(w.app.Settings.SmtpDomain, c.accepted ? c.domain : "");
-    EXPECT_EQ(w.prompter.messages, c.accepted ? std::vector<std::string>{}
-                                              : std::vector<std::string>{"Please enter valid domain name"});
+    EXPECT_EQ(w.prompter.messages,
+              c.accepted ? std::vector<std::string>{}
+                         : std::vector<std::string>{"Please enter valid domain name"});
   }
 }
 
 TEST_F(AdvancedSettings, CsvTranslationReadsTheChosenFile) {
   const std::string good = w.scratch / "good.csv", bad = w.scratch / "bad.csv";
-  testing_support::WriteFileBytes(good, "Anna Berg,anna@example.com\n\"Carl\",\"carl@example.com\"\n");
+  testing_support::WriteFileBytes(good,
+                                  "Anna Berg,anna@example.com\n\"Carl\",\"carl@example.com\"\n");
   testing_support::WriteFileBytes(bad, "Anna Berg,anna@example.com\nno comma here\n");
   struct Case {
     std::string path;
@@ -201,4 +205,3 @@ TEST_F(AdvancedSettings, LayoutAndMailFilesAreChosenOnlyByTheirBoxes) {
 }
 
 }  // namespace
-

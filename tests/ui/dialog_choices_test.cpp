@@ -46,25 +46,27 @@ TEST(TabOrder, GoesThroughEachWindowInReadingOrderAndEnterPressesTheDefaultButto
   {
     ui::UserInput window(w.app, w.services);
     EXPECT_EQ(TabWalk(Find<QPushButton>(window, "AddFiles")),
-              (QStringList{"AddFiles", "SearchFiles", "RemoveFile", "RemoveAll", "Preview", "Export",
-                           "FileList", "Status", "Stop", "Help", "Close"}));
+              (QStringList{"AddFiles", "SearchFiles", "RemoveFile", "RemoveAll", "Preview",
+                           "Export", "FileList", "Status", "Stop", "Help", "Close"}));
     EXPECT_TRUE(Find<QPushButton>(window, "Close")->isDefault());
   }
   {
     ui::savefilterDlg dialog(w.app, w.services);
     EXPECT_EQ(TabWalk(Find<QLineEdit>(dialog, "Destination")),
-              (QStringList{"Destination", "Browse", "MailsToFolder", "MailsToServer", "ServerUrl",
-                           "ToDav", "DavUrl", "ServerUser", "ServerPassword", "CaFile", "CaBrowse", "Predefined", "Periods",
-                           "Manual", "StartDate", "EndDate", "Ranges", "AddRange", "RemoveRange",
-                           "AdvanceSetting", "Ok", "Cancel"}));
+              (QStringList{
+                  "Destination", "Browse",     "MailsToFolder", "MailsToServer",  "ServerUrl",
+                  "ToDav",       "DavUrl",     "ServerUser",    "ServerPassword", "CaFile",
+                  "CaBrowse",    "Predefined", "Periods",       "Manual",         "StartDate",
+                  "EndDate",     "Ranges",     "AddRange",      "RemoveRange",    "AdvanceSetting",
+                  "Ok",          "Cancel"}));
     EXPECT_TRUE(Find<QPushButton>(dialog, "Ok")->isDefault());
   }
   ui::Advancesettingdlg dialog(w.app, w.services);
   const QStringList walk = TabWalk(Find<QCheckBox>(dialog, "ExcludeAllFolder"));
-  EXPECT_EQ(walk.mid(0, 12), (QStringList{"ExcludeAllFolder", "RemoveEncryption", "SaveDocLink",
-                                          "SaveInternetHeader", "MboxFiles", "EmlFiles", "Maildir",
-                                          "ThunderbirdTree", "ClassicLayout", "Vcard3", "Vcard4",
-                                          "Combine"}));
+  EXPECT_EQ(walk.mid(0, 12),
+            (QStringList{"ExcludeAllFolder", "RemoveEncryption", "SaveDocLink",
+                         "SaveInternetHeader", "MboxFiles", "EmlFiles", "Maildir",
+                         "ThunderbirdTree", "ClassicLayout", "Vcard3", "Vcard4", "Combine"}));
   EXPECT_EQ(walk.mid(walk.size() - 2), (QStringList{"Ok", "Cancel"}));
   EXPECT_TRUE(Find<QPushButton>(dialog, "Ok")->isDefault());
 }
@@ -274,13 +276,15 @@ TEST(FileList, SortsByItsColumnsAndTheCommandsTakeTheRowsShown) {
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  const std::string big = w.scratch / "b.nsf", small = w.scratch / "c.nsf", middle = w.scratch / "A.nsf";
+  const std::string big = w.scratch / "b.nsf", small = w.scratch / "c.nsf",
+                    middle = w.scratch / "A.nsf";
   testing_support::WriteFileBytes(big, std::string(3000, 'x'));
   testing_support::WriteFileBytes(small, "x");
   testing_support::WriteFileBytes(middle, std::string(200, 'x'));
   w.chooser.files.push_back({big, small, middle});
   window.Rules().AddFiles();
-  ASSERT_TRUE(WaitUntil([&] { return w.app.TaskRunning == 0 && window.Rules().Files().Count() == 3; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return w.app.TaskRunning == 0 && window.Rules().Files().Count() == 3; }));
   auto* list = Find<QTreeWidget>(window, "FileList");
   auto shown = [&] {
     std::vector<std::string> paths;

@@ -76,11 +76,13 @@ TEST_F(ProgressWindow, ExitIsUsableOnlyAfterTheRunAlsoWhenStopped) {
             std::vector<std::string>(2, "Are you sure to stop the running process?"));
   EXPECT_FALSE(rules.ExitEnabled());  // until the run has finished its document
 
-  rules.RunEnded(Ended(true, 0, 0, "Stopped by the user: 1 of 2 databases, 3 folders not converted"));
+  rules.RunEnded(
+      Ended(true, 0, 0, "Stopped by the user: 1 of 2 databases, 3 folders not converted"));
   EXPECT_TRUE(rules.ExitEnabled());
   EXPECT_FALSE(rules.BarsAndStopVisible());
-  EXPECT_EQ(prompter.messages, std::vector<std::string>{
-                                   "Stopped by the user: 1 of 2 databases, 3 folders not converted."});
+  EXPECT_EQ(
+      prompter.messages,
+      std::vector<std::string>{"Stopped by the user: 1 of 2 databases, 3 folders not converted."});
   EXPECT_EQ(rules.Events().back(), prompter.messages.back());
   rules.Stop(request_stop);  // nothing runs: no question
   EXPECT_EQ(prompter.questions.size(), 2u);
@@ -109,10 +111,11 @@ TEST_F(ProgressWindow, TheOutcomeIsToldFromTheRunsTotals) {
   };
   const std::string stopped = "Stopped by the user: 2 of 5 databases, 0 folders not converted";
   const Case cases[] = {
-      {Ended(), true, "Conversion from NSF to MBOX file Completed.", "", sys::PromptIcon::Information,
-       false},
-      {Ended(false, 4), true, "Conversion from NSF to MBOX file Completed.\nErrors: 0, warnings: 4.",
-       "", sys::PromptIcon::Information, false},
+      {Ended(), true, "Conversion from NSF to MBOX file Completed.", "",
+       sys::PromptIcon::Information, false},
+      {Ended(false, 4), true,
+       "Conversion from NSF to MBOX file Completed.\nErrors: 0, warnings: 4.", "",
+       sys::PromptIcon::Information, false},
       {Ended(false, 1, 11), true,
        "Conversion from NSF to MBOX file ended with errors.\nErrors: 11, warnings: 1.\n\n"
        "Do you want to open the problems report?",
@@ -189,7 +192,7 @@ TEST_F(ProgressWindow, EscapeWhileTheRunWorksAsksThenEndsTheApplicationWhenItHas
   rules.RunEnded(Ended(true));
   EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
   EXPECT_TRUE(prompter.messages.empty());  // the program ends without a box
-  rules.Escape(request_stop);  // after the run: at once
+  rules.Escape(request_stop);              // after the run: at once
   EXPECT_EQ(w.desktop.quits.size(), 2u);
 }
 

@@ -43,9 +43,7 @@ class ScriptedPreviewRoutes : public ui::PreviewRoutes {
 class PreviewWindow : public ::testing::Test {
  protected:
   PreviewWindow()
-      : jobs(w.app),
-        log(w.app),
-        rules(w.app, log, {w.prompter, thread, w.desktop, routes, jobs}) {
+      : jobs(w.app), log(w.app), rules(w.app, log, {w.prompter, thread, w.desktop, routes, jobs}) {
     log.OpenRunLog();
     store = testing_support::MakeStore(w.scratch, "preview.nsf", kStore);
   }
@@ -89,7 +87,7 @@ TEST_F(PreviewWindow, TheScanFillsTheTreeAndSaysItIsDone) {
 TEST_F(PreviewWindow, AFileThatIsNotAStoreSaysWhyItCannotBePreviewed) {
   const std::string path = w.scratch / "not-a-store.nsf";
   for (const std::string& bytes : {std::string("\x17\xe2\x01\x9c random bytes\xff", 18),
-                                  std::string("a text file named like a store\n")}) {
+                                   std::string("a text file named like a store\n")}) {
     SCOPED_TRACE(bytes);
     testing_support::WriteFileBytes(path, bytes);
     w.prompter.messages.clear();
@@ -108,8 +106,7 @@ TEST_F(PreviewWindow, AFileThatIsNotAStoreSaysWhyItCannotBePreviewed) {
 TEST_F(PreviewWindow, AStopQuestionThatTheJobsEndOvertakesIsClosedAndSaysSo) {
   testing_support::InterruptedPrompter prompter;
   int closed = 0;
-  ui::PreviewRules own(w.app, log,
-                       {prompter, thread, w.desktop, routes, jobs, [&] { ++closed; }});
+  ui::PreviewRules own(w.app, log, {prompter, thread, w.desktop, routes, jobs, [&] { ++closed; }});
   own.Open(store);
   prompter.during = [&] { thread.PumpUntil([&] { return !own.BarAndStopVisible(); }); };
   own.Stop();  // a Yes that comes too late
@@ -155,8 +152,8 @@ TEST_F(PreviewWindow, StopDuringAListingKeepsTheRowsReadSoFar) {
   }
   store = testing_support::MakeStore(
       w.scratch, "long.nsf",
-      R"({"documents": [)" + documents + R"(], "views": [{"name": "Long", "folder": true, "entries": [)" +
-          entries + "]}]}");
+      R"({"documents": [)" + documents +
+          R"(], "views": [{"name": "Long", "folder": true, "entries": [)" + entries + "]}]}");
   Scan();
   // Stop is pressed while the listing reports entry 10: it ends after that
   // entry, and the entries read stay. The worker is held at each report
@@ -180,7 +177,8 @@ TEST_F(PreviewWindow, StopDuringAListingKeepsTheRowsReadSoFar) {
   ASSERT_TRUE(thread.PumpUntil([&] { return !rules.BarAndStopVisible(); }));
   rules.SetView(nullptr);
   EXPECT_TRUE(stop_at_ten.stopped);
-  EXPECT_EQ(w.prompter.questions, std::vector<std::string>{"Are you sure to stop the running process?"});
+  EXPECT_EQ(w.prompter.questions,
+            std::vector<std::string>{"Are you sure to stop the running process?"});
   ASSERT_EQ(rules.Rows().size(), 11u);
   EXPECT_EQ(rules.Rows().front().Subject, "Mail 10");
   EXPECT_EQ(rules.Rows().back().Subject, "Mail 0");

@@ -69,9 +69,10 @@ TEST_F(ExportOptions, OkChecksTheDestinationAndStoresItWithASeparator) {
       EXPECT_TRUE(w.prompter.messages.empty());
     } else {
       ASSERT_EQ(w.prompter.messages.size(), 1u);
-      EXPECT_EQ(w.prompter.messages[0], c.destination == "/proc"
-                                            ? "No file can be written in the destination folder: /proc"
-                                            : "Please select valid folder path to save the converted files.");
+      EXPECT_EQ(w.prompter.messages[0],
+                c.destination == "/proc"
+                    ? "No file can be written in the destination folder: /proc"
+                    : "Please select valid folder path to save the converted files.");
     }
   }
 }
@@ -139,7 +140,8 @@ TEST_F(ExportOptions, APredefinedPeriodReplacesManualRanges) {
     rules.PeriodIndex = c.index;
     ASSERT_TRUE(rules.Ok(now));
     std::vector<std::pair<double, double>> got;
-    for (const auto& range : w.app.Settings.DateRanges) got.push_back({range.Start.Value, range.End.Value});
+    for (const auto& range : w.app.Settings.DateRanges)
+      got.push_back({range.Start.Value, range.End.Value});
     EXPECT_EQ(got, c.ranges);
   }
 }

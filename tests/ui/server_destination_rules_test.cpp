@@ -70,12 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"NoUser", "imaps://mail.example.com/", "", "pw", ui::kNoServerUserMessage},
         FieldCase{"PasswordInAddress", "imaps://ann:secret@mail.example.com/", "", "pw",
                   ui::kPasswordInAddressMessage},
-        FieldCase{"OtherScheme", "https://mail.example.com/", "ann", "pw", "The IMAP destination https://"},
-        FieldCase{"PortOutOfRange", "imaps://mail.example.com:99999/", "ann", "pw", "The IMAP destination"},
-        FieldCase{"NoPassword", "imaps://mail.example.com/", "ann", "", ui::kNoServerPasswordMessage},
+        FieldCase{"OtherScheme", "https://mail.example.com/", "ann", "pw",
+                  "The IMAP destination https://"},
+        FieldCase{"PortOutOfRange", "imaps://mail.example.com:99999/", "ann", "pw",
+                  "The IMAP destination"},
+        FieldCase{"NoPassword", "imaps://mail.example.com/", "ann", "",
+                  ui::kNoServerPasswordMessage},
         // A user name with "@" is put into the address encoded.
-        FieldCase{"UserField", " imaps://mail.example.com/Notes/Archive/ ", "ann@acme.example", "pw", "",
-                  "ann@acme.example", "mail.example.com", 0, true, "Notes/Archive"},
+        FieldCase{"UserField", " imaps://mail.example.com/Notes/Archive/ ", "ann@acme.example",
+                  "pw", "", "ann@acme.example", "mail.example.com", 0, true, "Notes/Archive"},
         FieldCase{"UserInAddress", "imap://bob@mail.example.com:1143", "", "pw", "", "bob",
                   "mail.example.com", 1143, false, ""},
         FieldCase{"UserFieldWins", "imap://bob@mail.example.com/", "eve", "pw", "", "eve",
@@ -86,8 +89,9 @@ TEST(ServerDestination, FilesNeedNoCheckAndAnUnreadableCaFileIsRefusedFirst) {
   int checks = 0;
   ui::ServerDestinationRules rules([&](const app::MailServerAccount&) {
     ++checks;
-    return std::string("The IMAP server imaps://ann@mail.example.com:993/ cannot be used: "
-                       "NO [AUTHENTICATIONFAILED] Authentication failed.");
+    return std::string(
+        "The IMAP server imaps://ann@mail.example.com:993/ cannot be used: "
+        "NO [AUTHENTICATIONFAILED] Authentication failed.");
   });
   rules.Url = "imaps://mail.example.com/";
   rules.User = "ann";

@@ -111,9 +111,8 @@ TEST(MainWindowWithoutDesktop, MakesNoDesktopFolderAndLogsIntoTheDestination) {
   routes.app = &w.app;
   routes.destination = w.scratch / "out/";
   engine::RunLog log(w.app);
-  ui::UserInputRules rules(w.app, log,
-                           {w.prompter, w.chooser, w.thread, w.tasks, w.desktop, routes,
-                            w.services.Help});
+  ui::UserInputRules rules(
+      w.app, log, {w.prompter, w.chooser, w.thread, w.tasks, w.desktop, routes, w.services.Help});
   rules.Open();
   const std::string a = w.scratch / "a.nsf";
   testing_support::WriteFileBytes(a, "x");
@@ -179,19 +178,19 @@ TEST_F(MainWindow, AddListsChosenFilesOnceAndReportsMissingOnes) {
 
   EXPECT_EQ(Paths(), (std::vector<std::string>{a, b, w.scratch / "c.nsf"}));
   EXPECT_EQ(w.prompter.messages,
-            (std::vector<std::string>{ui::kNotCorruptReminder, missing + " Selected file is not valid."}));
+            (std::vector<std::string>{ui::kNotCorruptReminder,
+                                      missing + " Selected file is not valid."}));
   EXPECT_EQ(rules.Status(), "Total number of files: [3]");
   EXPECT_FALSE(rules.BarVisible());
   EXPECT_FALSE(rules.StopVisible());
   EXPECT_EQ(w.app.TaskRunning, 0);
   EXPECT_EQ(w.chooser.captions, std::vector<std::string>{"Add NSF File(s)"});
   const std::string text = w.LogText();
-  const std::string expected = "Please make sure that nsf files are not corrupt.\r\n"
-                               "Total number of nsf files:\r\n" +
-                               Logged(a) + "\r\n" + Logged(missing) +
-                               " Selected file is not valid.\r\n" + Logged(b) + "\r\n" +
-                               Logged(w.scratch / "c.nsf") + "\r\n" +
-                               "Total number of files: [3]\r\n";
+  const std::string expected =
+      "Please make sure that nsf files are not corrupt.\r\n"
+      "Total number of nsf files:\r\n" +
+      Logged(a) + "\r\n" + Logged(missing) + " Selected file is not valid.\r\n" + Logged(b) +
+      "\r\n" + Logged(w.scratch / "c.nsf") + "\r\n" + "Total number of files: [3]\r\n";
   EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
@@ -208,7 +207,8 @@ TEST_F(MainWindow, AddCancelledOrStoppedEndsWithTheRowCountInTheStatusLine) {
   w.prompter.answers = {true};
   w.chooser.files.push_back({File("1.nsf"), File("2.nsf"), File("3.nsf")});
   rules.AddFiles();
-  EXPECT_EQ(w.prompter.questions, std::vector<std::string>{"Are you sure to stop the running process?"});
+  EXPECT_EQ(w.prompter.questions,
+            std::vector<std::string>{"Are you sure to stop the running process?"});
   EXPECT_EQ(Paths(), std::vector<std::string>{w.scratch / "1.nsf"});
   EXPECT_EQ(rules.Status(), "Total number of files: [1]");
   EXPECT_EQ(w.app.TaskRunning, 0);
@@ -323,17 +323,47 @@ TEST_F(MainWindow, RemoveFileAndRemoveAllSayWhyNothingWasRemoved) {
   };
   const std::string a = File("a.nsf"), b = File("b.nsf"), c = File("c.nsf"), d = File("d.nsf");
   const Case cases[] = {
-      {"remove from empty list", {}, {}, &ui::UserInputRules::RemoveFile,
-       "No file(s) is present in the list to remove.", {}, "Add NSF Files to continue the process."},
-      {"remove without selection", {a, b}, {}, &ui::UserInputRules::RemoveFile,
-       "No file(s) selected to remove.", {a, b}, "Total number of files: [2]"},
-      {"remove three selected", {a, b, c, d}, {0, 1, 3}, &ui::UserInputRules::RemoveFile, "",
-       {c}, "Total number of files: [1]"},
-      {"remove the last row", {a}, {0}, &ui::UserInputRules::RemoveFile, "", {},
+      {"remove from empty list",
+       {},
+       {},
+       &ui::UserInputRules::RemoveFile,
+       "No file(s) is present in the list to remove.",
+       {},
+       "Add NSF Files to continue the process."},
+      {"remove without selection",
+       {a, b},
+       {},
+       &ui::UserInputRules::RemoveFile,
+       "No file(s) selected to remove.",
+       {a, b},
+       "Total number of files: [2]"},
+      {"remove three selected",
+       {a, b, c, d},
+       {0, 1, 3},
+       &ui::UserInputRules::RemoveFile,
+       "",
+       {c},
+       "Total number of files: [1]"},
+      {"remove the last row",
+       {a},
+       {0},
+       &ui::UserInputRules::RemoveFile,
+       "",
+       {},
        "Add NSF files to continue the process."},
-      {"remove all from empty list", {}, {}, &ui::UserInputRules::RemoveAll,
-       "No file is present in the list to remove", {}, "Add NSF Files to continue the process."},
-      {"remove all", {a, b}, {}, &ui::UserInputRules::RemoveAll, "", {},
+      {"remove all from empty list",
+       {},
+       {},
+       &ui::UserInputRules::RemoveAll,
+       "No file is present in the list to remove",
+       {},
+       "Add NSF Files to continue the process."},
+      {"remove all",
+       {a, b},
+       {},
+       &ui::UserInputRules::RemoveAll,
+       "",
+       {},
        "Add files to continue the process."},
   };
   for (const Case& c : cases) {
@@ -341,9 +371,9 @@ TEST_F(MainWindow, RemoveFileAndRemoveAllSayWhyNothingWasRemoved) {
     WindowWorld world;
     ScriptedRoutes no_routes;
     engine::RunLog case_log(world.app);
-    ui::UserInputRules r(world.app, case_log,
-                         {world.prompter, world.chooser, world.thread, world.tasks,
-                          world.desktop, no_routes, {}});
+    ui::UserInputRules r(
+        world.app, case_log,
+        {world.prompter, world.chooser, world.thread, world.tasks, world.desktop, no_routes, {}});
     r.Open();
     if (!c.files.empty()) {
       world.chooser.files.push_back(c.files);
@@ -373,7 +403,8 @@ TEST_F(MainWindow, PreviewNeedsAListedAndChosenFile) {
   AddListed({File("a.nsf"), File("b.nsf")});
   rules.Preview();
   EXPECT_EQ(w.prompter.messages,
-            std::vector<std::string>{"Please select nsf file from list control to continue the process."});
+            std::vector<std::string>{
+                "Please select nsf file from list control to continue the process."});
   EXPECT_EQ(routes.previews, 0);
 
   rules.Files().Select({1}, 1);
@@ -392,11 +423,13 @@ TEST_F(MainWindow, PreviewNeedsAListedAndChosenFile) {
   rules.PreviewClosed();
   EXPECT_TRUE(rules.Visible());
   const std::string text = w.LogText();
-  EXPECT_NE(text.find("Please add nsf files to continue the conversion process.\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Please add nsf files to continue the conversion process.\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find("Please select nsf file from list control to continue the process.\r\n"),
             std::string::npos);
-  EXPECT_NE(text.find(Logged(w.scratch / "b.nsf") + " file is selected to see the preview for file.\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(Logged(w.scratch / "b.nsf") + " file is selected to see the preview for file.\r\n"),
+      std::string::npos);
 }
 
 TEST_F(MainWindow, ExportImportsEachDxlExportIntoAStoreBesideTheExportFirst) {
@@ -423,7 +456,8 @@ TEST_F(MainWindow, ExportImportsEachDxlExportIntoAStoreBesideTheExportFirst) {
   EXPECT_EQ(rules.RunFileList[1].NsfPath, out + "Mail of Ann.dxl.nsf");
   EXPECT_TRUE(std::filesystem::is_regular_file(out + "Mail of Ann.dxl.nsf"));
   ASSERT_EQ(w.prompter.messages.size(), 1u);
-  EXPECT_EQ(w.prompter.messages[0].rfind(bad + " cannot be imported: ", 0), 0u) << w.prompter.messages[0];
+  EXPECT_EQ(w.prompter.messages[0].rfind(bad + " cannot be imported: ", 0), 0u)
+      << w.prompter.messages[0];
   EXPECT_EQ(w.app.TaskRunning, 0);
   EXPECT_FALSE(rules.StopVisible());
   EXPECT_FALSE(rules.Visible());  // the run's window shows
@@ -456,7 +490,8 @@ TEST_F(MainWindow, AFolderOfDxlFilesIsOneExportImportedIntoOneStore) {
   testing_support::WriteFileBytes(mail + "/Inbox.dxl", DxlMail('1'));
   testing_support::WriteFileBytes(mail + "/Projects/2024.DXL", DxlMail('2'));
   std::filesystem::create_directories(broken);
-  testing_support::WriteFileBytes(broken + "/Inbox.dxl", "<database xmlns='http://www.lotus.com/dxl'><document");
+  testing_support::WriteFileBytes(broken + "/Inbox.dxl",
+                                  "<database xmlns='http://www.lotus.com/dxl'><document");
   const std::string nsf = File("plain/deep/a.nsf");
   File("plain/deep/b.dxl");  // below the folder's top: the folder is searched
 
@@ -476,7 +511,8 @@ TEST_F(MainWindow, AFolderOfDxlFilesIsOneExportImportedIntoOneStore) {
   EXPECT_TRUE(std::filesystem::is_regular_file(out + "Ann Lee.dxl.nsf"));
   EXPECT_FALSE(std::filesystem::exists(out + "broken.dxl.nsf"));
   ASSERT_EQ(w.prompter.messages.size(), 1u);
-  EXPECT_EQ(w.prompter.messages[0].rfind(broken + " cannot be imported: ", 0), 0u) << w.prompter.messages[0];
+  EXPECT_EQ(w.prompter.messages[0].rfind(broken + " cannot be imported: ", 0), 0u)
+      << w.prompter.messages[0];
   EXPECT_NE(w.prompter.messages[0].find("Inbox.dxl"), std::string::npos) << w.prompter.messages[0];
 }
 
@@ -545,7 +581,7 @@ TEST_F(MainWindow, EscapeEndsAtOnceOrAsksAndEndsWhenTheRunningTaskHasEnded) {
   w.prompter.answers = {false, true};
   RowHook hook;
   hook.on_row = [&] {
-    rules.Escape();  // No, then Yes
+    rules.Escape();                        // No, then Yes
     EXPECT_TRUE(w.desktop.quits.empty());  // not while the task still works
   };
   rules.SetView(&hook);

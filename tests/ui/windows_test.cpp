@@ -66,7 +66,8 @@ TEST(Windows, MainWindowShowsItsControlsAsDesigned) {
   const Case cases[] = {
       {"AddFiles", "&Add NSF File(s)", "Add NSF files (Ctrl+O)", 1000, true},
       {"SearchFiles", "&Search NSF File(s)", "Search a folder for NSF files", 1032, true},
-      {"RemoveFile", "&Remove File", "Remove the selected files from the list (Delete)", 1009, true},
+      {"RemoveFile", "&Remove File", "Remove the selected files from the list (Delete)", 1009,
+       true},
       {"RemoveAll", "Remove A&ll", "Remove every file from the list", 1035, true},
       {"Preview", "&Preview", "Preview of the selected file", 1018, true},
       {"Stop", "S&top", "Stop the running process", 1034, false},
@@ -116,8 +117,7 @@ TEST(Windows, AddFromAWorkerFillsTheListAndEscapeEndsTheProgram) {
   auto* list = Find<QTreeWidget>(window, "FileList");
   ASSERT_EQ(list->topLevelItemCount(), 30);
   EXPECT_EQ(list->topLevelItem(29)->text(ui::kPathColumn).toStdString(), chosen[29]);
-  EXPECT_EQ(Find<QLineEdit>(window, "Status")->text().toStdString(),
-            "Total number of files: [30]");
+  EXPECT_EQ(Find<QLineEdit>(window, "Status")->text().toStdString(), "Total number of files: [30]");
 
   // Selecting rows in the view is what Remove File removes.
   list->topLevelItem(3)->setSelected(true);
@@ -296,9 +296,8 @@ TEST(Windows, PreviewTreeTogglesOnTheBoxAndListsOnTheLabel) {
   const auto inbox = tree.FindChild(root, "Inbox");
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                     view.LabelRect(view.ItemOf(inbox)).center());
-  ASSERT_TRUE(WaitUntil([&] {
-    return preview->Rules().Status() == "Click Export to continue the process.";
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return preview->Rules().Status() == "Click Export to continue the process."; }));
   QAbstractItemModel* items = Find<QTreeView>(*preview, "Items")->model();
   ASSERT_EQ(items->rowCount(), 2);
   EXPECT_EQ(items->index(0, 3).data().toString().toStdString(), "New");
@@ -344,8 +343,9 @@ TEST(Windows, PreviewExportWritesOnlyTheCheckedFolders) {
     written.push_back(fs::relative(entry.path(), out).string());
   std::sort(written.begin(), written.end());
   const auto has = [&](const std::string& part) {
-    return std::any_of(written.begin(), written.end(),
-                       [&](const std::string& path) { return path.find(part) != std::string::npos; });
+    return std::any_of(written.begin(), written.end(), [&](const std::string& path) {
+      return path.find(part) != std::string::npos;
+    });
   };
   EXPECT_TRUE(has("Inbox/MboxFile.mbx")) << ::testing::PrintToString(written);
   EXPECT_TRUE(has("2024"));
@@ -355,7 +355,8 @@ TEST(Windows, PreviewExportWritesOnlyTheCheckedFolders) {
         return path.find("Inbox/MboxFile.mbx") != std::string::npos;
       }));
   size_t messages = 0;
-  for (size_t at = mbox.find("\nSubject: "); at != std::string::npos; at = mbox.find("\nSubject: ", at + 1))
+  for (size_t at = mbox.find("\nSubject: "); at != std::string::npos;
+       at = mbox.find("\nSubject: ", at + 1))
     ++messages;
   EXPECT_EQ(messages, 2u);
 }
@@ -394,8 +395,8 @@ TEST_P(WindowsExport, WritesWhatTheCommandLineWritesWithTheSameChoices) {
   fs::create_directories(cli_out);
   fs::create_directories(gui_out);
   const std::string command = std::string(PELLITRANE_BIN_DIR) + "/pellitrane convert -q -o " +
-                              cli_out + " --log-dir " + w.scratch.Path() + " " + c.options + " " + store +
-                              " > " + w.scratch / "cli.txt";
+                              cli_out + " --log-dir " + w.scratch.Path() + " " + c.options + " " +
+                              store + " > " + w.scratch / "cli.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   ui::UserInput window(w.app, w.services);
@@ -452,14 +453,17 @@ TEST_P(WindowsExport, WritesWhatTheCommandLineWritesWithTheSameChoices) {
   EXPECT_EQ(w.desktop.quits, std::vector<int>{0});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, WindowsExport,
-    ::testing::Values(ExportCase{"Defaults", "", {}},
-                      ExportCase{"ThunderbirdTreeAndVcard4", "--tree thunderbird --vcard 4.0",
-                                 {"ThunderbirdTree", "Vcard4"}},
-                      ExportCase{"CombinedPerFolder", "--combine", {"Combine"}},
-                      ExportCase{"EmlFilesClassic", "--eml --layout classic", {"EmlFiles", "ClassicLayout"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Choices, WindowsExport,
+                         ::testing::Values(ExportCase{"Defaults", "", {}},
+                                           ExportCase{"ThunderbirdTreeAndVcard4",
+                                                      "--tree thunderbird --vcard 4.0",
+                                                      {"ThunderbirdTree", "Vcard4"}},
+                                           ExportCase{
+                                               "CombinedPerFolder", "--combine", {"Combine"}},
+                                           ExportCase{"EmlFilesClassic",
+                                                      "--eml --layout classic",
+                                                      {"EmlFiles", "ClassicLayout"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
