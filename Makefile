@@ -5,6 +5,7 @@
 #   make install [PREFIX=/usr/local] [DESTDIR=...]  installs the programs,
 #                manual pages and shell completion under PREFIX
 #   make package  builds the Debian package build/pellitrane_VERSION-1_ARCH.deb
+#   make format   lays the C++ sources out as .clang-format says
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
@@ -14,9 +15,9 @@ PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libsqlite3-dev libisal-dev zlib1g-dev nlohmann-json3-dev libcli11-dev libxml2-dev libicu-dev \
             python3 python3-icalendar python3-vobject libreoffice-calc-nogui libical-dev tzdata time libclang-rt-dev \
             qt6-base-dev qt6-svg-dev xvfb xauth xdotool dpkg-dev groff-base zsh lintian \
-            libetpan-dev libgnutls28-dev dovecot-imapd openssl libcurl4-gnutls-dev radicale
+            libetpan-dev libgnutls28-dev dovecot-imapd openssl libcurl4-gnutls-dev radicale clang-format
 
-.PHONY: all deps configure build test run install package clean
+.PHONY: all deps configure build test run install package clean format
 
 all: build
 
@@ -43,6 +44,10 @@ test: build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Lays every C++ source out as .clang-format says; the tests check it.
+format:
+	git ls-files -z '*.cpp' '*.h' '*.cc' '*.c' | xargs -0 clang-format -i
 
 package: build
 	cd $(BUILD) && cpack -G DEB
