@@ -17,7 +17,6 @@ import glob
 import os
 import re
 import shutil
-import socket
 import ssl
 import subprocess
 import sys
@@ -32,7 +31,7 @@ import icalendar
 import vobject
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from test_servers import Runner, free_port, make_certificates  # noqa: E402
+from test_servers import Runner, free_port, make_certificates, wait_for_port  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
 PELLITRANE = os.path.join(BIN, "pellitrane")
@@ -80,17 +79,10 @@ level = warning
     def start(self):
         self.process = subprocess.Popen([PYTHON, "-m", "radicale", "--config", self.config],
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 20
-        while True:
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return
-            except OSError:
-                if self.process.poll() is not None or time.monotonic() > deadline:
-                    self.stop()
-                    print("Radicale did not start:\n" + self.process.stdout.read().decode(errors="replace"))
-                    sys.exit(77)
-                time.sleep(0.05)
+        if not wait_for_port(self.process, self.port):
+            self.stop()
+            print("Radicale did not start:\n" + self.process.stdout.read().decode(errors="replace"))
+            sys.exit(77)
 
     def stop(self):
         if self.process.poll() is None:

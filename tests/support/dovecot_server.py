@@ -5,11 +5,9 @@ import os
 import pwd
 import shutil
 import signal
-import socket
 import subprocess
-import time
 
-from test_servers import free_port
+from test_servers import free_port, wait_for_port
 
 DOVECOT = shutil.which("dovecot") or "/usr/sbin/dovecot"
 
@@ -86,18 +84,11 @@ service imap-login {{
         folder = self.folder
         self.process = subprocess.Popen([DOVECOT, "-F", "-c", self.config],
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 20
-        while True:
-            try:
-                with socket.create_connection(("127.0.0.1", self.tls_port), timeout=1):
-                    break
-            except OSError:
-                if self.process.poll() is not None or time.monotonic() > deadline:
-                    output = self.process.stdout.read().decode(errors="replace")
-                    log = open(os.path.join(folder, "dovecot.log")).read() if os.path.exists(
-                        os.path.join(folder, "dovecot.log")) else ""
-                    raise SystemExit("Dovecot did not start:\n" + output + log)
-                time.sleep(0.05)
+        if not wait_for_port(self.process, self.tls_port):
+            output = self.process.stdout.read().decode(errors="replace")
+            log = open(os.path.join(folder, "dovecot.log")).read() if os.path.exists(
+                os.path.join(folder, "dovecot.log")) else ""
+            raise SystemExit("Dovecot did not start:\n" + output + log)
 
     def descendants(self):
         """The processes the server started (its imap processes live on

@@ -6,12 +6,27 @@ import glob
 import os
 import socket
 import subprocess
+import time
 
 
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def wait_for_port(process, port, seconds=20):
+    """True once a server `process` takes connections on `port`; False when
+    it ends first or `seconds` pass."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return True
+        except OSError:
+            if process.poll() is not None or time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
 
 
 def openssl(*args):
