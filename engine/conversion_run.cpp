@@ -538,7 +538,7 @@ bool ExtractAll(NsfExporter& exporter, const std::vector<NsfFileEntry>& files,
   log.WriteLine("Total Errors:\t" + std::to_string(app.TotalErrors));
   if (app.PlaceholderAddresses > 0)
     log.WriteLine(notes::PlaceholderTotalLine(app.PlaceholderAddresses));
-  app.TaskRunning = 0;
+  exporter.EndWork();
   const std::string completed = "Conversion from NSF to MBOX file Completed.";
   prompter.ShowMessage(completed, app::kProductTitle, sys::PromptIcon::Information);
   log.WriteLineAndEvent(completed);

@@ -18,7 +18,7 @@ std::vector<FolderEntry> FolderCatalogue::Build(For use) {
     const LNINT count = views.GetCount();
     bar.SetRange(target, count);
     bar.SetPos(target, 0);
-    for (LNINT i = 0; i < count && (!preview || app_.TaskRunning != 0); ++i) {
+    for (LNINT i = 0; i < count && (!preview || !stop_request_ || !*stop_request_); ++i) {
       if (i % 10 == 0) bar.SetPos(target, i);
       LNViewFolder view = views[i];
       // The name, type and folder flag are known without opening; a view

@@ -2,6 +2,7 @@
 // exported, in database order, and under which names.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,13 +24,17 @@ class FolderCatalogue {
  public:
   // The preview's catalogue shows its progress on `progress`, holds the
   // views that only the preview lists, and ends early when the user stops
-  // the task (`app`'s run flag); a conversion's is always whole, so that a
-  // stop is taken between its folders and counts the folders left.
+  // the task (`stop_request`, null when nothing can stop it); a
+  // conversion's is always whole, so that a stop is taken between its
+  // folders and counts the folders left.
   enum class For { Conversion, Preview };
 
   FolderCatalogue(LNDatabase& database, const app::ConversionSettings& settings,
-                  const app::CLotusNotesApp& app, sys::MessageTarget* progress)
-      : database_(database), settings_(settings), app_(app), progress_(progress) {}
+                  const std::atomic<bool>* stop_request, sys::MessageTarget* progress)
+      : database_(database),
+        settings_(settings),
+        stop_request_(stop_request),
+        progress_(progress) {}
 
   std::vector<FolderEntry> Build(For use);
   // The Notes error that ended the last catalogue before its end;
@@ -39,7 +44,7 @@ class FolderCatalogue {
  private:
   LNDatabase& database_;
   const app::ConversionSettings& settings_;
-  const app::CLotusNotesApp& app_;
+  const std::atomic<bool>* stop_request_;
   sys::MessageTarget* progress_;
   LNSTATUS error_ = LNNOERROR;
 };

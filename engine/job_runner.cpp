@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/conversion_run.h"
+#include "engine/run_flag.h"
 #include "engine/selected_export.h"
 #include "sys/write_failure.h"
 
@@ -15,9 +16,13 @@ namespace engine {
 // the worker, so a runner that goes away while its worker still finishes
 // a document leaves that worker with what it needs.
 struct JobRunner::State {
-  explicit State(app::CLotusNotesApp& app) : App(app), Exporter(app) {}
+  explicit State(app::CLotusNotesApp& app) : App(app), Exporter(app), Flag(app.TaskRunning) {
+    Exporter.JoinJob(&StopRequested, &Flag);
+  }
   State(app::CLotusNotesApp& app, std::unique_ptr<DocumentConverter> converter)
-      : App(app), Exporter(app, std::move(converter)), OwnConverter(true) {}
+      : App(app), Exporter(app, std::move(converter)), OwnConverter(true), Flag(app.TaskRunning) {
+    Exporter.JoinJob(&StopRequested, &Flag);
+  }
 
   app::CLotusNotesApp& App;
   NsfExporter Exporter;
@@ -27,6 +32,9 @@ struct JobRunner::State {
   std::mutex Mutex;
   std::condition_variable Ended;
   bool Running = false;  // from a start until the job's end is known
+  // The application's run flag as this runner's jobs raise and lower it; a
+  // stop request leaves it up until the job's work has ended.
+  RunFlag Flag;
   std::atomic<bool> StopRequested{false};
   std::thread Worker;
 };
@@ -56,7 +64,7 @@ bool JobRunner::Start(JobHost host, Body body) {
 
   app::CLotusNotesApp& app = state->App;
   NsfExporter& exporter = state->Exporter;
-  app.TaskRunning = 1;
+  state->Flag.Raise();
   app.ConversionActive = 1;
   app.ResetRunCounters();
   sys::ClearDiskFull();
@@ -73,10 +81,10 @@ bool JobRunner::Start(JobHost host, Body body) {
     sys::Prompter& prompter = host.Prompter ? *host.Prompter : silent;
     JobResult result;
     {
+      EndOfWork end_of_work(state->Flag);
       NotesThread notes_thread(exporter.Session);
       body(exporter, host, prompter, result);
     }
-    app.TaskRunning = 0;
     app.ConversionActive = 0;
     result.Stopped = state->StopRequested;
     result.Warnings = app.TotalWarnings;
@@ -150,7 +158,6 @@ void JobRunner::RequestStop() {
   if (!state_->Running) return;
   state_->StopRequested = true;
   state_->App.ConversionActive = 0;
-  state_->App.TaskRunning = 0;
 }
 
 bool JobRunner::IsRunning() const {

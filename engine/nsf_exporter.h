@@ -14,6 +14,7 @@
 #include "engine/document_kinds.h"
 #include "engine/folder_catalogue.h"
 #include "engine/folder_listing.h"
+#include "engine/run_flag.h"
 #include "engine/run_log.h"
 #include "ln/ln.h"
 #include "sys/message_target.h"
@@ -60,6 +61,19 @@ class NsfExporter {
   // True, and the request is taken, when a stop was asked for.
   bool ConsumeStop();
 
+  // The job this exporter works for: its stop request, which the preview
+  // and its catalogue read to end early, and its run flag, which the work
+  // lowers before its closing message box. Both may be null (no job).
+  void JoinJob(const std::atomic<bool>* stop_request, RunFlag* run_flag) {
+    stop_request_ = stop_request;
+    run_flag_ = run_flag;
+  }
+  bool StopRequested() const { return stop_request_ && *stop_request_; }
+  // The job's work is done; what follows is its closing message.
+  void EndWork() {
+    if (run_flag_) run_flag_->Lower();
+  }
+
   // Start of a job: ends the session and initialises it again.
   void RestartSession();
 
@@ -75,7 +89,7 @@ class NsfExporter {
   // FolderCatalogue), with its progress shown on ProgressTarget.
   using CatalogueFor = FolderCatalogue::For;
   std::vector<FolderEntry> BuildFolderCatalogue(CatalogueFor use) {
-    FolderCatalogue catalogue(Database, Settings, app_, ProgressTarget);
+    FolderCatalogue catalogue(Database, Settings, stop_request_, ProgressTarget);
     std::vector<FolderEntry> entries = catalogue.Build(use);
     CatalogueError = catalogue.Error();
     return entries;
@@ -127,6 +141,8 @@ class NsfExporter {
   RunLog log_;
   std::unique_ptr<DocumentConverter> converter_;
   std::atomic<bool>* shared_stop_ = nullptr;
+  const std::atomic<bool>* stop_request_ = nullptr;
+  RunFlag* run_flag_ = nullptr;
 };
 
 // Keeps a worker thread's Notes session for the life of the object.

@@ -72,7 +72,7 @@ void FillTree(NsfExporter& exporter, const std::string& nsf_path, FolderTree& tr
   const auto& catalogue = exporter.Catalogue;
   bar.SetRange(exporter.ProgressTarget, catalogue.size());
   bar.SetPos(exporter.ProgressTarget, 0);
-  for (size_t i = 0; i < catalogue.size() && exporter.App().TaskRunning != 0; ++i) {
+  for (size_t i = 0; i < catalogue.size() && !exporter.StopRequested(); ++i) {
     if (i % 10 == 0) bar.SetPos(exporter.ProgressTarget, i);
     AddFolder(tree, root, catalogue[i], steps);
   }
@@ -113,7 +113,7 @@ void PreviewScan(NsfExporter& exporter, const std::string& nsf_path, const std::
     // A Notes error ends the scan; the tree keeps what was added.
     if (!opened) fail(error.GetStatus());
   }
-  app.TaskRunning = 0;
+  exporter.EndWork();
   const std::string done = "Scanning process done..";
   if (failure.empty())
     prompter.ShowMessage(done, app::kProductTitle, sys::PromptIcon::Information);

@@ -193,7 +193,7 @@ bool ExportCheckedFolders(NsfExporter& exporter, const std::vector<CheckedFolder
   const bool stopped = ExportEachFolder(exporter, folders, base, folder_bar, claimed);
 
   WriteTotals(log, app, start);
-  app.TaskRunning = 0;
+  exporter.EndWork();
   prompter.ShowMessage("Conversion from NSF to MBOX file Completed.", app::kProductTitle,
                        sys::PromptIcon::Information);
   return stopped;

@@ -333,7 +333,6 @@ TEST_F(ConversionRunTest, StopDuringTheSecondDatabaseSkipsTheThird) {
       const bool written = FakeConverter::Convert(kind, document, is_read, name_output);
       if (log_.back().path.find("/two.nsf/") != std::string::npos) {
         app_.ConversionActive = 0;
-        app_.TaskRunning = 0;
       }
       return written;
     }

@@ -25,6 +25,8 @@ struct CatalogueCase {
   Use use;
   // What the windows last set; the catalogue must not follow it.
   std::uint8_t preview_mode;
+  // The user stopped the task before the catalogue was read.
+  bool stop_requested;
   std::vector<NOTEID> listed;
   bool shows_progress;
 };
@@ -37,10 +39,10 @@ TEST_P(FolderCatalogue, ListsWhatItsUseAsksFor) {
   const std::string store = testing_support::MakeStore(dir, "views.nsf", kViews);
   app::CLotusNotesApp app;
   app.PreviewMode = c.preview_mode;
-  // A preview's catalogue runs while its task does.
-  app.TaskRunning = 1;
   testing_support::RecordingTarget target;
   engine::NsfExporter exporter(app);
+  const std::atomic<bool> stop{c.stop_requested};
+  exporter.JoinJob(&stop, nullptr);
   exporter.ProgressTarget = &target;
   exporter.RestartSession();
   ASSERT_EQ(exporter.OpenDatabase(store, ""), 1);
@@ -57,10 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
     BothUses, FolderCatalogue,
     ::testing::Values(
         // The alarms folder is listed by the preview only.
-        CatalogueCase{"Conversion", Use::Conversion, 0, {100, 108}, false},
-        CatalogueCase{"ConversionAfterAPreview", Use::Conversion, 1, {100, 108}, false},
-        CatalogueCase{"Preview", Use::Preview, 1, {100, 104, 108}, true},
-        CatalogueCase{"PreviewAfterAConversion", Use::Preview, 0, {100, 104, 108}, true}),
+        CatalogueCase{"Conversion", Use::Conversion, 0, false, {100, 108}, false},
+        CatalogueCase{"ConversionAfterAPreview", Use::Conversion, 1, false, {100, 108}, false},
+        CatalogueCase{"Preview", Use::Preview, 1, false, {100, 104, 108}, true},
+        CatalogueCase{"PreviewAfterAConversion", Use::Preview, 0, false, {100, 104, 108}, true},
+        // A stop ends the preview's catalogue; a conversion's stays whole
+        // and takes the stop between its folders.
+        CatalogueCase{"PreviewStopped", Use::Preview, 1, true, {}, true},
+        CatalogueCase{"ConversionStopped", Use::Conversion, 0, true, {100, 108}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -85,6 +86,37 @@ class StoppingEvents : public sys::EventSink {
  private:
   engine::JobRunner*& runner_;
   std::string trigger_;
+};
+
+// Records the run flag at each document and at each message box.
+class FlagWatch : public testing_support::ScriptedPrompter {
+ public:
+  explicit FlagWatch(const app::CLotusNotesApp& app) : app_(app) {}
+  void ShowMessage(const std::string& text, const std::string& title,
+                   sys::PromptIcon icon) override {
+    at_boxes.push_back(app_.TaskRunning);
+    ScriptedPrompter::ShowMessage(text, title, icon);
+  }
+  std::vector<std::int32_t> at_documents, at_boxes;
+
+ private:
+  const app::CLotusNotesApp& app_;
+};
+
+class FlagConverter : public FakeConverter {
+ public:
+  FlagConverter(std::vector<ConvertedDocument>& log, FlagWatch& watch,
+                const app::CLotusNotesApp& app)
+      : FakeConverter(log), watch_(watch), app_(app) {}
+  bool Convert(engine::DocumentKind kind, const LNDocument& document, std::uint8_t is_read,
+               const engine::OutputNamer& name_output) override {
+    watch_.at_documents.push_back(app_.TaskRunning);
+    return FakeConverter::Convert(kind, document, is_read, name_output);
+  }
+
+ private:
+  FlagWatch& watch_;
+  const app::CLotusNotesApp& app_;
 };
 
 class JobRunnerTest : public ::testing::Test {
@@ -269,6 +301,54 @@ TEST_F(JobRunnerTest, ListingHandsTheFolderRowsOverBeforeTheEnd) {
   EXPECT_TRUE(rows_before_end);
   EXPECT_EQ(rows[0].Subject, "A");
   EXPECT_FALSE(progress.Only(sys::WM_PREVIEW_SETRANGE).empty());
+}
+
+// The windows read the run flag: up while a job works, down by the time
+// its closing box shows and when the job ends.
+TEST_F(JobRunnerTest, TheRunFlagIsDownWhenAJobsClosingBoxShows) {
+  FlagWatch watch(app);
+  engine::JobRunner runner(app, std::make_unique<FlagConverter>(converted, watch, app));
+  engine::CXHtmlTree tree;
+  struct : engine::StatusLine {
+    void SetStatus(const std::string&) override {}
+  } status;
+  engine::JobHost host;
+  host.Prompter = &watch;
+  host.Tree = &tree;
+  host.Status = &status;
+  std::int32_t at_end = -1;
+  host.Finished = [&](const engine::JobResult&) { at_end = app.TaskRunning; };
+  const std::pair<const char*, std::function<bool()>> jobs[] = {
+      {"preview scan", [&] { return runner.StartPreviewScan(first, host); }},
+      {"checked folders", [&] { return runner.StartSelectedExport(tree, dir / "out/", host); }},
+      {"all files", [&] { return runner.StartExtractAll(Files(), host); }},
+  };
+  for (const auto& [job, start] : jobs) {
+    SCOPED_TRACE(job);
+    watch.at_documents.clear();
+    watch.at_boxes.clear();
+    ASSERT_TRUE(start());
+    runner.Wait();
+    EXPECT_EQ(watch.at_boxes, std::vector<std::int32_t>{0});
+    EXPECT_EQ(std::count(watch.at_documents.begin(), watch.at_documents.end(), 0), 0);
+    EXPECT_EQ(at_end, 0);
+  }
+  EXPECT_FALSE(converted.empty());
+}
+
+TEST_F(JobRunnerTest, AStopLeavesTheRunFlagUpUntilTheWorkHasEnded) {
+  Gate gate;
+  engine::JobRunner runner(app, std::make_unique<GatedConverter>(converted, gate));
+  engine::JobHost host;
+  host.Prompter = &prompter;
+  ASSERT_TRUE(runner.StartExtractAll(Files(), host));
+  gate.WaitForArrival();
+  runner.RequestStop();
+  // The worker is still inside its document: a task still runs.
+  EXPECT_EQ(app.TaskRunning, 1);
+  gate.Open();
+  runner.Wait();
+  EXPECT_EQ(app.TaskRunning, 0);
 }
 
 }  // namespace

@@ -217,11 +217,13 @@ TEST_F(PreviewWindow, BackWaitsForAStoppedScanToEnd) {
   rules.Open(store);  // the worker waits for the window thread
   w.prompter.answers = {true};
   rules.Stop();
-  EXPECT_EQ(w.app.TaskRunning, 0);
+  // The stop is a request: the task runs until the scan's work has ended.
+  EXPECT_EQ(w.app.TaskRunning, 1);
   rules.Back();
   EXPECT_EQ(w.prompter.messages, std::vector<std::string>{ui::kWaitForProcessMessage});
   EXPECT_EQ(routes.backs, 0);
   ASSERT_TRUE(thread.PumpUntil([&] { return !rules.BarAndStopVisible(); }));
+  EXPECT_EQ(w.app.TaskRunning, 0);
   rules.Back();
   EXPECT_EQ(routes.backs, 1);
 }
