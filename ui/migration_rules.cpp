@@ -65,7 +65,7 @@ void MigrationRules::Stop(const std::function<void()>& request_stop) {
 void MigrationRules::AskToStop(const std::function<void()>& request_stop, bool end_program) {
   if (!running_ || asking_) return;
   // Stopped already and finishing its document: Escape only adds the end.
-  if (!app_.TaskRunning) {
+  if (stop_asked_) {
     if (end_program) quit_when_ended_ = true;
     return;
   }
@@ -74,7 +74,7 @@ void MigrationRules::AskToStop(const std::function<void()>& request_stop, bool e
   asking_ = false;
   if (!running_) return TellOutcome(std::string(kRunEndedFirstMessage) + "\n\n");
   if (!yes) return;
-  app_.TaskRunning = 0;
+  stop_asked_ = true;
   app_.ConversionActive = 0;
   if (end_program) quit_when_ended_ = true;
   if (request_stop) request_stop();
@@ -82,7 +82,6 @@ void MigrationRules::AskToStop(const std::function<void()>& request_stop, bool e
 
 void MigrationRules::RunEnded(const engine::JobResult& result) {
   running_ = false;
-  app_.TaskRunning = 0;
   result_ = result;
   if (quit_when_ended_) return desktop_.Quit(0);
   if (StateChanged) StateChanged();

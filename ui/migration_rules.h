@@ -101,6 +101,9 @@ class MigrationRules {
   bool running_ = true;
   bool quit_when_ended_ = false;
   bool asking_ = false;
+  // The user said Yes to the stop question; the run ends after its
+  // current document.
+  bool stop_asked_ = false;
   engine::JobResult result_;
 };
 

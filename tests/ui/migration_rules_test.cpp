@@ -23,7 +23,6 @@ class ProgressWindow : public ::testing::Test {
  protected:
   ProgressWindow() : log(w.app), rules(w.app, log, prompter, w.desktop) {
     log.OpenRunLog();
-    w.app.TaskRunning = 1;
     rules.CloseQuestion = [this] { ++questions_closed; };
   }
   testing_support::WindowWorld w;
@@ -66,10 +65,9 @@ TEST_F(ProgressWindow, ExitIsUsableOnlyAfterTheRunAlsoWhenStopped) {
 
   prompter.answers = {false, true};
   rules.Stop(request_stop);  // No
-  EXPECT_EQ(w.app.TaskRunning, 1);
+  EXPECT_EQ(w.app.ConversionActive, 1);
   EXPECT_EQ(stop_requests, 0);
   rules.Stop(request_stop);  // Yes
-  EXPECT_EQ(w.app.TaskRunning, 0);
   EXPECT_EQ(w.app.ConversionActive, 0);
   EXPECT_EQ(stop_requests, 1);
   EXPECT_EQ(prompter.questions,
@@ -179,10 +177,9 @@ TEST_F(ProgressWindow, EscapeWhileTheRunWorksAsksThenEndsTheApplicationWhenItHas
   prompter.answers = {false, true};
   rules.Escape(request_stop);  // No: the run goes on
   EXPECT_EQ(stop_requests, 0);
-  EXPECT_EQ(w.app.TaskRunning, 1);
+  EXPECT_EQ(w.app.ConversionActive, 1);
   rules.Escape(request_stop);
   EXPECT_EQ(stop_requests, 1);
-  EXPECT_EQ(w.app.TaskRunning, 0);
   EXPECT_EQ(w.app.ConversionActive, 0);
   EXPECT_TRUE(w.desktop.quits.empty());
   EXPECT_EQ(prompter.questions,

@@ -77,7 +77,6 @@ struct RunningProgress : testing_support::WindowWorld {
     progress->show();
     progress->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(progress.get()));
-    app.TaskRunning = 1;
   }
   QPushButton* Stop() { return progress->findChild<QPushButton*>("Stop"); }
 
@@ -102,7 +101,7 @@ TEST(StopQuestion, IsModalToTheProgressWindowWithTheFocusOnYesAndEnterAnswersIt)
   });
   QTest::mouseClick(w.Stop(), Qt::LeftButton);
   EXPECT_EQ(w.stop_requests, 1);
-  EXPECT_EQ(w.app.TaskRunning, 0);
+  EXPECT_EQ(w.app.ConversionActive, 0);
 }
 
 TEST(StopQuestion, EscapeAnswersNoAndTheRunGoesOn) {
@@ -113,7 +112,7 @@ TEST(StopQuestion, EscapeAnswersNoAndTheRunGoesOn) {
   });
   QTest::mouseClick(w.Stop(), Qt::LeftButton);
   EXPECT_EQ(w.stop_requests, 0);
-  EXPECT_EQ(w.app.TaskRunning, 1);
+  EXPECT_EQ(w.app.ConversionActive, 1);
 }
 
 TEST(StopQuestion, EscapeInTheProgressWindowAsksItAndYesEndsTheProgramWithTheRun) {
