@@ -1,13 +1,13 @@
-// The folder export: one Notes view or folder into files in one output
-// directory. The view's entries are walked in order; each document is
+// The folder export walks the view's entries in order; each document is
 // admitted (opened, logged, filtered by date, classified by form), named,
 // and handed to the converter of its kind.
+#include "engine/folder_export.h"
+
 #include <string>
 
 #include "engine/conversion_run.h"
 #include "engine/date_filter.h"
 #include "engine/file_names.h"
-#include "engine/nsf_exporter.h"
 #include "engine/progress_bar.h"
 #include "notes/note_items.h"
 #include "sys/utf16.h"
@@ -74,7 +74,7 @@ std::string FailureText(const std::exception& error) {
 
 }  // namespace
 
-std::string NsfExporter::SubjectOf(const LNDocument& document) {
+std::string FolderExport::SubjectOf(const LNDocument& document) {
   try {
     return document.IsOpen() ? notes::ItemText(document, "Subject") : "";
   } catch (const LNError&) {
@@ -83,8 +83,8 @@ std::string NsfExporter::SubjectOf(const LNDocument& document) {
   }
 }
 
-bool NsfExporter::OpenFolderView(NOTEID note_id, LNViewFolder& view) {
-  if (Database.GetViewFolder(note_id, &view) != LNNOERROR) {
+bool FolderExport::OpenFolderView(NOTEID note_id, LNViewFolder& view) {
+  if (database_.GetViewFolder(note_id, &view) != LNNOERROR) {
     log_.Write("Folder view cannot be fetch with noteid \r\n");
     log_.CountError();
     return false;
@@ -97,7 +97,7 @@ bool NsfExporter::OpenFolderView(NOTEID note_id, LNViewFolder& view) {
   return true;
 }
 
-NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
+FolderExport::Admission FolderExport::AdmitDocument(LNVFEntry& entry) {
   Admission admission;
   app::ProblemPlace place;
   place.NoteId = entry.GetNoteID();
@@ -134,13 +134,13 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
     return admission;
   }
   bool passes = true;
-  if (!Settings.DateRanges.empty())
-    passes = InDateRange(Settings.DateRanges, OleDateOf(document.GetCreated())) == 1;
+  if (!settings_.DateRanges.empty())
+    passes = InDateRange(settings_.DateRanges, OleDateOf(document.GetCreated())) == 1;
   admission.Kind = KindOfForm(form_name);
   // The standard layout keeps a document of another form that reads as a
   // message; the classic layout has no place for it.
   if (passes && admission.Kind == DocumentKind::Unknown &&
-      Settings.OutputLayout == app::OutputLayout::Standard && HasMessageItems(document))
+      settings_.OutputLayout == app::OutputLayout::Standard && HasMessageItems(document))
     admission.Kind = DocumentKind::OtherForm;
   if (!passes) {
     admission.Verdict = Admission::FilteredOut;
@@ -165,8 +165,8 @@ NsfExporter::Admission NsfExporter::AdmitDocument(LNVFEntry& entry) {
   return admission;
 }
 
-OutputChoice NsfExporter::NameOutput(const std::string& folder_path, DocumentKind kind,
-                                     std::uint64_t index, const std::string& output_name) {
+OutputChoice FolderExport::NameOutput(const std::string& folder_path, DocumentKind kind,
+                                      std::uint64_t index, const std::string& output_name) {
   OutputChoice choice;
   choice.Name = CleanFileName(output_name);
   choice.Path = folder_path + OutputFileName(choice.Name, index, OutputExtension(kind));
@@ -178,20 +178,20 @@ OutputChoice NsfExporter::NameOutput(const std::string& folder_path, DocumentKin
   return choice;
 }
 
-void NsfExporter::EndFolderOutput(const std::string& folder_path) {
+void FolderExport::EndFolderOutput(const std::string& folder_path) {
   // An MBOX file left under its partial name or cut short by the disk
   // would be removed or mistaken for a whole one by the next run.
-  if (converter_->EndFolder()) return;
+  if (converter_.EndFolder()) return;
   log_.WriteLineAndEvent("ERROR:MBOX file could not be completed: " +
-                         app::LogSafe(converter_->FolderFile(folder_path)) + "\r\n");
+                         app::LogSafe(converter_.FolderFile(folder_path)) + "\r\n");
   log_.CountError();
 }
 
-int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
-                              std::uint8_t mbox_mode, FolderCounts* counts) {
+int FolderExport::Run(const std::string& folder_path, NOTEID note_id, std::uint8_t mbox_mode,
+                      FolderCounts* counts) {
   // A file that cannot be created is reported by the writers, one line per
   // document that could not be written.
-  converter_->BeginFolder(folder_path, mbox_mode == 1);
+  converter_.BeginFolder(folder_path, mbox_mode == 1);
 
   ProgressBar item_bar(sys::WM_PROGRESS_ITEM_SETRANGE, sys::WM_PROGRESS_ITEM_SETPOS);
   // Documents found, and those of them not written (filtered out by date, of
@@ -202,17 +202,17 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
     LNViewFolder view;
     const bool open = OpenFolderView(note_id, view);
     const LNINT count = open ? view.GetEntryCount() : 0;
-    item_bar.SetRange(ProgressTarget, count);
-    item_bar.SetPos(ProgressTarget, 0);
+    item_bar.SetRange(progress_, count);
+    item_bar.SetPos(progress_, 0);
 
     for (LNINT i = 0; i < count; ++i) {
-      if (ConsumeStop()) {
+      if (stop_()) {
         stopped = true;
         log_.WriteLine(StopCause() + ": " + std::to_string(count - i) +
                        " entries of this folder not converted");
         break;
       }
-      if (i % 10 == 0) item_bar.SetPos(ProgressTarget, i);
+      if (i % 10 == 0) item_bar.SetPos(progress_, i);
       LNVFEntry entry = view[i];
       if (entry.IsNull()) continue;
       const std::uint8_t is_read = entry.IsUnread() ? 0 : 1;
@@ -220,10 +220,10 @@ int NsfExporter::ExportFolder(const std::string& folder_path, NOTEID note_id,
       Admission admission = AdmitDocument(entry);
       const bool written =
           admission.Verdict == Admission::Admitted &&
-          converter_->Convert(admission.Kind, admission.Document, is_read,
-                              [&](const std::string& output_name) {
-                                return NameOutput(folder_path, admission.Kind, i, output_name);
-                              });
+          converter_.Convert(admission.Kind, admission.Document, is_read,
+                             [&](const std::string& output_name) {
+                               return NameOutput(folder_path, admission.Kind, i, output_name);
+                             });
       log_.ClearProblemDocument();
       admission.Document.Close();
       if (admission.Verdict == Admission::FilteredOut)

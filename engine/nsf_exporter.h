@@ -13,6 +13,7 @@
 #include "app/lotus_notes_app.h"
 #include "engine/document_kinds.h"
 #include "engine/folder_catalogue.h"
+#include "engine/folder_export.h"
 #include "engine/folder_listing.h"
 #include "engine/run_flag.h"
 #include "engine/run_log.h"
@@ -20,12 +21,6 @@
 #include "sys/message_target.h"
 
 namespace engine {
-
-// What a folder export counted.
-struct FolderCounts {
-  std::uint64_t Found = 0;
-  std::uint64_t Written = 0;
-};
 
 class NsfExporter {
  public:
@@ -98,11 +93,15 @@ class NsfExporter {
   // LNNOERROR when it was read whole.
   LNSTATUS CatalogueError = LNNOERROR;
 
-  // Converts one view or folder into files in `folder_path` (ending in
-  // "/"); 0 when the user stopped the run during it, 1 otherwise.
-  // `counts` (optional) receives what was found and written.
+  // Converts one view or folder into files in `folder_path` (see
+  // FolderExport), asking ConsumeStop before each entry.
   int ExportFolder(const std::string& folder_path, NOTEID note_id, std::uint8_t mbox_mode,
-                   FolderCounts* counts = nullptr);
+                   FolderCounts* counts = nullptr) {
+    FolderExport folder(
+        Database, Settings, log_, *converter_, [this] { return ConsumeStop(); }, app_,
+        ProgressTarget);
+    return folder.Run(folder_path, note_id, mbox_mode, counts);
+  }
 
   // The rows of one folder, for the preview list.
   std::vector<PreviewItem> ListFolderItems(NOTEID note_id) {
@@ -110,32 +109,6 @@ class NsfExporter {
   }
 
  private:
-  // What the folder export decided about one view entry.
-  struct Admission {
-    enum { NotOpened, FilteredOut, UnknownForm, Admitted } Verdict = NotOpened;
-    DocumentKind Kind = DocumentKind::Unknown;
-    NOTEID NoteId = 0;
-    // The entry's document, left open by the admission (also when it is not
-    // converted: the problems report reads its subject from it), so that
-    // the note is opened once on its way to the output.
-    LNDocument Document;
-  };
-  // The subject of an open document, for the problems report; "" when it
-  // cannot be read.
-  static std::string SubjectOf(const LNDocument& document);
-  // Opens the folder's view, logging and counting why it cannot be.
-  bool OpenFolderView(NOTEID note_id, LNViewFolder& view);
-  // Opens the entry's document, logs its note ID and form, and decides
-  // whether it is converted.
-  Admission AdmitDocument(LNVFEntry& entry);
-  // The output file of a document from the name its record gives; logs
-  // "Processing email: " with the name.
-  OutputChoice NameOutput(const std::string& folder_path, DocumentKind kind, std::uint64_t index,
-                          const std::string& output_name);
-  // Ends the folder's output; logs and counts an MBOX file that could not
-  // be completed.
-  void EndFolderOutput(const std::string& folder_path);
-
   app::CLotusNotesApp& app_;
   std::string database_path_;
   RunLog log_;
