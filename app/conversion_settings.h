@@ -44,6 +44,9 @@ struct MailServerAccount {
   std::string Prefix;
   // Never written to a log, a report or the output options' key.
   std::string Password;
+  // An OAuth2 access token used instead of the password when not empty;
+  // kept as the password is.
+  std::string Token;
   // A PEM file of the CA to trust instead of the system's store.
   std::string CaFile;
 };
@@ -58,6 +61,9 @@ struct DavServerAccount {
   std::string User;
   // Never written to a log, a report or the output options' key.
   std::string Password;
+  // An OAuth2 access token used instead of the password when not empty;
+  // kept as the password is.
+  std::string Token;
   // A PEM file of the CA to trust instead of the system's store.
   std::string CaFile;
 };

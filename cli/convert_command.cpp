@@ -314,6 +314,10 @@ void AddConvertCommand(CLI::App& app, int& exit_status) {
                   "Read the server's password from the first line of FILE (else "
                   "$PELLITRANE_PASSWORD, else asked on the terminal)")
       ->type_name("FILE");
+  cmd->add_option("--oauth2-token-file", options->token_file,
+                  "Sign in with the OAuth2 access token in FILE (one line, readable by its owner "
+                  "only) instead of a password: XOAUTH2 over IMAP, a bearer token over DAV")
+      ->type_name("FILE");
   cmd->add_option("--layout", options->layout,
                   "File layout: standard (default; files every mail, calendar and contact "
                   "program reads) or classic (the original program's bytes)");

@@ -38,6 +38,7 @@ struct ConvertOptions {
   std::string to_dav;         // https://USER@HOST[:PORT]/[PATH], CalDAV and CardDAV
   std::string ca_file;        // the CA to trust instead of the system's
   std::string password_file;  // the server's password, first line
+  std::string token_file;     // --oauth2-token-file: an OAuth2 token instead
   std::string layout;         // "standard" (default) or "classic"
   std::string vcard;          // "3.0" (default) or "4.0"
   bool combine = false;       // one .ics and one .vcf per folder

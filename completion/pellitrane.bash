@@ -71,7 +71,7 @@ _pellitrane() {
     convert)
       options+=" -o --output --period --range --exclude-all-folder --remove-encryption
         --save-doclink --save-internet-header --smtp-pattern --smtp-domain --address-csv
-        --map-folder --folder --log-dir --codepage --eml --maildir --to --to-dav --ca-file --password-file --layout --tree --vcard --combine -j --jobs -q --quiet -v --verbose --files-from
+        --map-folder --folder --log-dir --codepage --eml --maildir --to --to-dav --ca-file --password-file --oauth2-token-file --layout --tree --vcard --combine -j --jobs -q --quiet -v --verbose --files-from
         --resume --shard -0 --null"
       case $prev in
         -o | --output | --log-dir) _pellitrane_folders "$cur"; return ;;
@@ -80,7 +80,7 @@ _pellitrane() {
         --layout) COMPREPLY=($(compgen -W "standard classic" -- "$cur")); return ;;
         --tree) COMPREPLY=($(compgen -W "folders thunderbird" -- "$cur")); return ;;
         --vcard) COMPREPLY=($(compgen -W "3.0 4.0" -- "$cur")); return ;;
-        --address-csv | --files-from | --ca-file | --password-file) _pellitrane_any_files "$cur"; return ;;
+        --address-csv | --files-from | --ca-file | --password-file | --oauth2-token-file) _pellitrane_any_files "$cur"; return ;;
         --range | --shard | --to | --to-dav | --smtp-domain | --map-folder | --folder | --codepage | -j | --jobs) return ;;
       esac
       ;;

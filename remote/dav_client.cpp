@@ -66,7 +66,7 @@ std::string FailureText(CURLcode code, const char* detail) {
 std::string DavResponse::Text() const {
   if (Status == 0) return Failure;
   std::string text = std::to_string(Status) + (Reason.empty() ? "" : " " + Reason);
-  if (Status == 401) text += " (the server refused the user name or password)";
+  if (Status == 401) text += " (the server refused the user name, password or token)";
   std::string start = Body.substr(0, kBodyInText);
   for (char& c : start)
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
@@ -118,9 +118,14 @@ DavResponse DavClient::SendOnce(const std::string& method, const std::string& ur
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list);
-  curl_easy_setopt(curl, CURLOPT_USERNAME, account_.User.c_str());
-  curl_easy_setopt(curl, CURLOPT_PASSWORD, account_.Password.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  if (!account_.Token.empty()) {
+    curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, account_.Token.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BEARER);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, account_.User.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, account_.Password.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  }
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!account_.CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, account_.CaFile.c_str());
@@ -138,8 +143,10 @@ DavResponse DavClient::SendOnce(const std::string& method, const std::string& ur
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
   const CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(header_list);
-  // The password does not stay in the handle's options between requests.
+  // The password or token does not stay in the handle's options between
+  // requests.
   curl_easy_setopt(curl, CURLOPT_PASSWORD, "");
+  curl_easy_setopt(curl, CURLOPT_XOAUTH2_BEARER, "");
   if (code != CURLE_OK) {
     response.Status = 0;
     response.Failure = FailureText(code, error);

@@ -131,7 +131,22 @@ std::string ImapConnection::Open(const app::MailServerAccount& account) {
   }
   const std::string untrusted = VerifyCertificate(account);
   if (!untrusted.empty()) return fail(untrusted);
-  if (!Took(mailimap_login(session_, account.User.c_str(), account.Password.c_str()), "login")) {
+  if (!account.Token.empty()) {
+    // The mechanisms are asked for again: those before STARTTLS do not count.
+    mailimap_capability_data* offered = nullptr;
+    if (mailimap_capability(session_, &offered) == MAILIMAP_NO_ERROR && offered)
+      mailimap_capability_data_free(offered);
+    if (!mailimap_has_authentication(session_, const_cast<char*>("XOAUTH2")))
+      return fail(
+          "the server does not offer XOAUTH2, so it takes no OAuth2 token: sign in "
+          "with a password instead");
+    if (!Took(mailimap_oauth2_authenticate(session_, account.User.c_str(), account.Token.c_str()),
+              "XOAUTH2 sign-in")) {
+      const std::string why = answer_ + " (the server refused the user name or token)";
+      return fail(why);
+    }
+  } else if (!Took(mailimap_login(session_, account.User.c_str(), account.Password.c_str()),
+                   "login")) {
     const std::string why = answer_;
     return fail(why);
   }

@@ -15,9 +15,11 @@ DOVECOT = shutil.which("dovecot") or "/usr/sbin/dovecot"
 class Dovecot:
     """A Dovecot of its own: base_dir, log and mail under a scratch folder
     that holds the certificates of make_certificates, one user with its
-    password, IMAP with STARTTLS on plain_port and TLS on tls_port."""
+    password, IMAP with STARTTLS on plain_port and TLS on tls_port. With
+    introspection_url the user signs in with an OAuth2 token instead,
+    which Dovecot has that URL check (RFC 7662 introspection by POST)."""
 
-    def __init__(self, folder, user, password):
+    def __init__(self, folder, user, password, introspection_url=None):
         self.folder = folder
         self.plain_port = free_port()
         self.tls_port = free_port()
@@ -34,6 +36,13 @@ class Dovecot:
             os.chown(path, mail_user.pw_uid, mail_user.pw_gid)
         with open(os.path.join(folder, "passwd"), "w") as users:
             users.write("%s:{PLAIN}%s::::::\n" % (user, password))
+        passdb = f"driver = passwd-file\n  args = scheme=PLAIN {folder}/passwd"
+        if introspection_url:
+            with open(os.path.join(folder, "oauth2.conf.ext"), "w") as oauth2:
+                oauth2.write(f"introspection_mode = post\nintrospection_url = {introspection_url}\n"
+                             "username_attribute = username\nactive_attribute = active\n"
+                             "active_value = true\n")
+            passdb = f"driver = oauth2\n  mechanisms = xoauth2 oauthbearer\n  args = {folder}/oauth2.conf.ext"
         dh = "/usr/share/dovecot/dh.pem"
         special_use = "".join(f"  mailbox {name} {{\n    special_use = \\{name}\n    auto = create\n  }}\n"
                               for name in ("Sent", "Drafts", "Trash", "Junk"))
@@ -47,10 +56,9 @@ ssl = required
 ssl_cert = <{folder}/server.crt
 ssl_key = <{folder}/server.key
 {"ssl_dh = <" + dh if os.path.exists(dh) else ""}
-auth_mechanisms = plain
+auth_mechanisms = plain{" login xoauth2 oauthbearer" if introspection_url else ""}
 passdb {{
-  driver = passwd-file
-  args = scheme=PLAIN {folder}/passwd
+  {passdb}
 }}
 userdb {{
   driver = static
