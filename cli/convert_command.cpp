@@ -60,30 +60,42 @@ std::string ShardLine(const Shard& shard, size_t selected, size_t listed) {
          std::to_string(selected) + " of " + std::to_string(listed) + " databases";
 }
 
-int RunConvert(const ConvertOptions& options) {
-  app::CLotusNotesApp& app = app::TheApp();
-  std::string message = ApplyConvertOptions(options, app, engine::LocalTimeNow());
-  if (!message.empty()) {
-    std::cerr << "pellitrane convert: " << message << "\n";
-    return kExitUsage;
-  }
-  std::vector<std::string> nsf_files = options.nsf_files;
+// The databases a run converts, as the command line and its file list name
+// them.
+struct RunDatabases {
+  std::vector<std::string> NsfFiles;
+  // How many the command line and the file list named before the shard
+  // was taken.
+  size_t Listed = 0;
+  std::optional<Shard> TakenShard;
+  // --folder given: the named folders of the one database are converted.
+  bool CheckedFolders = false;
+};
+
+// The databases of the command line and of its file list, the share of them
+// this run takes, and whether named folders are converted; nothing, with the
+// message printed, when the options do not go together.
+std::optional<RunDatabases> ListDatabases(const ConvertOptions& options) {
+  RunDatabases databases;
+  std::vector<std::string>& nsf_files = databases.NsfFiles;
+  nsf_files = options.nsf_files;
+  std::string message;
   if (options.files_from_given && options.files_from.empty()) {
     std::cerr << "pellitrane convert: --files-from needs the name of a file list (- reads "
                  "standard input).\n";
-    return kExitUsage;
+    return std::nullopt;
   }
   if (options.null_separated && !options.files_from_given) {
     std::cerr << "pellitrane convert: --null tells how the list of --files-from is separated; "
                  "give --files-from FILE too.\n";
-    return kExitUsage;
+    return std::nullopt;
   }
   if (options.files_from_given &&
       !ReadFileList(options.files_from, std::cin,
                     options.null_separated ? ListSeparator::Nul : ListSeparator::Line, nsf_files,
                     message)) {
     std::cerr << "pellitrane convert: " << message << "\n";
-    return kExitUsage;
+    return std::nullopt;
   }
   if (nsf_files.empty()) {
     std::cerr << "pellitrane convert: no database to convert: give NSF paths"
@@ -91,29 +103,36 @@ int RunConvert(const ConvertOptions& options) {
                       ? " or --files-from FILE"
                       : " (the file list " + options.files_from + " holds none)")
               << ".\n";
-    return kExitUsage;
+    return std::nullopt;
   }
-  const size_t listed = nsf_files.size();
-  std::optional<Shard> shard;
+  databases.Listed = nsf_files.size();
+  std::optional<Shard>& shard = databases.TakenShard;
   if (options.shard_given) {
     if (!(shard = ParseShard(options.shard, message))) {
       std::cerr << "pellitrane convert: " << message << "\n";
-      return kExitUsage;
+      return std::nullopt;
     }
     nsf_files = SelectShard(nsf_files, *shard);
   }
-  const bool checked_folders = !options.folders.empty();
-  if (checked_folders && (shard || options.resume)) {
+  databases.CheckedFolders = !options.folders.empty();
+  if (databases.CheckedFolders && (shard || options.resume)) {
     std::cerr << "pellitrane convert: --folder converts folders of one database; it does not "
                  "go with --shard or --resume.\n";
-    return kExitUsage;
+    return std::nullopt;
   }
-  if (checked_folders && nsf_files.size() != 1) {
+  if (databases.CheckedFolders && nsf_files.size() != 1) {
     std::cerr << "pellitrane convert: --folder names folders of one database; " << nsf_files.size()
               << " NSF files were given.\n";
-    return kExitUsage;
+    return std::nullopt;
   }
+  return databases;
+}
 
+// How the terminal shows the run's progress: redrawn on a terminal, as
+// much as --quiet or --verbose asks for, over the run's databases.
+TerminalProgress::Options ProgressOptions(const ConvertOptions& options,
+                                          const std::vector<std::string>& nsf_files,
+                                          app::CLotusNotesApp& app) {
   TerminalProgress::Options progress_options;
   progress_options.Redraw = StderrIsTerminal();
   progress_options.Width = TerminalWidth();
@@ -124,7 +143,101 @@ int RunConvert(const ConvertOptions& options) {
   progress_options.DocumentsDone = [&app] {
     return app.DocumentsWritten + app.DocumentsFilteredOut + app.DocumentsFailed;
   };
-  TerminalProgress progress(std::cout, std::cerr, std::move(progress_options));
+  return progress_options;
+}
+
+// Runs the job (the checked folders of `tree`, or every folder of each
+// database, by as many workers as --jobs allows) to its end, showing it on
+// `progress`.
+engine::JobResult ConvertDatabases(engine::JobRunner& runner, TerminalProgress& progress,
+                                   engine::CXHtmlTree& tree, const RunDatabases& databases,
+                                   unsigned jobs, app::CLotusNotesApp& app) {
+  engine::JobHost host;
+  host.Progress = &progress;
+  host.Events = &progress;
+  host.Prompter = &progress;
+  engine::JobResult result;
+  host.Finished = [&result](const engine::JobResult& r) { result = r; };
+  if (databases.CheckedFolders) {
+    runner.StartSelectedExport(tree, app.DestinationFolder, std::move(host));
+  } else {
+    std::vector<engine::NsfFileEntry> files;
+    for (const std::string& nsf : databases.NsfFiles)
+      files.push_back({AbsolutePath(nsf), "", 1, app.DestinationFolder});
+    const unsigned workers = ConvertWorkers(jobs, files.size());
+    runner.StartExtractAll(std::move(files), std::move(host), workers);
+  }
+  runner.Wait();
+  progress.Finish();
+  return result;
+}
+
+// What the run did, on standard output (and what it could not, such as a
+// full disk or a folder mapping no database used, on standard error).
+void PrintRunSummary(const engine::JobResult& result, bool resume, const std::string& shard_line,
+                     const std::optional<sys::WriteFailure>& disk_full,
+                     const app::CLotusNotesApp& app) {
+  // A full disk is told once, whatever failed on it after the first write.
+  if (disk_full) std::cerr << "pellitrane convert: " << DiskFullLine(*disk_full) << "\n";
+  for (const std::string& name : result.Run.UnusedFolderMappings)
+    std::cerr << "pellitrane convert: warning: --map-folder " << name
+              << ": no database of the run has that folder.\n";
+  if (!result.Run.StopSummary.empty()) std::cout << result.Run.StopSummary << "\n";
+  if (!shard_line.empty()) std::cout << shard_line << "\n";
+  if (resume) std::cout << engine::SkippedDatabasesLine(result.Run.DatabasesSkipped) << "\n";
+  std::cout << "Documents written: " << app.DocumentsWritten
+            << ", filtered out by date: " << app.DocumentsFilteredOut
+            << ", failed: " << app.DocumentsFailed << "\n";
+  if (!app.Settings.DateRanges.empty() && app.DocumentsWritten == 0 && app.DocumentsFilteredOut > 0)
+    std::cout << "The date filter kept no document: every document was created outside the "
+                 "chosen dates.\n";
+  if (app.PlaceholderAddresses > 0)
+    std::cout << "Names without an Internet address, given one in the .invalid domain: "
+              << app.PlaceholderAddresses
+              << " (--smtp-pattern or --address-csv gives them their real addresses)\n";
+  std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
+  std::cout << "Output: " << app.DestinationFolder << "\n";
+}
+
+// How the run log ended.
+struct LogEnd {
+  // A run log was open when the run ended.
+  bool Written = false;
+  // Everything was written to it.
+  bool Whole = false;
+};
+
+// Closes the run log and names it and the problems report; tells when the
+// log could not be written completely, unless a full disk was told already.
+LogEnd CloseRunLog(engine::RunLog& log, bool disk_full, const app::CLotusNotesApp& app) {
+  LogEnd end;
+  end.Written = app.LogFile.IsOpen();
+  const std::string problems_path = app.Problems.Path();
+  const bool had_problems = app.Problems.IsOpen();
+  end.Whole = log.Close();
+  if (end.Written) std::cout << "Run log: " << app.LogFilePath << "\n";
+  if (had_problems) std::cout << "Problems report: " << problems_path << "\n";
+  std::cout.flush();
+  if (end.Written && !end.Whole && !disk_full)
+    std::cerr << "pellitrane convert: the run log " << app.LogFilePath
+              << " could not be written completely (is the disk full?).\n";
+  return end;
+}
+
+int RunConvert(const ConvertOptions& options) {
+  app::CLotusNotesApp& app = app::TheApp();
+  const std::string message = ApplyConvertOptions(options, app, engine::LocalTimeNow());
+  if (!message.empty()) {
+    std::cerr << "pellitrane convert: " << message << "\n";
+    return kExitUsage;
+  }
+  const std::optional<RunDatabases> databases = ListDatabases(options);
+  if (!databases) return kExitUsage;
+  const std::vector<std::string>& nsf_files = databases->NsfFiles;
+  const std::optional<Shard>& shard = databases->TakenShard;
+  const bool checked_folders = databases->CheckedFolders;
+
+  TerminalProgress progress(std::cout, std::cerr, ProgressOptions(options, nsf_files, app));
   engine::JobRunner runner(app);
   engine::CXHtmlTree tree;
   if (checked_folders) {
@@ -144,62 +257,19 @@ int RunConvert(const ConvertOptions& options) {
   }
   // Which share of the list this run is, for `pellitrane report`.
   const std::string shard_line =
-      shard ? ShardLine(*shard, nsf_files.size(), listed) : std::string();
+      shard ? ShardLine(*shard, nsf_files.size(), databases->Listed) : std::string();
   if (shard) log.WriteLine(shard_line);
   progress.SetProblemsReport(app.Problems.Path());
 
-  engine::JobHost host;
-  host.Progress = &progress;
-  host.Events = &progress;
-  host.Prompter = &progress;
   // Before the worker starts, so that Ctrl-C reaches only the watcher.
   StopOnInterrupt stop_on_interrupt([&runner] { runner.RequestStop(); },
                                     [&app] { app.RemoveTempFiles(); });
-  engine::JobResult result;
-  host.Finished = [&result](const engine::JobResult& r) { result = r; };
-  if (checked_folders) {
-    runner.StartSelectedExport(tree, app.DestinationFolder, std::move(host));
-  } else {
-    std::vector<engine::NsfFileEntry> files;
-    for (const std::string& nsf : nsf_files)
-      files.push_back({AbsolutePath(nsf), "", 1, app.DestinationFolder});
-    const unsigned workers = ConvertWorkers(options.jobs, files.size());
-    runner.StartExtractAll(std::move(files), std::move(host), workers);
-  }
-  runner.Wait();
-  progress.Finish();
-  // A full disk is told once, whatever failed on it after the first write.
+  const engine::JobResult result =
+      ConvertDatabases(runner, progress, tree, *databases, options.jobs, app);
   const std::optional<sys::WriteFailure> disk_full = sys::DiskFullFailure();
-  if (disk_full) std::cerr << "pellitrane convert: " << DiskFullLine(*disk_full) << "\n";
-  for (const std::string& name : result.Run.UnusedFolderMappings)
-    std::cerr << "pellitrane convert: warning: --map-folder " << name
-              << ": no database of the run has that folder.\n";
-  if (!result.Run.StopSummary.empty()) std::cout << result.Run.StopSummary << "\n";
-  if (shard) std::cout << shard_line << "\n";
-  if (options.resume)
-    std::cout << engine::SkippedDatabasesLine(result.Run.DatabasesSkipped) << "\n";
-  std::cout << "Documents written: " << app.DocumentsWritten
-            << ", filtered out by date: " << app.DocumentsFilteredOut
-            << ", failed: " << app.DocumentsFailed << "\n";
-  if (!app.Settings.DateRanges.empty() && app.DocumentsWritten == 0 && app.DocumentsFilteredOut > 0)
-    std::cout << "The date filter kept no document: every document was created outside the "
-                 "chosen dates.\n";
-  if (app.PlaceholderAddresses > 0)
-    std::cout << "Names without an Internet address, given one in the .invalid domain: "
-              << app.PlaceholderAddresses
-              << " (--smtp-pattern or --address-csv gives them their real addresses)\n";
-  std::cout << "Warnings: " << app.TotalWarnings << ", errors: " << app.TotalErrors << "\n";
-  std::cout << "Output: " << app.DestinationFolder << "\n";
-  const bool had_log = app.LogFile.IsOpen();
-  const std::string problems_path = app.Problems.Path();
-  const bool had_problems = app.Problems.IsOpen();
-  const bool log_whole = log.Close();
-  if (had_log) std::cout << "Run log: " << app.LogFilePath << "\n";
-  if (had_problems) std::cout << "Problems report: " << problems_path << "\n";
-  std::cout.flush();
-  if (had_log && !log_whole && !disk_full)
-    std::cerr << "pellitrane convert: the run log " << app.LogFilePath
-              << " could not be written completely (is the disk full?).\n";
+  PrintRunSummary(result, options.resume, shard_line, disk_full, app);
+  const LogEnd log_end = CloseRunLog(log, disk_full.has_value(), app);
+
   RunVerdict verdict;
   verdict.Stopped = !result.Run.StopSummary.empty() || stop_on_interrupt.ExitStatus() != 0;
   verdict.Databases = checked_folders ? 1 : nsf_files.size();
@@ -210,7 +280,8 @@ int RunConvert(const ConvertOptions& options) {
   std::cout << RunVerdictLine(verdict) << "\n";
   std::cout.flush();
   if (stop_on_interrupt.ExitStatus() != 0) return stop_on_interrupt.ExitStatus();
-  return app.TotalErrors == 0 && (!had_log || log_whole) && !disk_full ? kExitOk : kExitRunErrors;
+  return app.TotalErrors == 0 && (!log_end.Written || log_end.Whole) && !disk_full ? kExitOk
+                                                                                   : kExitRunErrors;
 }
 
 }  // namespace
