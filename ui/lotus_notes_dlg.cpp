@@ -97,7 +97,12 @@ CLotusNotesDlg::CLotusNotesDlg(app::CLotusNotesApp& app, engine::RunLog& log,
   ProgressChanged();
 }
 
-CLotusNotesDlg::~CLotusNotesDlg() { rules_->SetView(nullptr); }
+CLotusNotesDlg::~CLotusNotesDlg() {
+  rules_->SetView(nullptr);
+  // The tree view unhooks itself from the folder model that the rules own,
+  // so it goes before them rather than with the other child widgets.
+  delete tree_;
+}
 
 void CLotusNotesDlg::StatusChanged() { status_->setText(QString::fromStdString(rules_->Status())); }
 

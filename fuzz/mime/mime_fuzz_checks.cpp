@@ -198,7 +198,9 @@ class Reader {
   bool Done() const { return pos_ >= size_; }
   unsigned Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
   std::string_view Bytes(std::size_t max) {
-    const std::size_t n = std::min<std::size_t>(Byte() % (max + 1), size_ - pos_);
+    // The length byte is read first: the bytes that follow it are the string.
+    const std::size_t wanted = Byte() % (max + 1);
+    const std::size_t n = std::min<std::size_t>(wanted, size_ - pos_);
     std::string_view s(reinterpret_cast<const char*>(data_ + pos_), n);
     pos_ += n;
     return s;
