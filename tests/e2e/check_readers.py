@@ -735,9 +735,9 @@ def convert(bin_dir, store, out, layout, way):
         fail(out, f"convert ended with {result.returncode}: {result.stderr}")
 
 
-def generated_description(bin_dir, work, spec):
+def generated_description(bin_dir, work, source):
     """gen:SEED:COUNT[:faults]: the description pellitrane-gen writes, or None."""
-    _, seed, count, *faults = spec.split(":")
+    _, seed, count, *faults = source.split(":")
     generator = os.path.join(bin_dir, "pellitrane-gen")
     if not os.access(generator, os.X_OK):
         print(f"{generator} is not built: the generated database is left out")
@@ -749,17 +749,17 @@ def generated_description(bin_dir, work, spec):
     return path
 
 
-def make_store(bin_dir, work, spec):
+def make_store(bin_dir, work, source):
     """(name, description, store) of one input, or None when it cannot be made."""
     pellitrane = os.path.join(bin_dir, "pellitrane")
-    if spec.startswith("dxl:"):
-        folder = spec[4:]
+    if source.startswith("dxl:"):
+        folder = source[4:]
         name = os.path.basename(os.path.normpath(folder))
         store = os.path.join(work, name + ".nsf")
         command = [pellitrane, "import-dxl", "-o", store, folder]
         description = dxl_description(folder)
     else:
-        path = generated_description(bin_dir, work, spec) if spec.startswith("gen:") else spec
+        path = generated_description(bin_dir, work, source) if source.startswith("gen:") else source
         if path is None:
             return None
         name = os.path.splitext(os.path.basename(path))[0]
@@ -768,7 +768,7 @@ def make_store(bin_dir, work, spec):
         description = json.load(open(path, encoding="utf-8"))
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
-        fail(spec, f"{command[1]}: {result.stderr}")
+        fail(source, f"{command[1]}: {result.stderr}")
         return None
     return name, description, store
 
@@ -783,8 +783,8 @@ def main(argv):
         ical_read = None
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    for spec in argv[4:]:
-        made = make_store(bin_dir, work, spec)
+    for source in argv[4:]:
+        made = make_store(bin_dir, work, source)
         if made is None:
             continue
         name, description, store = made
