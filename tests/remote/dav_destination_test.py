@@ -31,19 +31,13 @@ import icalendar
 import vobject
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from test_servers import Runner, free_port, make_certificates, wait_for_port  # noqa: E402
+from test_servers import Runner, check, finish, free_port, make_certificates, wait_for_port  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
 PELLITRANE = os.path.join(BIN, "pellitrane")
 PYTHON = "/usr/bin/python3"
 PASSWORD = "Secr3t-dav"
 USER = "ann"
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
 
 
 class Radicale:
@@ -318,6 +312,4 @@ finally:
         SERVER.stop()
     shutil.rmtree(SCRATCH, ignore_errors=True)
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+finish()

@@ -30,18 +30,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from mbox_folders import mbox_folders  # noqa: E402
 from dovecot_server import DOVECOT, Dovecot  # noqa: E402
-from test_servers import Runner, make_certificates  # noqa: E402
+from test_servers import Runner, check, finish, make_certificates  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
 PELLITRANE = os.path.join(BIN, "pellitrane")
 PASSWORD = "Secr3t-pass"
 USER = "ann"
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
 
 
 def decoded(value):
@@ -316,6 +310,4 @@ finally:
         SERVER.stop()
     shutil.rmtree(SCRATCH, ignore_errors=True)
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+finish()

@@ -25,18 +25,12 @@ import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from dovecot_server import DOVECOT, Dovecot  # noqa: E402
-from test_servers import Runner, free_port, make_certificates  # noqa: E402
+from test_servers import Runner, check, finish, free_port, make_certificates  # noqa: E402
 
 BIN, SOURCE, WORK = sys.argv[1:4]
 USER = "ann"
 TOKEN = "ya29.Right-Token_0123456789"
 WRONG = "ya29.Wrong-Token_9876543210"
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
 
 
 class Introspection(http.server.BaseHTTPRequestHandler):
@@ -157,6 +151,4 @@ finally:
     DAV.shutdown()
     shutil.rmtree(SCRATCH, ignore_errors=True)
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+finish()

@@ -6,7 +6,24 @@ import glob
 import os
 import socket
 import subprocess
+import sys
 import time
+
+
+_failures = []
+
+
+def check(condition, text):
+    """Notes `text` as a failure unless `condition` holds; the run goes on."""
+    if not condition:
+        _failures.append(text)
+
+
+def finish():
+    """Prints every failure noted and ends the test: status 1 if any."""
+    for failure in _failures:
+        print("FAIL:", failure)
+    sys.exit(1 if _failures else 0)
 
 
 def free_port():
